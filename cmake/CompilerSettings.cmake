@@ -1,0 +1,27 @@
+# Compiler cache, warnings and sanitizers for the project's own code.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+# Warnings apply to our sources only: JUCE's module sources, compiled into the same shared-code
+# library, keep the framework's own flags.
+if(MSVC)
+    set(MAROVINE_WARNING_FLAGS /W4)
+else()
+    set(MAROVINE_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wunused)
+endif()
+
+add_library(marovine_warnings INTERFACE)
+target_compile_options(marovine_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${MAROVINE_WARNING_FLAGS}>)
+
+function(marovine_warn_sources)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${MAROVINE_WARNING_FLAGS})
+endfunction()
+
+if(MAROVINE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

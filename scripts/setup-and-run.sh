@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The main job: install the build packages, build Release, install the plug-ins for the current user.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${MAROVINE_BUILD_DIR:-$root/build}
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+
+artefacts="$build_dir/MarovineVerb_artefacts/Release"
+install_bundle() {
+    local bundle=$1 destination=$2
+    mkdir -p "$destination"
+    rm -rf "$destination/$(basename "$bundle")"
+    cp -R "$bundle" "$destination/"
+    echo "Installed $destination/$(basename "$bundle")"
+}
+install_bundle "$artefacts/VST3/Marovine Verb.vst3" "$HOME/.vst3"
+install_bundle "$artefacts/LV2/Marovine Verb.lv2" "$HOME/.lv2"
+echo "Standalone: $artefacts/Standalone/Marovine Verb"

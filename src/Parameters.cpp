@@ -1,0 +1,102 @@
+#include "Parameters.h"
+
+namespace Parameters
+{
+const Ids ids;
+
+juce::NormalisableRange<float> standardRange { 0.0f, 1.0f, 0.01f, 1.0f };
+juce::NormalisableRange<float> highpassRange { 60.0f, 2000.0f, 1.0f, 1.0f };
+juce::NormalisableRange<float> lowpassRange { 2000.0f, 18000.0f, 1.0f, 1.0f };
+juce::NormalisableRange<float> mainGainRange { -18.0f, 18.0f, 0.1f, 1.0f };
+
+juce::String percentText (float value, int)
+{
+    return juce::String (value * 100.0f) + "%";
+}
+
+juce::String decibelText (float value, int)
+{
+    return juce::String (value, 1) + " dB";
+}
+
+juce::String hertzText (float value, int)
+{
+    return juce::String (value) + " Hz";
+}
+
+juce::String timeText (float value, int)
+{
+    // A label only: Time crossfades impulse responses, it does not set a duration.
+    return juce::String (value * 3700.0f + 300.0f) + " ms";
+}
+
+juce::String millisecondsText (int value, int)
+{
+    return juce::String (value) + " ms";
+}
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+using FloatText = juce::String (*) (float, int);
+
+juce::ParameterID parameterId (const juce::Identifier& id)
+{
+    return { id.toString(), 0 };
+}
+
+void makeSwitchParameter (Layout& layout, const juce::Identifier& id, bool defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterBool> (parameterId (id), id.toString(), defaultValue));
+}
+
+void makeFloatParameter (Layout& layout,
+                         const juce::Identifier& id,
+                         const juce::NormalisableRange<float>& range,
+                         float defaultValue,
+                         FloatText text)
+{
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        parameterId (id),
+        id.toString(),
+        range,
+        defaultValue,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
+}
+} // namespace
+
+Layout createParameterLayout()
+{
+    highpassRange.setSkewForCentre (500.0f);
+    lowpassRange.setSkewForCentre (5000.0f);
+
+    Layout layout;
+
+    //                          id                  default
+    makeSwitchParameter (layout, ids.Bypass,        false);
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        parameterId (ids.OverSampling), ids.OverSampling.toString(), juce::StringArray { "OFF", "2X", "4X" }, 0));
+
+    //                         id             range          default    text
+    makeFloatParameter (layout, ids.Drive,    standardRange, 0.0f,      percentText);
+    makeFloatParameter (layout, ids.Width,    standardRange, 0.0f,      percentText);
+    makeFloatParameter (layout, ids.Time,     standardRange, 0.5f,      timeText);
+    layout.add (std::make_unique<juce::AudioParameterInt> (
+        parameterId (ids.PreDelay), ids.PreDelay.toString(), 0, 100, 0,
+        juce::AudioParameterIntAttributes().withStringFromValueFunction (millisecondsText)));
+    makeFloatParameter (layout, ids.Highpass, highpassRange, 60.0f,     hertzText);
+    makeFloatParameter (layout, ids.Lowpass,  lowpassRange,  18000.0f,  hertzText);
+
+    makeSwitchParameter (layout, ids.DriveOn,    true);
+    makeSwitchParameter (layout, ids.WidthOn,    true);
+    makeSwitchParameter (layout, ids.TimeOn,     true);
+    makeSwitchParameter (layout, ids.LowPassOn,  true);
+    makeSwitchParameter (layout, ids.HighPassOn, true);
+    makeSwitchParameter (layout, ids.PreDelayOn, true);
+
+    makeFloatParameter (layout, ids.OutGain,     mainGainRange, 0.0f, decibelText);
+    makeFloatParameter (layout, ids.BlendAmount, standardRange, 1.0f, percentText);
+
+    return layout;
+}
+} // namespace Parameters

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The plug-in's sixteen host parameters: identifiers, ranges, value texts and the layout the
+    processor's parameter state is built from. The identifiers double as display names, as the "id"
+    of saved PARAM children, and (hashed by the VST3 wrapper) as the host's parameter numbers, so
+    their texts never change.
+
+    Thread: built on the message thread; the identifiers are constant after static initialisation. */
+namespace Parameters
+{
+struct Ids
+{
+    const juce::Identifier Bypass { "Bypass" };
+    const juce::Identifier OverSampling { "OverSampling" };
+    const juce::Identifier Drive { "Drive" };
+    const juce::Identifier Width { "Width" };
+    const juce::Identifier Time { "Time" };
+    const juce::Identifier PreDelay { "PreDelay" };
+    const juce::Identifier Highpass { "Highpass" };
+    const juce::Identifier Lowpass { "Lowpass" };
+    const juce::Identifier DriveOn { "DriveOn" };
+    const juce::Identifier WidthOn { "WidthOn" };
+    const juce::Identifier TimeOn { "TimeOn" };
+    const juce::Identifier LowPassOn { "LowPassOn" };
+    const juce::Identifier HighPassOn { "HighPassOn" };
+    const juce::Identifier PreDelayOn { "PreDelayOn" };
+    const juce::Identifier OutGain { "OutGain" };
+    const juce::Identifier BlendAmount { "BlendAmount" };
+};
+
+extern const Ids ids;
+
+// The filter ranges get their skews in createParameterLayout, before any parameter copies them.
+extern juce::NormalisableRange<float> standardRange;
+extern juce::NormalisableRange<float> highpassRange;
+extern juce::NormalisableRange<float> lowpassRange;
+extern juce::NormalisableRange<float> mainGainRange;
+
+juce::String percentText (float value, int maximumLength);
+juce::String decibelText (float value, int maximumLength);
+juce::String hertzText (float value, int maximumLength);
+juce::String timeText (float value, int maximumLength);
+juce::String millisecondsText (int value, int maximumLength);
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+} // namespace Parameters
+
+namespace Names
+{
+/** Root property of the parameter state tree holding the current preset's name. */
+inline const juce::Identifier Preset { "Name" };
+} // namespace Names

@@ -1,0 +1,201 @@
+// Loads the built bundles the way a host does, through the framework's plug-in hosting, and checks
+// what a host sees: identity, parameters, buses, audio and latency.
+#include "support/ProcessRunner.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace
+{
+const char* const parameterIds[] = { "Bypass",  "OverSampling", "Drive",     "Width",      "Time",       "PreDelay",
+                                     "Highpass", "Lowpass",      "DriveOn",   "WidthOn",    "TimeOn",     "LowPassOn",
+                                     "HighPassOn", "PreDelayOn", "OutGain",   "BlendAmount" };
+
+// The VST3 wrapper numbers a parameter by the 31-multiplier hash of its ID text, top bit cleared.
+juce::uint32 vst3ParameterNumber (const char* id)
+{
+    juce::uint32 hash = 0;
+    for (auto* c = id; *c != 0; ++c)
+        hash = hash * 31u + (juce::uint32) (unsigned char) *c;
+    return hash & 0x7fffffffu;
+}
+
+struct HostedPlugin
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+HostedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const juce::String& identifier)
+{
+    HostedPlugin hosted;
+    hosted.format = std::move (format);
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    hosted.format->findAllTypesForFile (found, identifier);
+    if (found.size() != 1)
+    {
+        ADD_FAILURE() << found.size() << " plug-ins found for " << identifier;
+        return hosted;
+    }
+
+    hosted.description = *found[0];
+    juce::String error;
+    hosted.instance = hosted.format->createInstanceFromDescription (hosted.description, 48000.0, 256, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return hosted;
+}
+
+// Everything off but a full wet blend at 0 dB: what comes out must be what went in.
+void switchEveryStageOff (juce::AudioPluginInstance& instance)
+{
+    const std::pair<const char*, float> settings[] = { { "Bypass", 0.0f }, { "DriveOn", 0.0f }, { "WidthOn", 0.0f },
+                                                       { "TimeOn", 0.0f }, { "LowPassOn", 0.0f }, { "HighPassOn", 0.0f },
+                                                       { "PreDelayOn", 0.0f }, { "OutGain", 0.5f }, { "BlendAmount", 1.0f } };
+    for (const auto& [name, normalised] : settings)
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName (100) == name)
+                parameter->setValueNotifyingHost (normalised);
+}
+
+void expectAudioPassesThrough (juce::AudioPluginInstance& instance)
+{
+    instance.enableAllBuses();
+    instance.prepareToPlay (48000.0, 256);
+    switchEveryStageOff (instance);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, std::sin (0.01f * (float) (i + 256 * block)) * (channel == 0 ? 0.5f : -0.25f));
+
+        juce::AudioBuffer<float> input (buffer);
+        instance.processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_NEAR (buffer.getSample (channel, i), input.getSample (channel, i), 1.0e-6f)
+                    << "block " << block << " channel " << channel << " sample " << i;
+    }
+    EXPECT_EQ (instance.getLatencySamples(), 0);
+    instance.releaseResources();
+}
+
+void expectBusLayouts (juce::AudioPluginInstance& instance)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set input, output; bool accepted; };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::mono(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        SCOPED_TRACE ((c.input.getDescription() + " -> " + c.output.getDescription()).toStdString());
+        EXPECT_EQ (instance.checkBusesLayoutSupported (layout), c.accepted);
+    }
+}
+} // namespace
+
+TEST (HostTest, Vst3BundleIdentifiesItself)
+{
+    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    ASSERT_NE (hosted.instance, nullptr) << "could not load " << MAROVINE_VST3_BUNDLE;
+
+    const auto& d = hosted.description;
+    EXPECT_EQ (d.name, "Marovine Verb");
+    EXPECT_EQ (d.manufacturerName, "Ombrix Rizaru");
+    EXPECT_EQ (d.version, "1.14.0");
+    EXPECT_EQ (d.category, "Fx");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+    EXPECT_FALSE (hosted.instance->acceptsMidi());
+    EXPECT_FALSE (hosted.instance->producesMidi());
+}
+
+TEST (HostTest, Vst3ParametersComeInOrderWithTheirHashedNumbers)
+{
+    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    ASSERT_NE (hosted.instance, nullptr);
+
+    const auto& parameters = hosted.instance->getParameters();
+    // The wrapper may append its own host-bypass parameter after ours.
+    ASSERT_GE (parameters.size(), 16);
+    for (int index = 0; index < 16; ++index)
+    {
+        auto* hostedParameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[index]);
+        ASSERT_NE (hostedParameter, nullptr);
+        SCOPED_TRACE (parameterIds[index]);
+        EXPECT_EQ (parameters[index]->getName (100), parameterIds[index]);
+        EXPECT_EQ (parameters[index]->getLabel(), "");
+        EXPECT_EQ (hostedParameter->getParameterID(), juce::String (vst3ParameterNumber (parameterIds[index])));
+    }
+
+    EXPECT_EQ (vst3ParameterNumber ("Time"), 2606829u);
+    EXPECT_EQ (vst3ParameterNumber ("Drive"), 66300266u);
+    EXPECT_EQ (vst3ParameterNumber ("Bypass"), 2004703496u);
+}
+
+TEST (HostTest, Vst3NegotiatesBusesAndPassesAudioWithNoLatency)
+{
+    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    ASSERT_NE (hosted.instance, nullptr);
+    expectBusLayouts (*hosted.instance);
+    expectAudioPassesThrough (*hosted.instance);
+}
+
+TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
+{
+    const auto bundle = juce::File (MAROVINE_LV2_BUNDLE);
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    auto format = std::make_unique<juce::LV2PluginFormat>();
+    format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
+
+    auto hosted = load (std::move (format), MAROVINE_LV2_URI);
+    ASSERT_NE (hosted.instance, nullptr);
+
+    EXPECT_EQ (hosted.description.name, "Marovine Verb");
+    EXPECT_EQ (hosted.description.manufacturerName, "Ombrix Rizaru");
+
+    // LV2 hosts list the controls in their own order, and the wrapper adds its own enable switch.
+    juce::StringArray hostedNames;
+    for (auto* parameter : hosted.instance->getParameters())
+        hostedNames.add (parameter->getName (100));
+    for (const auto* id : parameterIds)
+        EXPECT_TRUE (hostedNames.contains (id)) << id << " missing from " << hostedNames.joinIntoString (", ");
+    EXPECT_LE (hostedNames.size(), 17) << hostedNames.joinIntoString (", ");
+
+    expectAudioPassesThrough (*hosted.instance);
+}
+
+// An independent host's view of the factory data: Ardour's VST3 scanner.
+TEST (HostTest, ArdourScannerReadsTheFactoryData)
+{
+    const juce::File scanner ("/usr/lib/ardour7/ardour-vst3-scanner");
+    ASSERT_TRUE (scanner.existsAsFile()) << "install Debian's ardour package";
+
+    const auto cacheHome = juce::File::createTempFile ("ardour-cache");
+    ASSERT_TRUE (cacheHome.createDirectory());
+    const auto command = "env LD_LIBRARY_PATH=/usr/lib/ardour7 XDG_CACHE_HOME=" + cacheHome.getFullPathName().quoted()
+                       + " " + scanner.getFullPathName() + " -f -v " + juce::String (MAROVINE_VST3_BUNDLE).quoted();
+
+    const auto scan = runProcess ({ "/bin/sh", "-c", command });
+    const auto& output = scan.output;
+    EXPECT_EQ (scan.exitCode, 0) << output;
+    cacheHome.deleteRecursively();
+
+    for (auto expected : { "ABCDEF019182FAEB4F4258504D525656", "Marovine Verb", "Ombrix Rizaru", "1.14.0", "Fx" })
+        EXPECT_TRUE (output.contains (expected)) << "missing " << expected << " in:\n" << output;
+}

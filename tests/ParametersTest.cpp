@@ -1,0 +1,171 @@
+#include "Parameters.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+enum class Kind { boolean, choice, floating, integer };
+
+struct ParameterRow
+{
+    const char* id;
+    Kind kind;
+    float start, end, interval, defaultValue;
+    const char* defaultText;
+};
+
+// The host-visible table, in host order.
+const ParameterRow parameterTable[] = {
+    { "Bypass",       Kind::boolean,  0.0f,    1.0f,     1.0f,  0.0f,     "Off" },
+    { "OverSampling", Kind::choice,   0.0f,    2.0f,     1.0f,  0.0f,     "OFF" },
+    { "Drive",        Kind::floating, 0.0f,    1.0f,     0.01f, 0.0f,     "0%" },
+    { "Width",        Kind::floating, 0.0f,    1.0f,     0.01f, 0.0f,     "0%" },
+    { "Time",         Kind::floating, 0.0f,    1.0f,     0.01f, 0.5f,     "2150 ms" },
+    { "PreDelay",     Kind::integer,  0.0f,    100.0f,   1.0f,  0.0f,     "0 ms" },
+    { "Highpass",     Kind::floating, 60.0f,   2000.0f,  1.0f,  60.0f,    "60 Hz" },
+    { "Lowpass",      Kind::floating, 2000.0f, 18000.0f, 1.0f,  18000.0f, "18000 Hz" },
+    { "DriveOn",      Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
+    { "WidthOn",      Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
+    { "TimeOn",       Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
+    { "LowPassOn",    Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
+    { "HighPassOn",   Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
+    { "PreDelayOn",   Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
+    { "OutGain",      Kind::floating, -18.0f,  18.0f,    0.1f,  0.0f,     "0.0 dB" },
+    { "BlendAmount",  Kind::floating, 0.0f,    1.0f,     0.01f, 1.0f,     "100%" },
+};
+
+bool hasKind (juce::RangedAudioParameter* parameter, Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::boolean:  return dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
+        case Kind::choice:   return dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
+        case Kind::floating: return dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
+        case Kind::integer:  return dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr;
+    }
+    return false;
+}
+
+class ParametersTest : public testing::Test
+{
+protected:
+    juce::RangedAudioParameter& parameter (const char* id)
+    {
+        auto* found = processor.parameterState.getParameter (id);
+        if (found == nullptr)
+            throw std::runtime_error (std::string ("no parameter ") + id);
+        return *found;
+    }
+
+    MarovineVerbAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (ParametersTest, HostSeesTheTableInOrderWithItsRangesAndDefaults)
+{
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), (int) std::size (parameterTable));
+
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        const auto& row = parameterTable[index];
+        SCOPED_TRACE (row.id);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]);
+        ASSERT_NE (ranged, nullptr);
+
+        EXPECT_EQ (ranged->getParameterID(), row.id);
+        EXPECT_EQ (ranged->getVersionHint(), 0);
+        EXPECT_EQ (ranged->getName (100), row.id);
+        EXPECT_EQ (ranged->getLabel(), "");
+        EXPECT_TRUE (hasKind (ranged, row.kind));
+        EXPECT_TRUE (ranged->isAutomatable());
+        EXPECT_FALSE (ranged->isMetaParameter());
+        EXPECT_FALSE (ranged->isOrientationInverted());
+        EXPECT_EQ (ranged->getCategory(), juce::AudioProcessorParameter::genericParameter);
+
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, row.start);
+        EXPECT_FLOAT_EQ (range.end, row.end);
+        if (row.kind == Kind::floating)
+        {
+            EXPECT_FLOAT_EQ (range.interval, row.interval);
+        }
+
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), row.defaultValue);
+        EXPECT_FLOAT_EQ (processor.parameterState.getRawParameterValue (row.id)->load(), row.defaultValue);
+        EXPECT_EQ (ranged->getCurrentValueAsText(), row.defaultText);
+    }
+}
+
+TEST_F (ParametersTest, FilterRangesPutTheirCentreFrequencyAtMidTravel)
+{
+    EXPECT_NEAR (parameter ("Highpass").convertFrom0to1 (0.5f), 500.0f, 0.5f);
+    EXPECT_NEAR (parameter ("Lowpass").convertFrom0to1 (0.5f), 5000.0f, 0.5f);
+
+    const auto skewFor = [] (float start, float end, float centre)
+    { return std::log (0.5f) / std::log ((centre - start) / (end - start)); };
+    EXPECT_NEAR (Parameters::highpassRange.skew, skewFor (60.0f, 2000.0f, 500.0f), 1.0e-6f);
+    EXPECT_NEAR (Parameters::lowpassRange.skew, skewFor (2000.0f, 18000.0f, 5000.0f), 1.0e-6f);
+    EXPECT_NEAR (Parameters::highpassRange.skew, 0.4671847f, 1.0e-6f);
+    EXPECT_NEAR (Parameters::lowpassRange.skew, 0.4140722f, 1.0e-6f);
+}
+
+TEST_F (ParametersTest, StepsSnapToTheirIntervals)
+{
+    EXPECT_FLOAT_EQ (parameter ("Drive").convertFrom0to1 (0.123f), 0.12f);
+    EXPECT_NEAR (parameter ("OutGain").convertFrom0to1 (0.5f + 0.26f / 36.0f), 0.3f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (parameter ("PreDelay").convertFrom0to1 (0.123f), 12.0f);
+}
+
+TEST_F (ParametersTest, ValueTextsFollowTheirUnits)
+{
+    struct Case { const char* id; float value; const char* text; };
+    const Case cases[] = {
+        { "Time", 0.0f, "300 ms" },        { "Time", 0.5f, "2150 ms" },     { "Time", 1.0f, "4000 ms" },
+        { "Highpass", 60.0f, "60 Hz" },    { "Lowpass", 18000.0f, "18000 Hz" },
+        { "OutGain", 0.0f, "0.0 dB" },     { "OutGain", -18.0f, "-18.0 dB" }, { "OutGain", 2.1f, "2.1 dB" },
+        { "BlendAmount", 1.0f, "100%" },   { "Drive", 0.07f, "7%" },          { "Width", 0.5f, "50%" },
+        { "PreDelay", 42.0f, "42 ms" },
+        { "OverSampling", 0.0f, "OFF" },   { "OverSampling", 1.0f, "2X" },    { "OverSampling", 2.0f, "4X" },
+        { "Bypass", 1.0f, "On" },          { "DriveOn", 0.0f, "Off" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + " " + c.text);
+        auto& p = parameter (c.id);
+        EXPECT_EQ (p.getText (p.convertTo0to1 (c.value), 1024), c.text);
+    }
+}
+
+TEST_F (ParametersTest, TypedTextIsReadAsTheRealValueAndClamped)
+{
+    struct Case { const char* id; const char* text; float expected; };
+    const Case cases[] = {
+        { "Drive", "0.5", 0.5f },     { "Drive", "50", 1.0f },        { "Time", "2150", 1.0f },
+        { "Highpass", "250 Hz", 250.0f }, { "OutGain", "-30", -18.0f }, { "PreDelay", "12", 12.0f },
+        { "OverSampling", "2X", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + " <- " + c.text);
+        auto& p = parameter (c.id);
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 1.0e-4f);
+    }
+}
+
+TEST_F (ParametersTest, LayoutIsTheSameEveryTimeItIsBuilt)
+{
+    MarovineVerbAudioProcessor second;
+    const auto& a = processor.getParameters();
+    const auto& b = second.getParameters();
+    ASSERT_EQ (a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+    {
+        EXPECT_EQ (a[i]->getName (100), b[i]->getName (100));
+        EXPECT_EQ (a[i]->getDefaultValue(), b[i]->getDefaultValue());
+        EXPECT_EQ (a[i]->getNumSteps(), b[i]->getNumSteps());
+    }
+}

@@ -1,0 +1,210 @@
+#include "PresetManager.h"
+
+#include "Parameters.h"
+#include "ResourceCatalogue.h"
+
+namespace
+{
+const char* const factoryPresetNames[] {
+    "Default Preset",
+    "Quorrel Studios West - Acoustic Shimmer - KL",
+    "Quorrel Studios West - Big-ish Small-ish Box Room",
+    "Quorrel Studios West - I sounded better in the shower!",
+    "Quorrel Studios West - Never Go Full-Vine",
+    "Quorrel Studios West - Phone a Friend",
+    "Quorrel Studios West - The Lobby - KL",
+    "Bass Guitar - Magic room",
+    "Bass Guitar - Surfer verb",
+    "Tobren Vask - Kick giant",
+    "Tobren Vask - SNARE WAP",
+    "Tobren Vask - Wild room",
+    "Dreamy room for keys",
+    "Dreamy Vocal tail",
+    "Drum Room that animals like",
+    "Drums - Slapy room",
+    "Marovines on Springs",
+    "Guitars - Spring Magic",
+    "Keys - Fuzzy Dream",
+    "Keys Heaven",
+    "Master Twang",
+    "Roomy vocals",
+    "Vocal Concert hall",
+    "Vocals - Marovine twang",
+};
+
+// Presets are shared between Windows, macOS and Linux installs, so a name must be a file name on
+// all of them, not only on the system that saves it.
+bool isWindowsDeviceName (const juce::String& name)
+{
+    // Windows opens the device whatever follows the first dot, and ignores trailing spaces before it.
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+
+    for (const auto* device : { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" })
+        if (stem == device)
+            return true;
+
+    if (stem.length() != 4 || ! (stem.startsWith ("COM") || stem.startsWith ("LPT")))
+        return false;
+
+    const auto digit = stem.getLastCharacter();
+    return (digit >= '1' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
+}
+
+bool isPortableFileName (const juce::String& name)
+{
+    constexpr int maximumFileNameBytes = 255;
+
+    if (name.isEmpty() || name.endsWithChar (' ') || name.endsWithChar ('.'))
+        return false;
+
+    for (const auto c : name)
+        if (c < 0x20 || c == 0x7f || juce::String ("<>:\"/\\|?*").containsChar (c))
+            return false;
+
+    return ! isWindowsDeviceName (name)
+        && (name + PresetManager::extension).getNumBytesAsUTF8() <= (size_t) maximumFileNameBytes;
+}
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
+    : valueTreeState (state)
+{
+    userDirectory = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                        .getChildFile ("Ombrix Rizaru")
+                        .getChildFile ("Marovine Verb");
+    userDirectory.createDirectory();
+
+    factoryPresets.clear();
+    for (const auto* name : factoryPresetNames)
+        factoryPresets.add (name);
+
+    loadPreset ("Default Preset");
+}
+
+PresetManager::~PresetManager() = default;
+
+void PresetManager::loadPreset (const juce::String& name)
+{
+    const auto wasLoading = isLoading.exchange (true);
+    const juce::ScopeGuard restoreLoading { [this, wasLoading] { isLoading = wasLoading; } };
+
+    if (name.isEmpty())
+        return;
+
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (factoryPresets.contains (name))
+    {
+        if (const auto resource = findResourceByFileName (name + extension))
+            xml = juce::parseXML (juce::String::fromUTF8 (resource.data, resource.size));
+    }
+    else if (const auto file = presetFileFor (name); file.has_value() && file->existsAsFile())
+    {
+        xml = juce::parseXML (*file);
+    }
+
+    if (xml != nullptr)
+        applyPreset (name, juce::ValueTree::fromXml (*xml));
+}
+
+void PresetManager::applyPreset (const juce::String& name, juce::ValueTree preset)
+{
+    preset.setProperty (Names::Preset, name, nullptr);
+    currentPreset = name;
+    valueTreeState.replaceState (preset);
+    isDirty = false;
+}
+
+bool PresetManager::savePreset (const juce::String& name, juce::ValueTree preset)
+{
+    const auto file = presetFileFor (name);
+
+    if (! file.has_value() || ! writePresetFile (preset, *file))
+        return false;
+
+    isDirty = false;
+    valueTreeState.state.setProperty (Names::Preset, name, nullptr);
+    currentPreset = name;
+    return true;
+}
+
+void PresetManager::deletePreset (const juce::String& name)
+{
+    isDirty = false;
+
+    if (const auto file = presetFileFor (name); file.has_value() && file->existsAsFile() && file->deleteFile())
+        currentPreset = juce::String();
+}
+
+juce::StringArray PresetManager::getAllPresets() const
+{
+    auto names = factoryPresets;
+    names.addArray (getUserPresets());
+    return names;
+}
+
+juce::StringArray PresetManager::getUserPresets() const
+{
+    juce::StringArray names;
+
+    for (const auto& file : userDirectory.findChildFiles (juce::File::findFiles, false, "*" + extension))
+    {
+        const auto name = file.getFileNameWithoutExtension();
+
+        if (presetFileFor (name).has_value())
+            names.add (name);
+    }
+
+    return names;
+}
+
+void PresetManager::parameterChanged (const juce::String&, float)
+{
+    isDirty = true;
+}
+
+std::optional<juce::File> PresetManager::presetFileFor (const juce::String& name)
+{
+    if (userDirectory == juce::File() || ! isPortableFileName (name))
+        return std::nullopt;
+
+    // Joined by hand: getChildFile would take a leading '~' for a home folder.
+    return juce::File (userDirectory.getFullPathName() + juce::File::getSeparatorString() + name + extension);
+}
+
+bool PresetManager::writePresetFile (const juce::ValueTree& preset, const juce::File& file)
+{
+    const auto xml = preset.createXml();
+
+    if (xml == nullptr || file.isDirectory())
+        return false;
+
+    juce::MemoryOutputStream text;
+    xml->writeTo (text);
+
+    // A temporary name of our own never matches the preset extension, so a leftover from a crash is
+    // never listed, and it stays short however long the preset's name is.
+    const auto folder = file.getParentDirectory();
+    const juce::TemporaryFile temporary {
+        file, folder.getNonexistentChildFile (".saving-" + juce::String::toHexString (juce::Random().nextInt()), ".tmp", false)
+    };
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        out.write (text.getData(), text.getDataSize());
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // A full disk can cut a buffered write short without leaving an error in the stream.
+    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <optional>
+
+/** The preset store: the 24 factory presets embedded in the module and the user presets kept as
+    XML files in the user's documents folder under "Ombrix Rizaru/Marovine Verb". It applies a preset
+    by replacing the parameter state's tree, and keeps the two flags the rest of the plug-in shares.
+
+    The store refuses nothing a user may pick: keeping factory presets from being overwritten or
+    deleted is the preset dialogs' job. It does refuse preset names that are not a plain file name
+    inside the user folder (see presetFileFor), so no name reaches another folder or a device.
+
+    Thread: message thread for everything, except isDirty and isLoading, which are atomics read
+    from parameter callbacks on any thread and by the host's state save. */
+class PresetManager : private juce::ValueTree::Listener,
+                      private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    /** Creates the user folder if it is missing and applies "Default Preset". */
+    explicit PresetManager (juce::AudioProcessorValueTreeState& state);
+    ~PresetManager() override;
+
+    /** Applies a factory preset (exact, case-sensitive name) or else the user preset of that name.
+        A name that is empty, refused, missing or not XML leaves everything as it was. */
+    void loadPreset (const juce::String& name);
+
+    /** Writes the tree as the user preset of that name and makes it the current preset. Returns
+        whether the file was written; on failure any earlier file of that name is left intact. */
+    bool savePreset (const juce::String& name, juce::ValueTree preset);
+
+    /** Clears isDirty, then deletes the user preset file of that name if there is one. */
+    void deletePreset (const juce::String& name);
+
+    /** The factory names in their fixed order, then getUserPresets(). */
+    juce::StringArray getAllPresets() const;
+
+    /** The names of the preset files directly inside the user folder, in the folder's order. Files
+        whose names presetFileFor would refuse are left out, as they could never be loaded. */
+    juce::StringArray getUserPresets() const;
+
+    /** Marks the current preset as modified, whatever changed. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** The file that holds the user preset of that name, or nothing when the name is not a plain,
+        portable file name: empty, "." or "..", a path separator, a control character, a character
+        Windows rejects, a trailing space or dot, a Windows device name, or too long. */
+    static std::optional<juce::File> presetFileFor (const juce::String& name);
+
+    /** Writes a preset tree as XML in the preset file format, through a temporary file beside the
+        target that then replaces it. Returns whether the whole file was written. */
+    static bool writePresetFile (const juce::ValueTree& preset, const juce::File& file);
+
+    inline static juce::File userDirectory;
+    inline static const juce::String extension { ".preset" };
+
+    std::atomic<bool> isDirty { false };
+    std::atomic<bool> isLoading { false };
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::Value currentPreset;
+    juce::StringArray factoryPresets;
+
+private:
+    void applyPreset (const juce::String& name, juce::ValueTree preset);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

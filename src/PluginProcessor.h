@@ -1,0 +1,117 @@
+#pragma once
+
+#include "DriveStage.h"
+#include "PresetManager.h"
+#include "VUMeterState.h"
+#include "WaveShaper.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+
+/** Marovine Verb's audio processor: one per insert. It owns everything that outlives the window:
+    the parameter state, the preset store, the meter feed and the whole signal chain (drive with
+    optional oversampling, high-pass, pre-delay, the crossfaded convolution reverb, low-pass, width,
+    output gain and the dry/wet blend).
+
+    Thread: constructed and destroyed on the message thread; prepareToPlay and processBlock run on
+    the host's audio thread, never at the same time. processBlock allocates nothing and takes no
+    lock: every buffer is sized in prepareToPlay. */
+class MarovineVerbAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    MarovineVerbAudioProcessor();
+    ~MarovineVerbAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Writes the embedded impulse response of that file name into the user folder (for the user
+        to find) and queues it for the engine's background loader. */
+    void loadImpulseResonse (juce::dsp::Convolution& engine, juce::String name);
+
+    /** Length in samples of the impulse response that engine 0..3 runs; 1 until its file has been
+        decoded. prepareToPlay completes any load still pending. */
+    int getImpulseResponseLength (int engine) const;
+
+    juce::AudioProcessorValueTreeState parameterState;
+    std::unique_ptr<PresetManager> presetManager;
+
+    // The editor's last size, so that a reopened window comes back as the user left it.
+    int editorWidth = 500;
+    int editorHeight = 625;
+
+    VUMeterState vuMeterState;
+
+private:
+    using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    void processChunk (juce::AudioBuffer<float>& buffer);
+    void runDrive (juce::dsp::AudioBlock<float> block);
+    void runReverb (juce::dsp::AudioBlock<float> block);
+    void runWidth (juce::AudioBuffer<float>& buffer);
+    void resetSignalHistory();
+
+    LinearRamp outputGainSmoothed;
+
+    // Real (unnormalised) parameter values, read lock-free on the audio thread.
+    std::atomic<float>* blendAmount = nullptr;
+    std::atomic<float>* bypass = nullptr;
+    std::atomic<float>* outGain = nullptr;
+    std::atomic<float>* width = nullptr;
+    std::atomic<float>* drive = nullptr;
+    std::atomic<float>* time = nullptr;
+    LinearRamp timeSmoothed;
+    std::atomic<float>* preDelay = nullptr;
+    std::atomic<float>* highpass = nullptr;
+    std::atomic<float>* lowpass = nullptr;
+    std::atomic<float>* lowPassOn = nullptr;
+    std::atomic<float>* highPassOn = nullptr;
+    std::atomic<float>* preDelayOn = nullptr;
+    std::atomic<float>* driveOn = nullptr;
+    std::atomic<float>* timeOn = nullptr;
+    std::atomic<float>* widthOn = nullptr;
+    int oversamplingIndex = 0;
+    std::atomic<float>* overSampling = nullptr;
+
+    std::array<juce::dsp::Oversampling<float>, 2> oversamplers;
+    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    std::array<juce::dsp::Convolution, 4> convolutionEngines;
+    std::array<bool, 4> engineResetDone {};
+    juce::dsp::LinkwitzRileyFilter<float> highPassFilter, lowPassFilter;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine;
+    LinearRamp preDelaySmoothed;
+    float driveGainDb = 0.0f;
+    LinearRamp driveGainSmoothed;
+    DriveSettings driveSettings;
+    std::array<std::unique_ptr<DisotrtionEffect>, 3> driveStages;
+    juce::dsp::DryWetMixer<float> dryWetMixer { 10 };
+    juce::dsp::Gain<float> driveMakeupGain, widthMakeupGain;
+
+    // The reverb stage's two engine outputs, sized in prepareToPlay.
+    juce::AudioBuffer<float> firstEngineOutput, secondEngineOutput;
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+    double tailSeconds = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovineVerbAudioProcessor)
+};

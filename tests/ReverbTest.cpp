@@ -1,0 +1,217 @@
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+const char* const impulseFiles[] = { "1 - Small Room LR.wav", "2 - Plate 01.aif",
+                                     "3 - Chorus Echo Sre 555 Spring.wav", "4 - 480 hall st.wav" };
+
+// The impulse response as a convolution engine should run it, worked out here from the committed
+// file: two channels (a mono file feeds both), silence below -80 dB trimmed from both ends, scaled
+// so the louder channel has an energy of 1/64.
+juce::AudioBuffer<float> referenceImpulse (int engine)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto file = juce::File (MAROVINE_SOURCE_DIR).getChildFile ("resources/impulses").getChildFile (impulseFiles[engine]);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        throw std::runtime_error ("cannot read " + file.getFullPathName().toStdString());
+
+    juce::AudioBuffer<float> raw ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&raw, 0, raw.getNumSamples(), 0, true, true);
+
+    const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
+    int first = raw.getNumSamples(), last = -1;
+    for (int channel = 0; channel < raw.getNumChannels(); ++channel)
+        for (int i = 0; i < raw.getNumSamples(); ++i)
+            if (std::abs (raw.getSample (channel, i)) >= threshold)
+            {
+                first = std::min (first, i);
+                last = std::max (last, i);
+            }
+
+    juce::AudioBuffer<float> trimmed (2, last - first + 1);
+    for (int channel = 0; channel < 2; ++channel)
+        trimmed.copyFrom (channel, 0, raw, std::min (channel, raw.getNumChannels() - 1), first, trimmed.getNumSamples());
+
+    double loudestEnergy = 0.0;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        double energy = 0.0;
+        for (int i = 0; i < trimmed.getNumSamples(); ++i)
+            energy += (double) trimmed.getSample (channel, i) * trimmed.getSample (channel, i);
+        loudestEnergy = std::max (loudestEnergy, energy);
+    }
+    trimmed.applyGain ((float) (0.125 / std::sqrt (loudestEnergy)));
+    return trimmed;
+}
+
+// Direct-form convolution of every input channel with the same channel of the impulse response.
+juce::AudioBuffer<float> convolve (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& impulse, int length)
+{
+    juce::AudioBuffer<float> result (input.getNumChannels(), length);
+    result.clear();
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        for (int k = 0; k < input.getNumSamples(); ++k)
+        {
+            const auto x = input.getSample (channel, k);
+            if (x == 0.0f)
+                continue;
+            const auto* h = impulse.getReadPointer (channel);
+            auto* y = result.getWritePointer (channel);
+            for (int n = k; n < std::min (length, k + impulse.getNumSamples()); ++n)
+                y[n] += x * h[n - k];
+        }
+    return result;
+}
+
+juce::AudioBuffer<float> burstThenSilence (int channels, int length)
+{
+    auto signal = makeNoise (channels, length, 0.0f, 1);
+    const auto burst = makeNoise (channels, 64, 0.5f, 99);
+    for (int channel = 0; channel < channels; ++channel)
+        signal.copyFrom (channel, 0, burst, channel, 0, 64);
+    return signal;
+}
+
+float peak (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    float result = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        result = std::max (result, buffer.getMagnitude (channel, start, length));
+    return result;
+}
+
+void reverbOnly (ProcessorHarness& harness, float time)
+{
+    harness.switchEveryStageOff();
+    harness.set ({ { "TimeOn", 1 }, { "Time", time } });
+}
+} // namespace
+
+TEST (ReverbTest, EveryEngineRunsItsTrimmedImpulseResponseOncePrepared)
+{
+    ProcessorHarness harness;
+    harness.prepare (sampleRate, blockSize);
+    for (int engine = 0; engine < 4; ++engine)
+        EXPECT_EQ (harness.processor.getImpulseResponseLength (engine), referenceImpulse (engine).getNumSamples()) << impulseFiles[engine];
+}
+
+// Time picks two neighbouring engines and a crossfade position; compare with a convolution done here.
+TEST (ReverbTest, TimeCrossfadesBetweenNeighbouringImpulseResponses)
+{
+    struct Case { float time; int first, second; float position; int channels; };
+    const Case cases[] = {
+        { 0.0f, 0, 1, 0.0f, 2 },
+        { 0.32f, 0, 1, 0.32f / 0.33f, 2 },
+        { 0.5f, 1, 2, (0.5f - 0.33f) / 0.33f, 2 },
+        { 1.0f, 2, 3, 1.0f, 2 },
+        { 0.0f, 0, 1, 0.0f, 1 },
+        { 0.8f, 2, 3, (0.8f - 0.66f) / 0.34f, 1 },
+    };
+    constexpr int length = 16384;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("Time " + std::to_string (c.time) + ", channels " + std::to_string (c.channels));
+        ProcessorHarness harness (c.channels, c.channels);
+        reverbOnly (harness, c.time);
+        harness.prepare (sampleRate, blockSize);
+
+        const auto input = burstThenSilence (c.channels, length);
+        const auto output = harness.process (input, blockSize);
+
+        const auto first = convolve (input, referenceImpulse (c.first), length);
+        const auto second = convolve (input, referenceImpulse (c.second), length);
+        const auto makeup = juce::Decibels::decibelsToGain (18.0f);
+        juce::AudioBuffer<float> expected (c.channels, length);
+        for (int channel = 0; channel < c.channels; ++channel)
+            for (int i = 0; i < length; ++i)
+                expected.setSample (channel, i, makeup * 0.5f * ((1.0f - c.position) * first.getSample (channel, i) + c.position * second.getSample (channel, i)));
+
+        const auto expectedPeak = peak (expected, 0, length);
+        ASSERT_GT (expectedPeak, 0.01f);
+        EXPECT_LT (maxDifference (output, expected, 0, length), 1.0e-3f * expectedPeak);
+    }
+}
+
+TEST (ReverbTest, EnginesReturningToThePairStartFromSilence)
+{
+    ProcessorHarness harness;
+    reverbOnly (harness, 0.1f);
+    harness.prepare (sampleRate, blockSize);
+
+    harness.process (makeNoise (2, blockSize * 40, 0.5f, 4), blockSize);
+
+    // Move to the far end (room and plate leave the pair) and back, with silence in.
+    juce::AudioBuffer<float> quiet (2, blockSize * 60);
+    quiet.clear();
+    harness.set ("Time", 0.9f);
+    harness.process (quiet, blockSize);
+    harness.set ("Time", 0.1f);
+    const auto back = harness.process (quiet, blockSize);
+
+    // Left un-cleared, the room and the plate would replay the noise's tail here.
+    EXPECT_LT (peak (back, 0, back.getNumSamples()), 1.0e-6f);
+}
+
+TEST (ReverbTest, SwitchedOffTheEnginesKeepTheirHistory)
+{
+    ProcessorHarness harness;
+    reverbOnly (harness, 0.5f);
+    harness.prepare (sampleRate, blockSize);
+    harness.process (makeNoise (2, blockSize * 20, 0.5f, 8), blockSize);
+
+    juce::AudioBuffer<float> quiet (2, blockSize * 4);
+    quiet.clear();
+    harness.set ("TimeOn", 0.0f);
+    const auto whileOff = harness.process (quiet, blockSize);
+    EXPECT_EQ (peak (whileOff, 0, whileOff.getNumSamples()), 0.0f);
+
+    harness.set ("TimeOn", 1.0f);
+    const auto resumed = harness.process (quiet, blockSize);
+    EXPECT_GT (peak (resumed, 0, blockSize), 0.01f) << "the tail should resume where it stopped";
+}
+
+TEST (ReverbTest, ReportsTheLongestImpulseResponsePlusPreDelayAsTail)
+{
+    MarovineVerbAudioProcessor processor;
+    EXPECT_NEAR (processor.getTailLengthSeconds(), 176400.0 / 44100.0 + 0.1, 1.0e-9);
+}
+
+// Every construction rewrites the four files in the shared user folder; several instances starting
+// together must neither corrupt them nor load a half-written one.
+TEST (ReverbTest, InstancesBuiltTogetherAllReverberateAndLeaveIntactFiles)
+{
+    std::array<std::unique_ptr<MarovineVerbAudioProcessor>, 4> processors;
+    {
+        std::vector<std::thread> threads;
+        for (auto& processor : processors)
+            threads.emplace_back ([&processor] { processor = std::make_unique<MarovineVerbAudioProcessor>(); });
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Ombrix Rizaru/Marovine Verb");
+    for (const auto* name : impulseFiles)
+    {
+        juce::MemoryBlock written, committed;
+        ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (written)) << name;
+        ASSERT_TRUE (juce::File (MAROVINE_SOURCE_DIR).getChildFile ("resources/impulses").getChildFile (name).loadFileAsData (committed));
+        EXPECT_TRUE (written == committed) << name;
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 4) << "temporary files left behind";
+
+    for (auto& processor : processors)
+    {
+        processor->prepareToPlay (sampleRate, blockSize);
+        for (int engine = 0; engine < 4; ++engine)
+            EXPECT_EQ (processor->getImpulseResponseLength (engine), referenceImpulse (engine).getNumSamples()) << "engine " << engine;
+    }
+}

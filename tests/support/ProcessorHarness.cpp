@@ -1,0 +1,83 @@
+#include "ProcessorHarness.h"
+
+#include <stdexcept>
+
+ProcessorHarness::ProcessorHarness (int inputChannels, int outputChannels)
+    : numInputs (inputChannels), numOutputs (outputChannels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputChannels));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputChannels));
+    if (! processor.setBusesLayout (layout))
+        throw std::runtime_error ("layout refused");
+}
+
+void ProcessorHarness::set (const char* id, float realValue)
+{
+    auto* parameter = processor.parameterState.getParameter (id);
+    if (parameter == nullptr)
+        throw std::runtime_error (std::string ("no parameter ") + id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+}
+
+void ProcessorHarness::set (std::initializer_list<Setting> settings)
+{
+    for (const auto& [id, value] : settings)
+        set (id, value);
+}
+
+float ProcessorHarness::get (const char* id) const
+{
+    return processor.parameterState.getRawParameterValue (id)->load();
+}
+
+void ProcessorHarness::switchEveryStageOff()
+{
+    set ({ { "DriveOn", 0.0f }, { "WidthOn", 0.0f }, { "TimeOn", 0.0f }, { "LowPassOn", 0.0f },
+           { "HighPassOn", 0.0f }, { "PreDelayOn", 0.0f }, { "Bypass", 0.0f }, { "BlendAmount", 1.0f },
+           { "OutGain", 0.0f } });
+}
+
+void ProcessorHarness::prepare (double sampleRate, int blockSize)
+{
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+juce::AudioBuffer<float> ProcessorHarness::process (const juce::AudioBuffer<float>& input, int blockSize)
+{
+    const auto numChannels = std::max (numInputs, numOutputs);
+    juce::AudioBuffer<float> output (numChannels, input.getNumSamples());
+    output.clear();
+    for (int channel = 0; channel < std::min (numInputs, input.getNumChannels()); ++channel)
+        output.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < input.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, start,
+                                        std::min (blockSize, input.getNumSamples() - start));
+        processor.processBlock (block, midi);
+    }
+    output.setSize (numOutputs, output.getNumSamples(), true);
+    return output;
+}
+
+juce::AudioBuffer<float> makeNoise (int channels, int samples, float level, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> noise (channels, samples);
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < samples; ++i)
+            noise.setSample (channel, i, level * (2.0f * random.nextFloat() - 1.0f));
+    return noise;
+}
+
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int length)
+{
+    float largest = 0.0f;
+    for (int channel = 0; channel < std::min (a.getNumChannels(), b.getNumChannels()); ++channel)
+        for (int i = start; i < start + length; ++i)
+            largest = std::max (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+    return largest;
+}

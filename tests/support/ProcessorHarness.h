@@ -1,0 +1,38 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <initializer_list>
+#include <utility>
+
+/** Drives a MarovineVerbAudioProcessor the way a host does: bus layout, rate and block size, real
+    parameter values, blocks of audio. */
+class ProcessorHarness
+{
+public:
+    using Setting = std::pair<const char*, float>;
+
+    explicit ProcessorHarness (int inputChannels = 2, int outputChannels = 2);
+
+    /** Sets a parameter to a real (unnormalised) value, as a host would. */
+    void set (const char* id, float realValue);
+    void set (std::initializer_list<Setting> settings);
+    float get (const char* id) const;
+
+    /** Every stage off, Bypass off, full wet blend at 0 dB: the chain passes audio unchanged. */
+    void switchEveryStageOff();
+
+    void prepare (double sampleRate, int blockSize);
+
+    /** Runs the input through the processor in blocks of the given size and returns the output. */
+    juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input, int blockSize);
+
+    MarovineVerbAudioProcessor processor;
+    const int numInputs, numOutputs;
+};
+
+/** White noise at the given peak level, reproducible from its seed. */
+juce::AudioBuffer<float> makeNoise (int channels, int samples, float level, juce::int64 seed);
+
+/** Largest absolute difference of two equally sized buffers over [start, start + length). */
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int length);

@@ -7,6 +7,7 @@ namespace
 {
 constexpr float reverbMakeupDb = 18.0f;
 constexpr double longestPreDelaySeconds = 0.1;
+const juce::Identifier dirtyProperty { "Dirty" };
 
 std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const juce::Identifier& id)
 {
@@ -124,9 +125,7 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor()
     widthOn = rawValue (parameterState, ids.WidthOn);
     overSampling = rawValue (parameterState, ids.OverSampling);
 
-    outputGainSmoothed.setCurrentAndTargetValue (gainFromDecibels (outGain->load()));
-    timeSmoothed.setCurrentAndTargetValue (time->load());
-    preDelaySmoothed.setCurrentAndTargetValue (std::round (preDelay->load()));
+    jumpRampsToParameters();
 
     loadImpulseResonse (convolutionEngines[0], "1 - Small Room LR.wav");
     loadImpulseResonse (convolutionEngines[1], "2 - Plate 01.aif");
@@ -197,6 +196,7 @@ void MarovineVerbAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     preDelayLine.setMaximumDelayInSamples ((int) (sampleRate / 10.0));
     preDelayLine.reset();
 
+    rampsJumpPending = false;
     preDelaySmoothed.reset ((int) std::floor (sampleRate * 0.00008));
     preDelaySmoothed.setCurrentAndTargetValue (std::round (preDelay->load()));
 
@@ -236,6 +236,9 @@ void MarovineVerbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
     replaceNonFiniteSamples (buffer);
+
+    if (rampsJumpPending.exchange (false))
+        jumpRampsToParameters();
 
     if (numSamples == 0 || preparedBlockSize == 0)
     {
@@ -440,9 +443,42 @@ const juce::String MarovineVerbAudioProcessor::getProgramName (int) { return "De
 
 void MarovineVerbAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void MarovineVerbAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void MarovineVerbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameterState.copyState();
+    state.setProperty (Names::Preset, parameterState.state.getProperty (Names::Preset).toString(), nullptr);
+    state.setProperty (dirtyProperty, presetManager->isDirty ? 1 : 0, nullptr);
 
-void MarovineVerbAudioProcessor::setStateInformation (const void*, int) {}
+    destData.reset();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MarovineVerbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    if (! restored.isValid())
+        return;
+
+    // Restoring changes parameters: that is no edit of the preset.
+    presetManager->isLoading = true;
+    parameterState.replaceState (restored);
+    parameterState.state.setProperty (Names::Preset, restored.getProperty (Names::Preset).toString(), nullptr);
+    presetManager->isDirty = (bool) restored.getProperty (dirtyProperty);
+    rampsJumpPending = true;
+    presetManager->isLoading = false;
+}
+
+void MarovineVerbAudioProcessor::jumpRampsToParameters()
+{
+    outputGainSmoothed.setCurrentAndTargetValue (gainFromDecibels (outGain->load()));
+    timeSmoothed.setCurrentAndTargetValue (time->load());
+    preDelaySmoothed.setCurrentAndTargetValue (std::round (preDelay->load()));
+}
 
 bool MarovineVerbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

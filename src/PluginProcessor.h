@@ -70,6 +70,7 @@ private:
     void runReverb (juce::dsp::AudioBlock<float> block);
     void runWidth (juce::AudioBuffer<float>& buffer);
     void resetSignalHistory();
+    void jumpRampsToParameters();
 
     LinearRamp outputGainSmoothed;
 
@@ -109,6 +110,9 @@ private:
 
     // The reverb stage's two engine outputs, sized in prepareToPlay.
     juce::AudioBuffer<float> firstEngineOutput, secondEngineOutput;
+    // Set by a state restore on the message thread; the audio thread then moves its ramps straight
+    // to the restored values before the next block, so the two threads never share a ramp.
+    std::atomic<bool> rampsJumpPending { false };
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;
     double tailSeconds = 0.0;

@@ -156,6 +156,30 @@ TEST (HostTest, Vst3NegotiatesBusesAndPassesAudioWithNoLatency)
     expectAudioPassesThrough (*hosted.instance);
 }
 
+// What a host does with a project: save the instance's state and load it into a new instance.
+TEST (HostTest, Vst3StateRoundTripsIntoANewInstance)
+{
+    auto source = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto target = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    ASSERT_NE (source.instance, nullptr);
+    ASSERT_NE (target.instance, nullptr);
+
+    const auto& sourceParameters = source.instance->getParameters();
+    // Values every kind of parameter holds exactly: the ends of each range, and a quarter of Drive.
+    for (int index = 0; index < 16; ++index)
+        sourceParameters[index]->setValueNotifyingHost (index % 2 == 0 ? 1.0f : 0.0f);
+    sourceParameters[2]->setValueNotifyingHost (0.25f);
+
+    juce::MemoryBlock state;
+    source.instance->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 9u);
+    target.instance->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto& targetParameters = target.instance->getParameters();
+    for (int index = 0; index < 16; ++index)
+        EXPECT_NEAR (targetParameters[index]->getValue(), sourceParameters[index]->getValue(), 1.0e-6f) << parameterIds[index];
+}
+
 TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
 {
     const auto bundle = juce::File (MAROVINE_LV2_BUNDLE);

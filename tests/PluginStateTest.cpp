@@ -1,0 +1,186 @@
+#include "Parameters.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock saveState (MarovineVerbAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::String stateText (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+juce::MemoryBlock blockWithText (const juce::String& text, juce::uint32 storedLength)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) storedLength);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockWithText (const juce::String& text)
+{
+    return blockWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
+}
+
+// A state the tests can recognise: every parameter away from its default.
+void moveAwayFromDefaults (ProcessorHarness& harness)
+{
+    harness.set ({ { "Bypass", 1 }, { "OverSampling", 2 }, { "Drive", 0.37f }, { "Width", 0.81f }, { "Time", 0.12f },
+                   { "PreDelay", 42 }, { "Highpass", 333 }, { "Lowpass", 7777 }, { "DriveOn", 0 }, { "WidthOn", 0 },
+                   { "TimeOn", 0 }, { "LowPassOn", 0 }, { "HighPassOn", 0 }, { "PreDelayOn", 0 }, { "OutGain", -7.5f },
+                   { "BlendAmount", 0.25f } });
+}
+
+const char* const allIds[] = { "Bypass", "OverSampling", "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass",
+                               "DriveOn", "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn", "OutGain", "BlendAmount" };
+} // namespace
+
+TEST (PluginStateTest, FreshStateIsTheDefaultPresetInTheBinaryXmlWrapper)
+{
+    MarovineVerbAudioProcessor processor;
+    const auto block = saveState (processor);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = stateText (block);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters Name=\"Default Preset\" Dirty=\"0\">")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 16);
+    for (auto* id : allIds)
+        EXPECT_NE (xml->getChildByAttribute ("id", id), nullptr) << id;
+}
+
+TEST (PluginStateTest, RoundTripRestoresEveryParameterTheNameAndTheModifiedFlag)
+{
+    ProcessorHarness source;
+    moveAwayFromDefaults (source);
+    source.processor.parameterState.state.setProperty (Names::Preset, "My Room", nullptr);
+    source.processor.presetManager->isDirty = true;
+    const auto block = saveState (source.processor);
+
+    ProcessorHarness restored;
+    restored.processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (auto* id : allIds)
+        EXPECT_FLOAT_EQ (restored.get (id), source.get (id)) << id;
+    EXPECT_EQ (restored.processor.parameterState.state.getProperty (Names::Preset).toString(), "My Room");
+    EXPECT_TRUE (restored.processor.presetManager->isDirty);
+    EXPECT_FALSE (restored.processor.presetManager->isLoading);
+    EXPECT_EQ (restored.processor.presetManager->currentPreset.toString(), "Default Preset") << "a restore only sets the tree's name";
+
+    // And back again: saving the restored instance gives the same block.
+    EXPECT_EQ (stateText (saveState (restored.processor)), stateText (block));
+}
+
+TEST (PluginStateTest, UnrecognisedBlocksChangeNothing)
+{
+    struct Case { const char* name; juce::MemoryBlock block; };
+    const auto valid = blockWithText ("<?xml version=\"1.0\"?> <Parameters Name=\"X\"/>");
+    std::vector<Case> cases = {
+        { "empty", {} },
+        { "eight bytes", juce::MemoryBlock (valid.getData(), 8) },
+        { "wrong magic", blockWithText ("<Parameters Name=\"X\"/>") },
+        { "stored length 0", blockWithText ("<Parameters Name=\"X\"/>", 0) },
+        { "negative stored length", blockWithText ("<Parameters Name=\"X\"/>", 0x80000000u) },
+        { "not XML", blockWithText ("this is not a state") },
+        { "text starting with a zero byte", blockWithText (juce::String ("\0<Parameters/>", 14)) },
+        { "random bytes", juce::MemoryBlock (64, true) },
+    };
+    cases[2].block[0] = 'X';
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness harness;
+        moveAwayFromDefaults (harness);
+        harness.processor.presetManager->isDirty = true;
+        const auto before = saveState (harness.processor);
+
+        harness.processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+
+        EXPECT_EQ (stateText (saveState (harness.processor)), stateText (before));
+        EXPECT_TRUE (harness.processor.presetManager->isDirty);
+    }
+}
+
+TEST (PluginStateTest, RecognisedBlocksApplyWhatTheyHold)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        const char* expectedName;
+        bool expectedDirty;
+        std::vector<std::pair<const char*, float>> expectedValues;
+    };
+    const auto text = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters Name=\"Cut\" Dirty=\"1\">"
+                                    "<PARAM id=\"Drive\" value=\"0.5\"/></Parameters>");
+    const Case cases[] = {
+        { "dirty flag set", blockWithText ("<Parameters Name=\"A\" Dirty=\"1\"/>"), "A", true, {} },
+        { "dirty flag zero", blockWithText ("<Parameters Name=\"A\" Dirty=\"0\"/>"), "A", false, {} },
+        { "no name", blockWithText ("<Parameters Dirty=\"1\"/>"), "", true, {} },
+        { "empty value reads as zero in range",
+          blockWithText ("<Parameters Name=\"E\"><PARAM id=\"Highpass\" value=\"\"/><PARAM id=\"Drive\" value=\"\"/></Parameters>"), "E", false,
+          { { "Highpass", 60.0f }, { "Drive", 0.0f } } },
+        { "missing parameters fall back to defaults",
+          blockWithText ("<Parameters Name=\"M\"><PARAM id=\"Width\" value=\"0.5\"/></Parameters>"), "M", false,
+          { { "Width", 0.5f }, { "Bypass", 0.0f }, { "Time", 0.5f }, { "OutGain", 0.0f }, { "TimeOn", 1.0f } } },
+        { "any root element is taken", blockWithText ("<Something Name=\"S\"><PARAM id=\"Time\" value=\"1\"/></Something>"), "S", false,
+          { { "Time", 1.0f } } },
+        { "stored length beyond the block is cut to the bytes present", blockWithText (text, 100000), "Cut", true,
+          { { "Drive", 0.5f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness harness;
+        moveAwayFromDefaults (harness);
+        harness.processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+
+        EXPECT_EQ (harness.processor.parameterState.state.getProperty (Names::Preset).toString(), c.expectedName);
+        EXPECT_EQ ((bool) harness.processor.presetManager->isDirty, c.expectedDirty);
+        EXPECT_FALSE (harness.processor.presetManager->isLoading);
+        for (const auto& [id, value] : c.expectedValues)
+            EXPECT_FLOAT_EQ (harness.get (id), value) << id;
+    }
+}
+
+// A restored project must sound as saved from its first block, not glide there from the old values.
+TEST (PluginStateTest, RestoredValuesApplyWithoutARamp)
+{
+    ProcessorHarness source;
+    source.switchEveryStageOff();
+    source.set ("OutGain", 6.0f);
+    const auto block = saveState (source.processor);
+
+    ProcessorHarness harness;
+    harness.switchEveryStageOff();
+    harness.prepare (44100.0, 256);
+    harness.process (makeNoise (2, 256 * 4, 0.5f, 1), 256);
+
+    harness.processor.setStateInformation (block.getData(), (int) block.getSize());
+    const auto input = makeNoise (2, 256, 0.5f, 2);
+    const auto output = harness.process (input, 256);
+
+    auto expected = input;
+    expected.applyGain (juce::Decibels::decibelsToGain (6.0f));
+    EXPECT_LT (maxDifference (output, expected, 0, 256), 1.0e-5f);
+}

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "FileWriting.h"
 #include "Parameters.h"
 #include "ResourceCatalogue.h"
 
@@ -64,27 +65,6 @@ double durationInSeconds (const EmbeddedResource& resource)
     return reader != nullptr && reader->sampleRate > 0.0 ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
 }
 
-// Another instance may be reading or rewriting the same file right now: write a temporary file
-// beside it and rename it into place, so nobody ever sees a half-written file.
-void writeFileAtomically (const juce::File& file, const EmbeddedResource& resource)
-{
-    if (! file.getParentDirectory().createDirectory())
-        return;
-
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream stream (temporary.getFile(), 8192);
-        if (! stream.openedOk())
-            return;
-        if (resource.size > 0 && ! stream.write (resource.data, (size_t) resource.size))
-            return;
-        stream.flush();
-        if (stream.getStatus().failed())
-            return;
-    }
-    temporary.overwriteTargetFileWithTemporary();
-}
-
 juce::dsp::Oversampling<float> makeOversampler (size_t numStages)
 {
     return juce::dsp::Oversampling<float> (2, numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
@@ -143,8 +123,11 @@ MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor() = default;
 
 void MarovineVerbAudioProcessor::loadImpulseResonse (juce::dsp::Convolution& engine, juce::String name)
 {
+    // Another instance may be reading or rewriting the same file right now: replace it whole.
     const auto resource = findResourceByFileName (name);
-    writeFileAtomically (PresetManager::userDirectory.getChildFile (name), resource);
+    const auto file = PresetManager::userDirectory.getChildFile (name);
+    if (file.getParentDirectory().createDirectory())
+        writeFileAtomically (file, resource.data, (size_t) resource.size);
 
     // The engine decodes the embedded bytes, never the file another instance may be rewriting.
     if (resource)

@@ -1,5 +1,6 @@
 #include "PresetManager.h"
 
+#include "FileWriting.h"
 #include "Parameters.h"
 #include "ResourceCatalogue.h"
 
@@ -175,36 +176,10 @@ std::optional<juce::File> PresetManager::presetFileFor (const juce::String& name
 bool PresetManager::writePresetFile (const juce::ValueTree& preset, const juce::File& file)
 {
     const auto xml = preset.createXml();
-
-    if (xml == nullptr || file.isDirectory())
+    if (xml == nullptr)
         return false;
 
     juce::MemoryOutputStream text;
     xml->writeTo (text);
-
-    // A temporary name of our own never matches the preset extension, so a leftover from a crash is
-    // never listed, and it stays short however long the preset's name is.
-    const auto folder = file.getParentDirectory();
-    const juce::TemporaryFile temporary {
-        file, folder.getNonexistentChildFile (".saving-" + juce::String::toHexString (juce::Random().nextInt()), ".tmp", false)
-    };
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        out.write (text.getData(), text.getDataSize());
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // A full disk can cut a buffered write short without leaving an error in the stream.
-    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return writeFileAtomically (file, text.getData(), text.getDataSize());
 }

@@ -18,3 +18,4 @@ install_bundle() {
 install_bundle "$artefacts/VST3/Marovine Verb.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Marovine Verb.lv2" "$HOME/.lv2"
 echo "Standalone: $artefacts/Standalone/Marovine Verb"
+"$root/scripts/render-demo.sh" "$build_dir"

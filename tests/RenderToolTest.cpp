@@ -1,0 +1,391 @@
+#include "PluginProcessor.h"
+
+#include "support/ProcessRunner.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int inputLength = 24000;
+// 24-bit files hold steps of 2^-23; two of them cover the rounding on either side.
+const float quantisationTolerance = std::ldexp (1.0f, -22);
+
+ProcessResult render (const juce::StringArray& arguments)
+{
+    juce::StringArray command { MAROVINE_TOOLS_DIR "/marovine-render" };
+    command.addArray (arguments);
+    return runProcess (command);
+}
+
+juce::File freshFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("render", "", false);
+    folder.createDirectory();
+    return folder;
+}
+
+std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
+{
+    if (file.hasFileExtension (".wav"))
+        return std::make_unique<juce::WavAudioFormat>();
+    return std::make_unique<juce::AiffAudioFormat>();
+}
+
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, int bitsPerSample)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        formatFor (file)->createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+struct Decoded
+{
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    bool isFloat = false;
+};
+
+Decoded readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    Decoded decoded { juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples), reader->sampleRate,
+                      (int) reader->bitsPerSample, reader->usesFloatingPointData };
+    reader->read (decoded.audio.getArrayOfWritePointers(), decoded.audio.getNumChannels(), 0, decoded.audio.getNumSamples());
+    return decoded;
+}
+
+// Noise bursts with gaps, so that the reverb's tail shows between them and after the end.
+juce::AudioBuffer<float> testSignal (int channels)
+{
+    auto signal = makeNoise (channels, inputLength, 0.1f, 77);
+    for (int start = 4000; start < inputLength; start += 8000)
+        signal.clear (start, std::min (4000, inputLength - start));
+    return signal;
+}
+
+int tailSamples()
+{
+    const MarovineVerbAudioProcessor processor;
+    return (int) std::ceil (processor.getTailLengthSeconds() * sampleRate);
+}
+
+float rmsOf (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    float sum = 0.0f;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        sum += audio.getRMSLevel (channel, start, length);
+    return sum / (float) audio.getNumChannels();
+}
+
+// FNV-1a over the file's bytes: enough to see whether a file changed.
+juce::String digestOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    juce::uint64 hash = 14695981039346656037ull;
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        hash = (hash ^ (juce::uint8) bytes[i]) * 1099511628211ull;
+    return juce::String::toHexString ((juce::int64) hash);
+}
+
+// Every file in the folder (recursively) with a digest of its bytes.
+std::map<juce::String, juce::String> snapshot (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+        files[file.getRelativePathFrom (folder)] = file.isDirectory() ? juce::String ("folder") : digestOf (file);
+    return files;
+}
+
+juce::StringArray factoryNamesFromTable()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File (MAROVINE_SOURCE_DIR "/tools/presets/factory-presets.tsv").loadFileAsString());
+    lines.removeEmptyStrings();
+    juce::StringArray names;
+    for (int i = 1; i < lines.size(); ++i)
+        names.add (lines[i].upToFirstOccurrenceOf ("\t", false, false));
+    return names;
+}
+
+juce::MemoryBlock savedState (const std::function<void (ProcessorHarness&)>& configure)
+{
+    ProcessorHarness harness;
+    configure (harness);
+    juce::MemoryBlock block;
+    harness.processor.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+struct HappyCase
+{
+    const char* name;
+    int channels;
+    int inputBits;
+    const char* inputExtension;
+    const char* outputExtension;
+    int expectedBits;
+    bool expectedFloat;
+};
+
+TEST (RenderToolTest, RendersInputPlusTailAtTheInputsRateAndDepthInStereo)
+{
+    const HappyCase cases[] = {
+        { "stereo 24-bit WAV", 2, 24, ".wav", ".wav", 24, false },
+        { "mono 16-bit AIFF", 1, 16, ".aiff", ".aiff", 16, false },
+        { "stereo float WAV", 2, 32, ".wav", ".wav", 32, true },
+        { "float WAV into AIFF, which has no float", 2, 32, ".wav", ".aif", 24, false },
+    };
+    const auto tail = tailSamples();
+    ASSERT_GT (tail, (int) sampleRate);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder();
+        const auto input = folder.getChildFile (juce::String ("in") + c.inputExtension);
+        const auto output = folder.getChildFile (juce::String ("out") + c.outputExtension);
+        writeAudio (input, testSignal (c.channels), c.inputBits);
+        const auto inputDigest = digestOf (input);
+
+        const auto result = render ({ input.getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.startsWith ("wrote ")) << result.output;
+
+        const auto rendered = readAudio (output);
+        EXPECT_EQ (rendered.audio.getNumChannels(), 2);
+        EXPECT_EQ (rendered.audio.getNumSamples(), inputLength + tail);
+        EXPECT_EQ (rendered.sampleRate, sampleRate);
+        EXPECT_EQ (rendered.bitsPerSample, c.expectedBits);
+        EXPECT_EQ (rendered.isFloat, c.expectedFloat);
+        EXPECT_GT (rmsOf (rendered.audio, 0, inputLength), 1.0e-3f);
+        // The reverb rings on after the input has ended.
+        EXPECT_GT (rmsOf (rendered.audio, inputLength, (int) sampleRate / 10), 1.0e-5f);
+        EXPECT_EQ (digestOf (input), inputDigest);
+        EXPECT_EQ (snapshot (folder).size(), 2u);
+    }
+}
+
+struct EqualityCase
+{
+    const char* name;
+    int channels;
+    int blockSize;
+    std::function<juce::StringArray (const juce::File& stateFile)> arguments;
+    std::function<void (ProcessorHarness&, const juce::MemoryBlock& state)> configure;
+};
+
+TEST (RenderToolTest, RenderEqualsTheSameBlocksProcessedInProcess)
+{
+    // A state a host could have saved; the tool's --preset and --set values come before and after it.
+    const auto state = savedState ([] (ProcessorHarness& source)
+    {
+        source.processor.presetManager->loadPreset ("Dreamy Vocal tail");
+        source.set ({ { "PreDelay", 35 }, { "Lowpass", 6000 } });
+    });
+
+    const EqualityCase cases[] = {
+        { "factory preset", 2, 512,
+          [] (const juce::File&) { return juce::StringArray { "--preset", "Vocal Concert hall" }; },
+          [] (ProcessorHarness& h, const juce::MemoryBlock&) { h.processor.presetManager->loadPreset ("Vocal Concert hall"); } },
+        { "mono input, odd block size", 1, 100,
+          [] (const juce::File&) { return juce::StringArray { "--preset", "Marovines on Springs", "--block-size", "100" }; },
+          [] (ProcessorHarness& h, const juce::MemoryBlock&) { h.processor.presetManager->loadPreset ("Marovines on Springs"); } },
+        { "preset, then state, then settings, later wins", 2, 512,
+          [] (const juce::File& stateFile)
+          {
+              return juce::StringArray { "--set", "Width=0.9", "--preset", "Tobren Vask - Wild room", "--state", stateFile.getFullPathName(),
+                                         "--set", "Width=0.3", "--oversampling", "4X", "--set", "DriveOn=off", "--set", "Time=0.8" };
+          },
+          [] (ProcessorHarness& h, const juce::MemoryBlock& block)
+          {
+              h.processor.presetManager->loadPreset ("Tobren Vask - Wild room");
+              h.processor.setStateInformation (block.getData(), (int) block.getSize());
+              h.set ({ { "Width", 0.3f }, { "OverSampling", 2 }, { "DriveOn", 0 }, { "Time", 0.8f } });
+          } },
+    };
+    const auto tail = tailSamples();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder();
+        const auto input = folder.getChildFile ("in.wav");
+        const auto output = folder.getChildFile ("out.wav");
+        const auto stateFile = folder.getChildFile ("session.state");
+        ASSERT_TRUE (stateFile.replaceWithData (state.getData(), state.getSize()));
+        writeAudio (input, testSignal (c.channels), 24);
+
+        auto arguments = c.arguments (stateFile);
+        arguments.addArray ({ input.getFullPathName(), output.getFullPathName() });
+        const auto result = render (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        auto dry = readAudio (input).audio;
+        dry.setSize (c.channels, inputLength + tail, true, true);
+        ProcessorHarness harness (c.channels, 2);
+        c.configure (harness, state);
+        harness.prepare (sampleRate, c.blockSize);
+        const auto expected = harness.process (dry, c.blockSize);
+
+        const auto rendered = readAudio (output).audio;
+        ASSERT_EQ (rendered.getNumSamples(), expected.getNumSamples());
+        ASSERT_EQ (rendered.getNumChannels(), 2);
+        // Below full scale, so the file's clipping plays no part in the comparison.
+        ASSERT_LT (expected.getMagnitude (0, expected.getNumSamples()), 1.0f);
+        ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
+        EXPECT_LT (maxDifference (rendered, expected, 0, expected.getNumSamples()), quantisationTolerance);
+    }
+}
+
+struct ErrorCase
+{
+    const char* name;
+    std::function<juce::StringArray (const juce::File& folder)> arguments;
+    const char* keyword;
+};
+
+TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
+{
+    const auto path = [] (const juce::File& folder, const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    const auto withFiles = [path] (juce::StringArray options)
+    {
+        return [path, options] (const juce::File& folder)
+        {
+            auto arguments = options;
+            arguments.addArray ({ path (folder, "in.wav"), path (folder, "out.wav") });
+            return arguments;
+        };
+    };
+    const auto files = [path] (const char* input, const char* output)
+    {
+        return [path, input, output] (const juce::File& folder) { return juce::StringArray { path (folder, input), path (folder, output) }; };
+    };
+
+    const ErrorCase cases[] = {
+        { "missing input", files ("missing.wav", "out.wav"), "does not exist" },
+        { "input is a folder", files ("sub", "out.wav"), "folder" },
+        { "input is not audio", files ("notes.wav", "out.wav"), "not a WAV or AIFF" },
+        { "unknown preset", withFiles ({ "--preset", "No Such Preset" }), "unknown preset" },
+        { "preset names are case-sensitive", withFiles ({ "--preset", "default preset" }), "unknown preset" },
+        { "unknown parameter", withFiles ({ "--set", "Loudness=1" }), "unknown parameter" },
+        { "value above the range", withFiles ({ "--set", "Highpass=5000" }), "60..2000" },
+        { "value below the range", withFiles ({ "--set", "OutGain=-30" }), "-18..18" },
+        { "fraction for a whole-number parameter", withFiles ({ "--set", "PreDelay=2.5" }), "whole number" },
+        { "value that is no number", withFiles ({ "--set", "Time=long" }), "not a number" },
+        { "unknown choice", withFiles ({ "--oversampling", "8X" }), "OFF, 2X, 4X" },
+        { "choice index out of range", withFiles ({ "--set", "OverSampling=3" }), "OFF, 2X, 4X" },
+        { "bad switch", withFiles ({ "--set", "DriveOn=maybe" }), "on, off" },
+        { "setting without a value", withFiles ({ "--set", "Time" }), "ID=VALUE" },
+        { "existing output without --force", files ("in.wav", "existing.wav"), "--force" },
+        { "output is the input", [path] (const juce::File& folder) { return juce::StringArray { "--force", path (folder, "in.wav"), path (folder, "in.wav") }; }, "is the input" },
+        { "output is the input by another path",
+          [path] (const juce::File& folder)
+          { return juce::StringArray { "--force", path (folder, "in.wav"), folder.getFullPathName() + "/sub/../in.wav" }; },
+          "is the input" },
+        { "block size zero", withFiles ({ "--block-size", "0" }), "block size" },
+        { "block size too large", withFiles ({ "--block-size", "8193" }), "block size" },
+        { "block size that is no number", withFiles ({ "--block-size", "big" }), "block size" },
+        { "missing state file", withFiles ({ "--state", "/nonexistent/session.state" }), "does not exist" },
+        { "state file without the header", [withFiles, path] (const juce::File& folder)
+          { return withFiles ({ "--state", path (folder, "notes.wav") }) (folder); }, "VC2!" },
+        { "state file with broken XML", [withFiles, path] (const juce::File& folder)
+          { return withFiles ({ "--state", path (folder, "broken.state") }) (folder); }, "XML" },
+        { "truncated state file", [withFiles, path] (const juce::File& folder)
+          { return withFiles ({ "--state", path (folder, "truncated.state") }) (folder); }, "truncated" },
+        { "unknown option", withFiles ({ "--louder" }), "unknown option" },
+        { "output format unknown", files ("in.wav", "out.mp3"), "unknown format" },
+        { "output folder missing", files ("in.wav", "nowhere/out.wav"), "does not exist" },
+        { "output missing", [path] (const juce::File& folder) { return juce::StringArray { path (folder, "in.wav") }; }, "INPUT and an OUTPUT" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder();
+        writeAudio (folder.getChildFile ("in.wav"), testSignal (2), 24);
+        writeAudio (folder.getChildFile ("existing.wav"), testSignal (1), 16);
+        folder.getChildFile ("sub").createDirectory();
+        folder.getChildFile ("notes.wav").replaceWithText ("not audio at all");
+        const juce::String brokenXml ("<Parameters Name=\"Lost></Parameters>");
+        juce::MemoryOutputStream broken;
+        broken.write ("VC2!", 4);
+        broken.writeInt (brokenXml.length());
+        broken.write (brokenXml.toRawUTF8(), (size_t) brokenXml.length());
+        broken.writeByte (0);
+        folder.getChildFile ("broken.state").replaceWithData (broken.getData(), broken.getDataSize());
+        // A real state with its second half lost.
+        const auto state = savedState ([] (ProcessorHarness&) {});
+        folder.getChildFile ("truncated.state").replaceWithData (state.getData(), state.getSize() / 2);
+        const auto before = snapshot (folder);
+
+        const auto result = render (c.arguments (folder));
+        const auto message = result.output.trimEnd();
+        EXPECT_GT (result.exitCode, 0) << message;
+        EXPECT_TRUE (message.startsWith ("marovine-render: error: ")) << message;
+        EXPECT_FALSE (message.containsAnyOf ("\r\n")) << message;
+        EXPECT_TRUE (message.contains (c.keyword)) << message;
+        EXPECT_EQ (snapshot (folder), before);
+    }
+}
+
+TEST (RenderToolTest, ListPresetsNamesEveryFactoryPresetInOrder)
+{
+    const auto names = factoryNamesFromTable();
+    ASSERT_EQ (names.size(), 24);
+
+    const auto result = render ({ "--list-presets" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    juce::StringArray listed;
+    listed.addLines (result.output.trimEnd());
+    ASSERT_GE (listed.size(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (listed[i], names[i]);
+}
+
+TEST (RenderToolTest, ListParametersShowsEveryParameterWithItsRange)
+{
+    const auto result = render ({ "--list-parameters" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    juce::StringArray lines;
+    lines.addLines (result.output);
+
+    MarovineVerbAudioProcessor processor;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto id = ranged->getParameterID();
+        juce::StringArray expectedWords;
+        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (ranged))
+            expectedWords = choice->choices;
+        else if (dynamic_cast<const juce::AudioParameterBool*> (ranged) == nullptr)
+            expectedWords = { juce::String (ranged->getNormalisableRange().start), juce::String (ranged->getNormalisableRange().end) };
+
+        int matches = 0;
+        for (const auto& line : lines)
+        {
+            if (! line.startsWith (id + " "))
+                continue;
+            ++matches;
+            for (const auto& word : expectedWords)
+                EXPECT_TRUE (line.contains (word)) << id << ": " << line;
+        }
+        EXPECT_EQ (matches, 1) << id;
+    }
+}

@@ -1,0 +1,125 @@
+#include "ParameterSettings.h"
+
+#include "ToolSupport.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace marovine::render
+{
+namespace
+{
+using tools::ToolError;
+
+juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == id)
+            return ranged;
+    return nullptr;
+}
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+juce::String number (float value)
+{
+    return juce::String (value);
+}
+
+juce::String rangeText (const juce::RangedAudioParameter& parameter)
+{
+    if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+        return "off|on";
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        return choice->choices.joinIntoString ("|");
+    const auto& range = parameter.getNormalisableRange();
+    return number (range.start) + ".." + number (range.end);
+}
+
+juce::String defaultText (const juce::RangedAudioParameter& parameter)
+{
+    const auto normalised = parameter.getDefaultValue();
+    if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+        return normalised >= 0.5f ? "on" : "off";
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        return choice->choices[juce::roundToInt (parameter.convertFrom0to1 (normalised))];
+    return number (parameter.convertFrom0to1 (normalised));
+}
+
+float switchValue (const Setting& setting)
+{
+    const auto text = setting.valueText.toLowerCase();
+    if (text == "on" || text == "1")
+        return 1.0f;
+    if (text == "off" || text == "0")
+        return 0.0f;
+    throw ToolError (setting.parameterId + "=" + setting.valueText + ": a switch takes on, off, 1 or 0");
+}
+
+float choiceValue (const juce::AudioParameterChoice& parameter, const Setting& setting)
+{
+    for (int i = 0; i < parameter.choices.size(); ++i)
+        if (parameter.choices[i].equalsIgnoreCase (setting.valueText) || setting.valueText == juce::String (i))
+            return (float) i;
+    throw ToolError (setting.parameterId + "=" + setting.valueText + ": choose one of " + parameter.choices.joinIntoString (", ")
+                     + " (or 0.." + juce::String (parameter.choices.size() - 1) + ")");
+}
+
+float numberValue (const juce::RangedAudioParameter& parameter, const Setting& setting)
+{
+    const auto value = parseNumber (setting.valueText);
+    const auto range = rangeText (parameter);
+    if (! value.has_value())
+        throw ToolError (setting.parameterId + "=" + setting.valueText + " is not a number (range " + range + ")");
+
+    const auto isWhole = dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr;
+    if (isWhole && *value != std::floor (*value))
+        throw ToolError (setting.parameterId + "=" + setting.valueText + " is not a whole number (range " + range + ")");
+
+    const auto& limits = parameter.getNormalisableRange();
+    if (*value < (double) limits.start || *value > (double) limits.end)
+        throw ToolError (setting.parameterId + "=" + setting.valueText + " is out of range " + range);
+    return (float) *value;
+}
+} // namespace
+
+void applySetting (juce::AudioProcessor& processor, const Setting& setting)
+{
+    auto* parameter = findParameter (processor, setting.parameterId);
+    if (parameter == nullptr)
+        throw ToolError ("unknown parameter \"" + setting.parameterId + "\" (see --list-parameters)");
+
+    float realValue = 0.0f;
+    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+        realValue = switchValue (setting);
+    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+        realValue = choiceValue (*choice, setting);
+    else
+        realValue = numberValue (*parameter, setting);
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+}
+
+juce::String parameterTable (juce::AudioProcessor& processor)
+{
+    const auto column = [] (const juce::String& text, int width) { return text.paddedRight (' ', width) + "  "; };
+
+    auto table = column ("ID", 12) + column ("range", 11) + column ("default", 7) + "default reads as\n";
+    for (auto* parameter : processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            table << column (ranged->getParameterID(), 12) << column (rangeText (*ranged), 11) << column (defaultText (*ranged), 7)
+                  << ranged->getText (ranged->getDefaultValue(), 32) << "\n";
+    }
+    return table;
+}
+} // namespace marovine::render

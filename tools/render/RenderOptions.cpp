@@ -1,0 +1,153 @@
+#include "RenderOptions.h"
+
+#include "ToolSupport.h"
+
+namespace marovine::render
+{
+namespace
+{
+using tools::ToolError;
+
+int parseBlockSize (const juce::String& text)
+{
+    const auto isWholeNumber = text.isNotEmpty() && text.length() <= 5 && text.containsOnly ("0123456789");
+    const auto value = isWholeNumber ? text.getIntValue() : 0;
+    if (value < 1 || value > RenderOptions::largestBlockSize)
+        throw ToolError ("block size must be a whole number from 1 to " + juce::String (RenderOptions::largestBlockSize)
+                         + ", got \"" + text + "\"");
+    return value;
+}
+
+Setting parseSetting (const juce::String& text)
+{
+    const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+    if (! text.containsChar ('=') || id.isEmpty())
+        throw ToolError ("--set takes ID=VALUE, got \"" + text + "\"");
+    return { id, text.fromFirstOccurrenceOf ("=", false, false).trim() };
+}
+} // namespace
+
+RenderOptions parseRenderOptions (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    juce::StringArray files;
+    auto optionsEnded = false;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
+        {
+            files.add (argument);
+            continue;
+        }
+
+        // "--name value" and "--name=value" mean the same.
+        const auto hasInlineValue = argument.containsChar ('=');
+        const auto name = argument.upToFirstOccurrenceOf ("=", false, false);
+        const auto takeValue = [&]() -> juce::String
+        {
+            if (hasInlineValue)
+                return argument.fromFirstOccurrenceOf ("=", false, false);
+            if (i + 1 >= arguments.size())
+                throw ToolError (name + " needs a value (see --help)");
+            return arguments[++i];
+        };
+        const auto takeNoValue = [&]
+        {
+            if (hasInlineValue)
+                throw ToolError (name + " takes no value");
+        };
+
+        if (name == "--")
+        {
+            takeNoValue();
+            optionsEnded = true;
+        }
+        else if (name == "--help" || name == "-h")
+        {
+            takeNoValue();
+            options.action = RenderOptions::Action::help;
+            return options;
+        }
+        else if (name == "--list-presets")
+        {
+            takeNoValue();
+            options.action = RenderOptions::Action::listPresets;
+        }
+        else if (name == "--list-parameters")
+        {
+            takeNoValue();
+            options.action = RenderOptions::Action::listParameters;
+        }
+        else if (name == "--force")
+        {
+            takeNoValue();
+            options.force = true;
+        }
+        else if (name == "--preset")
+        {
+            options.presetName = takeValue();
+        }
+        else if (name == "--state")
+        {
+            options.stateFile = tools::fileFromArgument (takeValue());
+        }
+        else if (name == "--set")
+        {
+            options.settings.push_back (parseSetting (takeValue()));
+        }
+        else if (name == "--oversampling")
+        {
+            options.settings.push_back ({ "OverSampling", takeValue() });
+        }
+        else if (name == "--block-size")
+        {
+            options.blockSize = parseBlockSize (takeValue());
+        }
+        else
+        {
+            throw ToolError ("unknown option " + name + " (see --help)");
+        }
+    }
+
+    if (options.action != RenderOptions::Action::render)
+        return options;
+
+    if (files.size() != 2)
+        throw ToolError ("expected an INPUT and an OUTPUT file, got " + juce::String (files.size()) + " (see --help)");
+
+    options.input = tools::fileFromArgument (files[0]);
+    options.output = tools::fileFromArgument (files[1]);
+    return options;
+}
+
+juce::String renderHelpText()
+{
+    return R"(usage: marovine-render [options] INPUT OUTPUT
+
+Renders a WAV or AIFF file through Marovine Verb, with no host. The output keeps the input's sample
+rate and bit depth (24-bit where its format cannot store that depth, e.g. 32-bit float in AIFF); its
+format follows OUTPUT's extension (.wav, .aif, .aiff). The reverb's tail is appended, so the output
+is longer than the input. Mono input runs through the mono-in, stereo-out layout and gives a stereo
+file, as the reverb is stereo. Stereo input gives stereo.
+
+Options:
+  --preset NAME         start from a factory or user preset (see --list-presets)
+  --state FILE          then apply a saved plug-in state, as a host stores it
+  --set ID=VALUE        then set a parameter in its real units, repeatable, later wins:
+                          --set Time=0.8 --set Highpass=200 --set OverSampling=2X --set DriveOn=off
+                        choices by name or index, switches on/off/1/0 (see --list-parameters)
+  --oversampling MODE   same as --set OverSampling=MODE (OFF, 2X or 4X)
+  --block-size N        samples per processing block, 1 to 8192 (default 512)
+  --force               overwrite OUTPUT if it exists (never the input)
+  --list-presets        print the preset names, factory presets first
+  --list-parameters     print each parameter's ID, range, default and how its value reads
+  -h, --help            print this text
+
+The user presets and the impulse-response files live under the user's documents folder, in
+"Ombrix Rizaru/Marovine Verb", as for the plug-in. A progress bar shows on a terminal for inputs
+longer than 10 seconds. On any error the tool prints one line, exits with 1 and leaves no output.
+)";
+}
+} // namespace marovine::render

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The render tool's command line, parsed but not yet checked against the processor: parameter
+    names and values are resolved by the renderer, which knows the parameters.
+
+    Thread: the tool's main thread. */
+namespace marovine::render
+{
+struct Setting
+{
+    juce::String parameterId;
+    juce::String valueText;
+};
+
+struct RenderOptions
+{
+    enum class Action
+    {
+        render,
+        help,
+        listPresets,
+        listParameters
+    };
+
+    static constexpr int defaultBlockSize = 512;
+    static constexpr int largestBlockSize = 8192;
+
+    Action action = Action::render;
+    juce::String presetName;        // empty: the processor's default preset
+    juce::File stateFile;           // juce::File(): none
+    std::vector<Setting> settings;  // in command-line order, so a later value wins
+    int blockSize = defaultBlockSize;
+    bool force = false;
+    juce::File input, output;
+};
+
+/** Parses the arguments after the program name; throws a ToolError for anything malformed. */
+RenderOptions parseRenderOptions (const juce::StringArray& arguments);
+
+juce::String renderHelpText();
+} // namespace marovine::render

@@ -1,0 +1,185 @@
+#include "Renderer.h"
+
+#include "ParameterSettings.h"
+#include "ToolSupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace marovine::render
+{
+namespace
+{
+using tools::ToolError;
+
+void loadPreset (MarovineVerbAudioProcessor& processor, const juce::String& name)
+{
+    auto& presets = *processor.presetManager;
+    if (! presets.getAllPresets().contains (name))
+        throw ToolError ("unknown preset \"" + name + "\" (see --list-presets)");
+
+    presets.loadPreset (name);
+    if (presets.currentPreset.toString() != name)
+        throw ToolError ("cannot load preset \"" + name + "\": its file is not a preset");
+}
+
+void loadState (MarovineVerbAudioProcessor& processor, const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (! file.existsAsFile())
+        throw ToolError ("state file " + path + " does not exist");
+
+    juce::MemoryBlock block;
+    if (! file.loadFileAsData (block))
+        throw ToolError ("cannot read state file " + path);
+
+    // Checked here rather than left to the processor, which ignores a bad block without a word and
+    // whose XML reader accepts a document cut short.
+    const auto* bytes = static_cast<const char*> (block.getData());
+    if (block.getSize() < 8 || std::memcmp (bytes, "VC2!", 4) != 0)
+        throw ToolError ("state file " + path + " is not a saved plug-in state (no VC2! header)");
+
+    const auto textLength = juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength == 0 || textLength > block.getSize() - 8)
+        throw ToolError ("state file " + path + " is truncated");
+
+    juce::XmlDocument document (juce::String::fromUTF8 (bytes + 8, (int) textLength));
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr || document.getLastParseError().isNotEmpty())
+        throw ToolError ("state file " + path + " is damaged: its XML does not parse"
+                         + (document.getLastParseError().isEmpty() ? juce::String() : " (" + document.getLastParseError() + ")"));
+
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+}
+
+/** A bar on stderr, for renders long enough to wait for, and only when a person is watching. */
+class ProgressBar
+{
+public:
+    explicit ProgressBar (bool shouldShow) : enabled (shouldShow) {}
+
+    void show (double fraction)
+    {
+        const auto percent = juce::roundToInt (100.0 * fraction);
+        if (! enabled || percent == shownPercent)
+            return;
+        shownPercent = percent;
+        const auto filled = percent * barWidth / 100;
+        std::cerr << "\rmarovine-render: [" << std::string ((size_t) filled, '#') << std::string ((size_t) (barWidth - filled), '.')
+                  << "] " << percent << "%" << std::flush;
+    }
+
+    ~ProgressBar()
+    {
+        if (enabled && shownPercent >= 0)
+            std::cerr << std::endl;
+    }
+
+private:
+    static constexpr int barWidth = 40;
+    const bool enabled;
+    int shownPercent = -1;
+};
+
+juce::String seconds (juce::int64 samples, double sampleRate)
+{
+    return juce::String ((double) samples / sampleRate, 2) + " s";
+}
+} // namespace
+
+void configureProcessor (MarovineVerbAudioProcessor& processor, const RenderOptions& options)
+{
+    if (options.presetName.isNotEmpty())
+        loadPreset (processor, options.presetName);
+    if (options.stateFile != juce::File())
+        loadState (processor, options.stateFile);
+    for (const auto& setting : options.settings)
+        applySetting (processor, setting);
+}
+
+void checkFiles (const RenderOptions& options)
+{
+    tools::openAudioFile (options.input);
+
+    const auto& output = options.output;
+    const auto path = output.getFullPathName();
+    if (output.isDirectory())
+        throw ToolError ("output " + path + " is a folder");
+    if (output.exists() && isSameFile (output, options.input))
+        throw ToolError ("output " + path + " is the input file; the input is never overwritten");
+    if (output.exists() && ! options.force)
+        throw ToolError ("output " + path + " exists; add --force to overwrite it");
+    if (! output.getParentDirectory().isDirectory())
+        throw ToolError ("output folder " + output.getParentDirectory().getFullPathName() + " does not exist");
+}
+
+juce::String renderFile (MarovineVerbAudioProcessor& processor, const RenderOptions& options)
+{
+    const auto reader = tools::openAudioFile (options.input);
+    const auto inputChannels = (int) reader->numChannels;
+    if (inputChannels > 2)
+        throw ToolError ("input has " + juce::String (inputChannels) + " channels; only mono and stereo are supported");
+
+    constexpr int outputChannels = 2;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputChannels));
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    if (! processor.setBusesLayout (layout))
+        throw ToolError ("the processor refused a " + juce::String (inputChannels) + "-in, 2-out layout");
+
+    const auto sampleRate = reader->sampleRate;
+    const auto blockSize = options.blockSize;
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    tools::OutputFile output (options.output);
+    auto writer = tools::createWriter (output, options.output, sampleRate, outputChannels, (int) reader->bitsPerSample);
+
+    const auto inputLength = reader->lengthInSamples;
+    const auto tailLength = (juce::int64) std::ceil (processor.getTailLengthSeconds() * sampleRate);
+    const auto totalLength = inputLength + tailLength;
+
+    ProgressBar progress (isatty (STDERR_FILENO) != 0 && (double) inputLength / sampleRate > 10.0);
+    juce::AudioBuffer<float> buffer (outputChannels, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+
+    for (juce::int64 position = 0; position < totalLength; position += blockSize)
+    {
+        const auto numSamples = (int) std::min ((juce::int64) blockSize, totalLength - position);
+        buffer.clear();
+        // Past the input's end the reader gives silence, which lets the tail ring out.
+        reader->read (buffer.getArrayOfWritePointers(), inputChannels, position, numSamples);
+
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), outputChannels, numSamples);
+        processor.processBlock (block, midi);
+        peak = std::max (peak, block.getMagnitude (0, numSamples));
+
+        if (! writer->writeFromFloatArrays (block.getArrayOfReadPointers(), outputChannels, numSamples))
+            throw ToolError ("cannot write " + options.output.getFullPathName() + " (disk full?)");
+        progress.show ((double) (position + numSamples) / (double) totalLength);
+    }
+    processor.releaseResources();
+
+    const auto bits = writer->getBitsPerSample();
+    const auto clips = peak > 1.0f && ! writer->isFloatingPoint();
+    writer.reset(); // writes the header's final lengths
+    output.commit();
+
+    if (clips)
+        std::cerr << "marovine-render: warning: the output clips (peak " << juce::Decibels::toString (juce::Decibels::gainToDecibels (peak))
+                  << "FS); lower OutGain" << std::endl;
+
+    return "wrote " + options.output.getFullPathName() + ": " + juce::String (sampleRate) + " Hz, " + juce::String (bits) + "-bit, stereo, "
+         + seconds (totalLength, sampleRate) + " (" + seconds (inputLength, sampleRate) + " input + " + seconds (tailLength, sampleRate) + " tail)";
+}
+} // namespace marovine::render

@@ -3,6 +3,7 @@
 #include "FileWriting.h"
 #include "Parameters.h"
 #include "ResourceCatalogue.h"
+#include "XmlText.h"
 
 namespace
 {
@@ -200,7 +201,6 @@ void MarovineVerbAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     }
 
     firstEngineOutput.setSize ((int) numChannels, samplesPerBlock);
-    secondEngineOutput.setSize ((int) numChannels, samplesPerBlock);
 }
 
 void MarovineVerbAudioProcessor::releaseResources() {}
@@ -342,14 +342,12 @@ void MarovineVerbAudioProcessor::runReverb (juce::dsp::AudioBlock<float> block)
     }
     const auto second = first + 1;
 
+    // The first engine writes beside the block, the second into it: one scratch buffer, no copies.
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
-    auto a = juce::dsp::AudioBlock<float> (firstEngineOutput).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
-    auto b = juce::dsp::AudioBlock<float> (secondEngineOutput).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
-    a.copyFrom (block);
-    b.copyFrom (block);
-    convolutionEngines[first].process (juce::dsp::ProcessContextReplacing<float> (a));
-    convolutionEngines[second].process (juce::dsp::ProcessContextReplacing<float> (b));
+    auto firstOutput = juce::dsp::AudioBlock<float> (firstEngineOutput).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+    convolutionEngines[first].process (juce::dsp::ProcessContextNonReplacing<float> (block, firstOutput));
+    convolutionEngines[second].process (juce::dsp::ProcessContextReplacing<float> (block));
 
     // An engine leaving the pair is cleared once, so it comes back without a stale tail.
     engineResetDone[first] = engineResetDone[second] = false;
@@ -362,12 +360,15 @@ void MarovineVerbAudioProcessor::runReverb (juce::dsp::AudioBlock<float> block)
         }
     }
 
-    a.multiplyBy (1.0f - f);
-    b.multiplyBy (f);
-    block.clear();
-    block.addProductOf (a, 0.5f);
-    block.addProductOf (b, 0.5f);
-    block.multiplyBy (gainFromDecibels (reverbMakeupDb));
+    const auto firstGain = 1.0f - f;
+    const auto makeup = gainFromDecibels (reverbMakeupDb);
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* firstSamples = firstOutput.getChannelPointer (channel);
+        auto* mixed = block.getChannelPointer (channel);
+        for (size_t i = 0; i < numSamples; ++i)
+            mixed[i] = ((firstSamples[i] * firstGain) * 0.5f + (mixed[i] * f) * 0.5f) * makeup;
+    }
 }
 
 void MarovineVerbAudioProcessor::runWidth (juce::AudioBuffer<float>& buffer)
@@ -439,7 +440,16 @@ void MarovineVerbAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void MarovineVerbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // The framework's binary XML wrapper: magic, text length, UTF-8 text, zero byte.
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return;
+
+    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (storedLength <= 0)
+        return;
+
+    const auto xml = parseXmlText (static_cast<const char*> (data) + 8, (size_t) std::min (storedLength, sizeInBytes - 8));
     if (xml == nullptr)
         return;
 

@@ -108,8 +108,8 @@ private:
     juce::dsp::DryWetMixer<float> dryWetMixer { 10 };
     juce::dsp::Gain<float> driveMakeupGain, widthMakeupGain;
 
-    // The reverb stage's two engine outputs, sized in prepareToPlay.
-    juce::AudioBuffer<float> firstEngineOutput, secondEngineOutput;
+    // The reverb stage's first engine output, sized in prepareToPlay.
+    juce::AudioBuffer<float> firstEngineOutput;
     // Set by a state restore on the message thread; the audio thread then moves its ramps straight
     // to the restored values before the next block, so the two threads never share a ramp.
     std::atomic<bool> rampsJumpPending { false };

@@ -3,6 +3,7 @@
 #include "FileWriting.h"
 #include "Parameters.h"
 #include "ResourceCatalogue.h"
+#include "XmlText.h"
 
 namespace
 {
@@ -97,11 +98,13 @@ void PresetManager::loadPreset (const juce::String& name)
     if (factoryPresets.contains (name))
     {
         if (const auto resource = findResourceByFileName (name + extension))
-            xml = juce::parseXML (juce::String::fromUTF8 (resource.data, resource.size));
+            xml = parseXmlText (resource.data, (size_t) resource.size);
     }
     else if (const auto file = presetFileFor (name); file.has_value() && file->existsAsFile())
     {
-        xml = juce::parseXML (*file);
+        juce::MemoryBlock content;
+        if (file->loadFileAsData (content))
+            xml = parseXmlText (static_cast<const char*> (content.getData()), content.getSize());
     }
 
     if (xml != nullptr)

@@ -105,6 +105,13 @@ TEST (PluginStateTest, UnrecognisedBlocksChangeNothing)
     };
     cases[2].block[0] = 'X';
 
+    // Invalid UTF-8 inside an otherwise well-formed state: a malformed multi-byte sequence must not
+    // lead the parser past the end of the block (found by fuzzing).
+    auto malformed = blockWithText ("<Parameters Name=\"M\"><PARAM id=\"Drive\" value=\"0.2xxxx\"/></Parameters>");
+    for (int i = 0; i < 4; ++i)
+        malformed[(int) malformed.getSize() - 23 + i] = (char) 0xf6;
+    cases.push_back ({ "invalid UTF-8", malformed });
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);

@@ -144,7 +144,7 @@ class PresetStoreTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE (homeFolder().getFullPathName().contains ("marovine-test-home")) << "tests must not touch a real home folder";
+        ASSERT_TRUE (homeFolder().getFullPathName().contains ("marovine-home-")) << "tests must not touch a real home folder";
     }
 
     void SetUp() override { startAfresh(); }
@@ -464,12 +464,15 @@ TEST_F (PresetStoreTest, UnreadableUserPresetsChangeNothing)
     ASSERT_TRUE (userFile ("Empty").create());
     const unsigned char binary[] = { 0x00, 0xff, 0x3c, 0x89, 0x50, 0x4e, 0x47 };
     ASSERT_TRUE (userFile ("Binary").replaceWithData (binary, sizeof (binary)));
+    // Well-formed XML around a malformed multi-byte sequence at the very end of the file.
+    const char malformed[] = "<Parameters Name=\"M\"><PARAM id=\"Drive\" value=\"\xf6\xf6\xf6\xf6";
+    ASSERT_TRUE (userFile ("Malformed").replaceWithData (malformed, sizeof (malformed) - 1));
 
     setValue ("Drive", 0.42f);
     presets->isDirty = true;
     const auto before = observe();
 
-    for (const auto* name : { "Folder", "Text", "Cut", "Empty", "Binary", "Missing" })
+    for (const auto* name : { "Folder", "Text", "Cut", "Empty", "Binary", "Malformed", "Missing" })
     {
         SCOPED_TRACE (name);
         presets->loadPreset (name);

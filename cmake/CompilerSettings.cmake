@@ -25,3 +25,11 @@ if(MAROVINE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Coverage instrumentation for libFuzzer everywhere, JUCE's parsers included.
+if(MAROVINE_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT MAROVINE_SANITIZE)
+        message(FATAL_ERROR "The fuzzers need Clang and MAROVINE_SANITIZE=ON")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

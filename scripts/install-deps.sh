@@ -9,6 +9,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libzita-convolver-dev
+    clang libclang-rt-14-dev
     xvfb xauth
     ardour
 )

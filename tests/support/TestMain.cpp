@@ -3,27 +3,13 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include "TemporaryHome.h"
 
-namespace
-{
-std::filesystem::path makeTemporaryHome()
-{
-    auto pattern = (std::filesystem::temp_directory_path() / "marovine-test-home-XXXXXX").string();
-    if (mkdtemp (pattern.data()) == nullptr)
-        std::abort();
-    setenv ("HOME", pattern.c_str(), 1);
-    unsetenv ("XDG_DOCUMENTS_DIR");
-    unsetenv ("XDG_CONFIG_HOME");
-    return pattern;
-}
-} // namespace
+#include <filesystem>
 
 int main (int argc, char** argv)
 {
-    const auto home = makeTemporaryHome();
+    const auto home = useTemporaryHome();
     testing::InitGoogleTest (&argc, argv);
 
     int result = 0;

@@ -1,0 +1,98 @@
+// The whole chain, as a host runs it: processBlock on stereo noise with a factory preset, at
+// the common host rates and block sizes, with each oversampling setting.
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int noiseSeconds = 1;
+
+void setParameter (MarovineVerbAudioProcessor& processor, const char* id, float realValue)
+{
+    auto* parameter = processor.parameterState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+}
+
+juce::AudioBuffer<float> makeNoise (int numSamples)
+{
+    juce::Random random (1234);
+    juce::AudioBuffer<float> noise (2, numSamples);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            noise.setSample (channel, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+    return noise;
+}
+
+// Arguments: host rate, block size, oversampling index (0 off, 1 2X, 2 4X), drive amount in %.
+void BM_Chain (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+
+    MarovineVerbAudioProcessor processor;
+    processor.presetManager->loadPreset ("Default Preset");
+    setParameter (processor, "OverSampling", (float) state.range (2));
+    if (state.range (3) > 0)
+    {
+        setParameter (processor, "DriveOn", 1.0f);
+        setParameter (processor, "Drive", (float) state.range (3) / 100.0f);
+    }
+
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    for (int engine = 0; engine < 4; ++engine)
+    {
+        if (processor.getImpulseResponseLength (engine) <= 1)
+        {
+            state.SkipWithError ("an impulse response did not load");
+            return;
+        }
+    }
+
+    const auto noise = makeNoise ((int) sampleRate * noiseSeconds);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+    const auto next = [&]
+    {
+        if (position + blockSize > noise.getNumSamples())
+            position = 0;
+        for (int channel = 0; channel < 2; ++channel)
+            block.copyFrom (channel, 0, noise, channel, position, blockSize);
+        position += blockSize;
+        processor.processBlock (block, midi);
+    };
+
+    // Every partition of the reverb's tails holds signal before the clock starts.
+    for (int i = 0; i < 3 * noise.getNumSamples() / blockSize; ++i)
+        next();
+
+    for (auto _ : state)
+    {
+        next();
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["samplesPerSecond"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["xRealtime"] = benchmark::Counter ((double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void chainArguments (benchmark::internal::Benchmark* benchmark)
+{
+    for (const auto rate : { 44100, 48000 })
+        for (const auto block : { 64, 256, 1024 })
+            for (const auto oversampling : { 0, 1, 2 })
+                benchmark->Args ({ rate, block, oversampling, 0 });
+
+    for (const auto block : { 64, 256, 1024 })
+        benchmark->Args ({ 48000, block, 2, 100 });
+}
+
+BENCHMARK (BM_Chain)
+    ->ArgNames ({ "rate", "block", "os", "drive" })
+    ->Apply (chainArguments)
+    ->MeasureProcessCPUTime()
+    ->Unit (benchmark::kMicrosecond);
+} // namespace

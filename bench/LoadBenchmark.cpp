@@ -1,0 +1,75 @@
+// What one instance costs before it plays: heap held once its four impulse responses are loaded,
+// the time to construct it, and the time until all four engines run their real impulse responses.
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <malloc.h>
+#include <memory>
+
+namespace
+{
+constexpr double loadSampleRate = 48000.0;
+constexpr int loadBlockSize = 256;
+
+// Large buffers (the impulse responses) are mapped rather than taken from the heap arenas, so
+// both count.
+double heapBytesInUse()
+{
+    const auto info = mallinfo2();
+    return (double) (info.uordblks + info.hblkhd);
+}
+
+double secondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+bool allImpulseResponsesLoaded (const MarovineVerbAudioProcessor& processor)
+{
+    for (int engine = 0; engine < 4; ++engine)
+        if (processor.getImpulseResponseLength (engine) <= 1)
+            return false;
+    return true;
+}
+
+void BM_Construct (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto processor = std::make_unique<MarovineVerbAudioProcessor>();
+        state.SetIterationTime (secondsSince (start));
+        benchmark::DoNotOptimize (processor.get());
+    }
+}
+
+// Wall time from construction until prepareToPlay has installed all four engines, and the heap
+// the instance then holds.
+void BM_ConstructAndPrepare (benchmark::State& state)
+{
+    double heapBytes = 0.0;
+    for (auto _ : state)
+    {
+        const auto heapBefore = heapBytesInUse();
+        const auto start = std::chrono::steady_clock::now();
+        auto processor = std::make_unique<MarovineVerbAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (loadSampleRate, loadBlockSize);
+        processor->prepareToPlay (loadSampleRate, loadBlockSize);
+        const auto loaded = allImpulseResponsesLoaded (*processor);
+        state.SetIterationTime (secondsSince (start));
+        heapBytes = heapBytesInUse() - heapBefore;
+
+        if (! loaded)
+        {
+            state.SkipWithError ("an impulse response did not load");
+            return;
+        }
+    }
+    state.counters["heapMiB"] = heapBytes / (1024.0 * 1024.0);
+}
+
+BENCHMARK (BM_Construct)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ConstructAndPrepare)->UseManualTime()->Unit (benchmark::kMillisecond);
+} // namespace

@@ -44,11 +44,11 @@ for fuzzer in StateFuzzer PresetFileFuzzer; do
     fi
     echo "== $fuzzer: fuzzing for $fuzz_seconds s"
     log="$fuzz_dir/$fuzzer.log"
-    if ! "$binary" -max_total_time="$fuzz_seconds" -print_final_stats=1 -artifact_prefix="$fuzz_dir/$fuzzer-" \
+    if ! "$binary" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$fuzz_dir/$fuzzer-" \
         "$fuzz_dir/$fuzzer" > "$log" 2>&1; then
         tail -n 60 "$log"
         echo "error: $fuzzer found a failing input: $(ls "$fuzz_dir/$fuzzer"-* 2>/dev/null)" >&2
         exit 1
     fi
-    grep -E "^#[0-9]+ +(INITED|DONE)|stat::" "$log"
+    grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|stat::" "$log"
 done

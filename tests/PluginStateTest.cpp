@@ -111,6 +111,8 @@ TEST (PluginStateTest, UnrecognisedBlocksChangeNothing)
     for (int i = 0; i < 4; ++i)
         malformed[(int) malformed.getSize() - 23 + i] = (char) 0xf6;
     cases.push_back ({ "invalid UTF-8", malformed });
+    cases.push_back ({ "processing instruction inside the document",
+                       blockWithText ("<?xml version=\"1.0\"?> <Parameters Name=\"P\"><?pi?>text</Parameters>") });
 
     for (const auto& c : cases)
     {

@@ -467,12 +467,14 @@ TEST_F (PresetStoreTest, UnreadableUserPresetsChangeNothing)
     // Well-formed XML around a malformed multi-byte sequence at the very end of the file.
     const char malformed[] = "<Parameters Name=\"M\"><PARAM id=\"Drive\" value=\"\xf6\xf6\xf6\xf6";
     ASSERT_TRUE (userFile ("Malformed").replaceWithData (malformed, sizeof (malformed) - 1));
+    // A processing instruction followed by text inside an element (found by fuzzing: it used to hang).
+    ASSERT_TRUE (userFile ("Looping").replaceWithText ("<?xml version=\"1.0\"?>\n<Parameters Name=\"L\"><?pi?>text</Parameters>"));
 
     setValue ("Drive", 0.42f);
     presets->isDirty = true;
     const auto before = observe();
 
-    for (const auto* name : { "Folder", "Text", "Cut", "Empty", "Binary", "Malformed", "Missing" })
+    for (const auto* name : { "Folder", "Text", "Cut", "Empty", "Binary", "Malformed", "Looping", "Missing" })
     {
         SCOPED_TRACE (name);
         presets->loadPreset (name);

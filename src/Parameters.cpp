@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include <charconv>
+
 namespace Parameters
 {
 const Ids ids;
@@ -98,5 +100,30 @@ Layout createParameterLayout()
     makeFloatParameter (layout, ids.BlendAmount, standardRange, 1.0f, percentText);
 
     return layout;
+}
+
+double readStoredNumber (const juce::var& stored)
+{
+    if (! stored.isString())
+        return stored.isVoid() ? 0.0 : std::isfinite ((double) stored) ? (double) stored : 0.0;
+
+    const auto text = stored.toString().trimStart().toStdString();
+    auto* first = text.data();
+    auto* last = text.data() + text.size();
+    if (first != last && *first == '+')
+        ++first;
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (first, last, number);
+    juce::ignoreUnused (end);
+    return error == std::errc() && std::isfinite (number) ? number : 0.0;
+}
+
+void normaliseStoredValues (juce::ValueTree& tree)
+{
+    static const juce::Identifier param { "PARAM" }, value { "value" };
+    for (auto child : tree)
+        if (child.hasType (param) && child.hasProperty (value))
+            child.setProperty (value, readStoredNumber (child.getProperty (value)), nullptr);
 }
 } // namespace Parameters

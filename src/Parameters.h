@@ -45,6 +45,15 @@ juce::String timeText (float value, int maximumLength);
 juce::String millisecondsText (int value, int maximumLength);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+/** Reads a stored number the way the parameter state does (leading number of the text, anything
+    else 0), but safely: a number too large or too small for a double, or not finite, reads as 0. */
+double readStoredNumber (const juce::var& stored);
+
+/** Rewrites every PARAM child's "value" of a tree from outside (a host's state, a preset file) as a
+    plain number read by readStoredNumber, so the framework's own number parsing never sees
+    hostile text. Children without a "value" are left alone: their parameters take their defaults. */
+void normaliseStoredValues (juce::ValueTree& tree);
 } // namespace Parameters
 
 namespace Names

@@ -453,15 +453,16 @@ void MarovineVerbAudioProcessor::setStateInformation (const void* data, int size
     if (xml == nullptr)
         return;
 
-    const auto restored = juce::ValueTree::fromXml (*xml);
+    auto restored = juce::ValueTree::fromXml (*xml);
     if (! restored.isValid())
         return;
+    Parameters::normaliseStoredValues (restored);
 
     // Restoring changes parameters: that is no edit of the preset.
     presetManager->isLoading = true;
     parameterState.replaceState (restored);
     parameterState.state.setProperty (Names::Preset, restored.getProperty (Names::Preset).toString(), nullptr);
-    presetManager->isDirty = (bool) restored.getProperty (dirtyProperty);
+    presetManager->isDirty = Parameters::readStoredNumber (restored.getProperty (dirtyProperty)) != 0.0;
     rampsJumpPending = true;
     presetManager->isLoading = false;
 }

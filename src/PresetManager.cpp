@@ -113,6 +113,7 @@ void PresetManager::loadPreset (const juce::String& name)
 
 void PresetManager::applyPreset (const juce::String& name, juce::ValueTree preset)
 {
+    Parameters::normaliseStoredValues (preset);
     preset.setProperty (Names::Preset, name, nullptr);
     currentPreset = name;
     valueTreeState.replaceState (preset);

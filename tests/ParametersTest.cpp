@@ -169,3 +169,34 @@ TEST_F (ParametersTest, LayoutIsTheSameEveryTimeItIsBuilt)
         EXPECT_EQ (a[i]->getNumSteps(), b[i]->getNumSteps());
     }
 }
+
+// Stored numbers come from hosts' projects and users' files: read them like the parameter state
+// does, but never let hostile text reach the framework's number parsing.
+TEST (StoredNumbersTest, ReadTheLeadingNumberAndTurnAnythingElseIntoZero)
+{
+    struct Case { juce::var stored; double expected; };
+    const Case cases[] = {
+        { "0.3400000035762787", 0.3400000035762787 }, { "-1.5", -1.5 }, { "412.0", 412.0 }, { " 7", 7.0 },
+        { "+0.75", 0.75 }, { "0.5 dB", 0.5 }, { "", 0.0 }, { "abc", 0.0 }, { "nan", 0.0 }, { "inf", 0.0 },
+        { "1e999", 0.0 }, { "-1e999", 0.0 }, { "0e1899999999976158142", 0.0 }, { "99999999999999999999", 1.0e20 },
+        { juce::var(), 0.0 }, { 2.5, 2.5 }, { true, 1.0 }, { std::numeric_limits<double>::infinity(), 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Parameters::readStoredNumber (c.stored), c.expected) << c.stored.toString();
+}
+
+TEST (StoredNumbersTest, NormalisingRewritesOnlyParameterValues)
+{
+    juce::ValueTree tree ("Parameters");
+    tree.setProperty ("Name", "1e999", nullptr);
+    tree.appendChild (juce::ValueTree ("PARAM", {}, {}).setProperty ("id", "Drive", nullptr).setProperty ("value", "1e999", nullptr), nullptr);
+    tree.appendChild (juce::ValueTree ("PARAM", {}, {}).setProperty ("id", "Width", nullptr), nullptr);
+    tree.appendChild (juce::ValueTree ("Other", {}, {}).setProperty ("value", "abc", nullptr), nullptr);
+
+    Parameters::normaliseStoredValues (tree);
+
+    EXPECT_EQ (tree.getProperty ("Name").toString(), "1e999");
+    EXPECT_EQ ((double) tree.getChild (0).getProperty ("value"), 0.0);
+    EXPECT_FALSE (tree.getChild (1).hasProperty ("value"));
+    EXPECT_EQ (tree.getChild (2).getProperty ("value").toString(), "abc");
+}

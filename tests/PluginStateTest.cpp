@@ -155,6 +155,10 @@ TEST (PluginStateTest, RecognisedBlocksApplyWhatTheyHold)
           { { "Time", 1.0f } } },
         { "stored length beyond the block is cut to the bytes present", blockWithText (text, 100000), "Cut", true,
           { { "Drive", 0.5f } } },
+        { "numbers no parser should see read as zero",
+          blockWithText ("<Parameters Name=\"H\" Dirty=\"99999999999999999999\"><PARAM id=\"Drive\" value=\"0e1899999999976158142\"/>"
+                         "<PARAM id=\"Highpass\" value=\"1e999\"/><PARAM id=\"Width\" value=\"nan\"/><PARAM id=\"Time\" value=\"+0.75\"/></Parameters>"),
+          "H", true, { { "Drive", 0.0f }, { "Highpass", 60.0f }, { "Width", 0.0f }, { "Time", 0.75f } } },
     };
 
     for (const auto& c : cases)

@@ -61,8 +61,7 @@ TEST (SignalChainTest, LinearSettingsGiveTheExpectedGainAndDelay)
         SCOPED_TRACE (scenario.name);
         ProcessorHarness harness;
         harness.switchEveryStageOff();
-        for (const auto& [id, value] : scenario.settings)
-            harness.set (id, value);
+        harness.set (scenario.settings);
         harness.prepare (sampleRate, blockSize);
 
         const auto input = makeSines (2, 44100, 150.0f);
@@ -139,11 +138,9 @@ TEST (SignalChainTest, OutputGainTakes25BlocksAndDrivePreGain10)
         SCOPED_TRACE (c.name);
         ProcessorHarness harness;
         harness.switchEveryStageOff();
-        for (const auto& [id, value] : c.before)
-            harness.set (id, value);
+        harness.set (c.before);
         harness.prepare (sampleRate, blockSize);
-        for (const auto& [id, value] : c.after)
-            harness.set (id, value);
+        harness.set (c.after);
 
         // Constant input: the last sample of each block shows that block's ramp value (the
         // make-up gain's own 10 ms ramp is over by then).

@@ -20,7 +20,7 @@ void ProcessorHarness::set (const char* id, float realValue)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
 }
 
-void ProcessorHarness::set (std::initializer_list<Setting> settings)
+void ProcessorHarness::set (const std::vector<Setting>& settings)
 {
     for (const auto& [id, value] : settings)
         set (id, value);

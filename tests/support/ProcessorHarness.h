@@ -2,8 +2,8 @@
 
 #include "PluginProcessor.h"
 
-#include <initializer_list>
 #include <utility>
+#include <vector>
 
 /** Drives a MarovineVerbAudioProcessor the way a host does: bus layout, rate and block size, real
     parameter values, blocks of audio. */
@@ -16,7 +16,7 @@ public:
 
     /** Sets a parameter to a real (unnormalised) value, as a host would. */
     void set (const char* id, float realValue);
-    void set (std::initializer_list<Setting> settings);
+    void set (const std::vector<Setting>& settings);
     float get (const char* id) const;
 
     /** Every stage off, Bypass off, full wet blend at 0 dB: the chain passes audio unchanged. */

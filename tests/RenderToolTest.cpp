@@ -8,6 +8,14 @@
 #include <functional>
 #include <map>
 
+#if ! JUCE_WINDOWS
+ #include <csignal>
+ #include <spawn.h>
+ #include <sys/wait.h>
+
+extern char** environ;
+#endif
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -343,6 +351,51 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
         EXPECT_EQ (snapshot (folder), before);
     }
 }
+
+#if ! JUCE_WINDOWS
+// Stopping a render half-way (Ctrl-C, a closed terminal, a kill) leaves neither the output nor its
+// temporary file, and the tool ends by the signal it was sent.
+TEST (RenderToolTest, AnInterruptedRenderLeavesTheFolderAsItWas)
+{
+    const auto folder = freshFolder();
+    const auto input = folder.getChildFile ("long.wav");
+    // A minute of input keeps the render busy well past the moment its output appears.
+    writeAudio (input, makeNoise (2, 60 * (int) sampleRate, 0.1f, 5), 24);
+    const auto before = snapshot (folder);
+
+    const std::string program = MAROVINE_TOOLS_DIR "/marovine-render";
+    const std::string inputPath = input.getFullPathName().toStdString();
+    const std::string outputPath = folder.getChildFile ("out.wav").getFullPathName().toStdString();
+
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (strsignal (signalNumber));
+        char* arguments[] = { const_cast<char*> (program.c_str()), const_cast<char*> (inputPath.c_str()),
+                              const_cast<char*> (outputPath.c_str()), nullptr };
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawn (&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
+
+        // Wait for the output to be under way, or for the tool to end early (which fails below).
+        int status = 0;
+        bool ended = false;
+        while (! ended && snapshot (folder).size() == before.size())
+        {
+            ended = waitpid (child, &status, WNOHANG) == child;
+            juce::Thread::yield();
+        }
+        ASSERT_FALSE (ended) << "the render ended before it could be interrupted";
+
+        ASSERT_EQ (kill (child, signalNumber), 0);
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFSIGNALED (status));
+        if (WIFSIGNALED (status))
+        {
+            EXPECT_EQ (WTERMSIG (status), signalNumber);
+        }
+        EXPECT_EQ (snapshot (folder), before);
+    }
+}
+#endif
 
 TEST (RenderToolTest, ListPresetsNamesEveryFactoryPresetInOrder)
 {

@@ -2,10 +2,61 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
+#include <cstring>
 #include <iostream>
+
+#if JUCE_WINDOWS
+ #include <io.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace marovine::tools
 {
+namespace
+{
+// The temporary file an interrupt must remove. The handler may only touch plain memory and
+// async-signal-safe calls, so the path is kept as bytes in a fixed buffer, published by a flag.
+char interruptedOutputPath[4096] {};
+volatile std::sig_atomic_t hasInterruptedOutput = 0;
+
+extern "C" void removeOutputAndStop (int signalNumber)
+{
+    if (hasInterruptedOutput != 0)
+    {
+       #if JUCE_WINDOWS
+        _unlink (interruptedOutputPath);
+       #else
+        unlink (interruptedOutputPath);
+       #endif
+    }
+    // End the way the signal would have ended us, so the caller sees the interrupt.
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+
+void removeOnInterrupt (const juce::File& file)
+{
+    hasInterruptedOutput = 0;
+    const auto path = file.getFullPathName().toRawUTF8();
+    if (std::strlen (path) >= sizeof (interruptedOutputPath))
+        return; // too long to keep: an interrupt leaves this one behind
+    std::strcpy (interruptedOutputPath, path);
+    hasInterruptedOutput = 1;
+}
+
+void installInterruptHandlers()
+{
+   #if JUCE_WINDOWS
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGBREAK })
+   #else
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+   #endif
+        std::signal (signalNumber, removeOutputAndStop);
+}
+} // namespace
+
 ToolError::ToolError (const juce::String& message)
     : std::runtime_error (message.toStdString())
 {
@@ -15,6 +66,7 @@ int runTool (const char* toolName, const std::function<int()>& body)
 {
     // The parameter state and the preset store post to the message thread, so one must exist.
     const juce::ScopedJuceInitialiser_GUI framework;
+    installInterruptHandlers();
     try
     {
         return body();
@@ -29,6 +81,14 @@ int runTool (const char* toolName, const std::function<int()>& body)
 OutputFile::OutputFile (const juce::File& targetFile)
     : target (targetFile), temporary (targetFile)
 {
+    removeOnInterrupt (temporary.getFile());
+}
+
+OutputFile::~OutputFile()
+{
+    // Delete before letting go, so no moment is left in which an interrupt would keep the file.
+    temporary.deleteTemporaryFile();
+    hasInterruptedOutput = 0;
 }
 
 void OutputFile::commit()

@@ -19,15 +19,22 @@ struct ToolError : std::runtime_error
 };
 
 /** Runs a tool's body inside the framework's lifetime. A ToolError (or any other exception) is
-    printed as "<tool>: error: <message>" and turns into exit code 1. */
+    printed as "<tool>: error: <message>" and turns into exit code 1. An interrupt (Ctrl-C, a closed
+    terminal, a polite kill) removes the output being written before the tool ends as the signal
+    asks, so a stopped render leaves nothing behind either. */
 int runTool (const char* toolName, const std::function<int()>& body);
 
 /** An output written under a temporary name in the target's folder and renamed onto the target by
-    commit(): readers never see a half-written file, and a failure leaves nothing behind. */
+    commit(): readers never see a half-written file, and a failure or an interrupt leaves nothing
+    behind. One output is written at a time. */
 class OutputFile
 {
 public:
     explicit OutputFile (const juce::File& target);
+    ~OutputFile();
+
+    OutputFile (const OutputFile&) = delete;
+    OutputFile& operator= (const OutputFile&) = delete;
 
     const juce::File& getTemporaryFile() const { return temporary.getFile(); }
 

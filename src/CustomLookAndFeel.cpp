@@ -1,0 +1,162 @@
+#include "CustomLookAndFeel.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+const auto scrollbarThumbColour = juce::Colour::fromString ("FF595959");
+const auto popupMenuBackgroundColour = juce::Colour::fromString ("FF141414");
+const auto popupMenuBorderColour = juce::Colour::fromString ("FF434343");
+constexpr juce::uint32 comboBoxBodyColour = 0xFF191919;
+constexpr juce::uint32 callOutBorderColour = 0xFFA66E6E;
+const auto linearSliderFrameColour = juce::Colours::whitesmoke.withAlpha ((juce::uint8) 0x2B);
+constexpr float headerKerning = 0.15f;
+
+// A rectangle shrunk by n on every side, never below an empty one.
+juce::Rectangle<int> insetBy (juce::Rectangle<int> area, int n)
+{
+    return { area.getX() + n, area.getY() + n, std::max (0, area.getWidth() - 2 * n), std::max (0, area.getHeight() - 2 * n) };
+}
+} // namespace
+
+CustomLookAndFeel::CustomLookAndFeel()
+    : embeddedTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::BaumansRegular_ttf,
+                                                                 (size_t) BinaryData::BaumansRegular_ttfSize))
+{
+    setDefaultSansSerifTypeface (embeddedTypeface);
+}
+
+juce::Font CustomLookAndFeel::withEmbeddedTypeface (const juce::Font& font) const
+{
+    if (embeddedTypeface == nullptr || font.getTypefaceName() != juce::Font::getDefaultSansSerifFontName())
+        return font;
+
+    return juce::Font (embeddedTypeface)
+        .withHeight (font.getHeight())
+        .withExtraKerningFactor (font.getExtraKerningFactor())
+        .withHorizontalScale (font.getHorizontalScale());
+}
+
+void CustomLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int, int, int, int height, bool,
+                                       int thumbStartPosition, int thumbSize, bool, bool)
+{
+    g.setColour (scrollbarThumbColour);
+    g.fillRoundedRectangle ((float) thumbStartPosition, 0.0f, (float) thumbSize, (float) (height - 2), 5.0f);
+}
+
+void CustomLookAndFeel::drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
+{
+}
+
+void CustomLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (popupMenuBackgroundColour);
+    g.setColour (popupMenuBorderColour);
+    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
+}
+
+void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool,
+                                           bool isHighlighted, bool isTicked, bool, const juce::String& text,
+                                           const juce::String&, const juce::Drawable*, const juce::Colour*)
+{
+    const auto w = area.getWidth();
+    const auto h = area.getHeight();
+    g.setColour (accentColour);
+
+    if (isSeparator)
+    {
+        g.drawLine ((float) (w / 8), (float) (h / 2), (float) (7 * w / 8), (float) (h / 2), 0.5f);
+        return;
+    }
+
+    auto textColour = juce::Colours::white;
+    const auto mark = insetBy (area, 3).toFloat();
+    if (isTicked)
+    {
+        g.fillRoundedRectangle (mark, 4.0f);
+        textColour = juce::Colours::black;
+    }
+    else if (isHighlighted)
+    {
+        g.drawRoundedRectangle (mark, 4.0f, 1.5f);
+    }
+
+    g.setColour (textColour);
+    g.setFont (getPopupMenuFont());
+    g.drawFittedText (text, (int) (0.15 * w), 0, (int) (0.7 * w), h, juce::Justification::left, 1, 0.0f);
+}
+
+void CustomLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                    const juce::String& sectionName)
+{
+    g.setColour (accentColour);
+    g.setFont (withEmbeddedTypeface (g.getCurrentFont()).withExtraKerningFactor (headerKerning).withHeight (16.0f));
+    g.drawFittedText (sectionName, area, juce::Justification::centred, 1, 0.0f);
+}
+
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int, int, bool, int, int, int, int, juce::ComboBox& box)
+{
+    const auto body = insetBy (box.getLocalBounds(), 1).toFloat();
+    g.setColour (juce::Colour (comboBoxBodyColour));
+    g.fillRoundedRectangle (body, 6.0f);
+    g.setColour (accentColour);
+    g.drawRoundedRectangle (body, 6.0f, 1.0f);
+}
+
+void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (0, 0, box.getWidth(), box.getHeight());
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (withEmbeddedTypeface (label.getFont()).withExtraKerningFactor (headerKerning));
+}
+
+void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                          juce::Slider& slider)
+{
+    if (style == juce::Slider::LinearVertical || style == juce::Slider::TwoValueHorizontal)
+    {
+        LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+        return;
+    }
+
+    g.setGradientFill (juce::ColourGradient (accentColour.withAlpha ((juce::uint8) 0x00), 0.0f, 0.0f,
+                                             accentColour.withAlpha ((juce::uint8) 0xFF), (float) width, (float) height, false));
+    g.fillRect (0, 0, (int) sliderPos, height);
+    g.setColour (linearSliderFrameColour);
+    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) slider.getWidth(), (float) slider.getHeight()), 1.0f);
+}
+
+void CustomLookAndFeel::drawTabAreaBehindFrontButton (juce::TabbedButtonBar&, juce::Graphics&, int, int)
+{
+}
+
+void CustomLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path&, juce::Image&)
+{
+    const auto body = insetBy (box.getLocalBounds(), 1);
+    g.setColour (juce::Colours::black);
+    g.fillRect (body);
+    g.setColour (juce::Colour (callOutBorderColour));
+    g.drawRoundedRectangle (body.toFloat(), 5.0f, 1.0f);
+}
+
+int CustomLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&) { return 0; }
+
+float CustomLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&) { return 0.0f; }
+
+juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox& box) { return withEmbeddedTypeface (LookAndFeel_V4::getComboBoxFont (box)); }
+
+juce::Font CustomLookAndFeel::getPopupMenuFont() { return withEmbeddedTypeface (LookAndFeel_V4::getPopupMenuFont()); }
+
+juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label) { return withEmbeddedTypeface (LookAndFeel_V4::getLabelFont (label)); }
+
+juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    return withEmbeddedTypeface (LookAndFeel_V4::getTextButtonFont (button, buttonHeight));
+}
+
+juce::Font CustomLookAndFeel::getAlertWindowTitleFont() { return withEmbeddedTypeface (LookAndFeel_V4::getAlertWindowTitleFont()); }
+
+juce::Font CustomLookAndFeel::getAlertWindowMessageFont() { return withEmbeddedTypeface (LookAndFeel_V4::getAlertWindowMessageFont()); }
+
+juce::Font CustomLookAndFeel::getAlertWindowFont() { return withEmbeddedTypeface (LookAndFeel_V4::getAlertWindowFont()); }

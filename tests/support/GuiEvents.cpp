@@ -1,0 +1,61 @@
+#include "GuiEvents.h"
+
+namespace
+{
+const juce::ModifierKeys pressed { juce::ModifierKeys::leftButtonModifier };
+} // namespace
+
+MouseSimulation::MouseSimulation (juce::Component& target)
+    : component (target)
+{
+}
+
+juce::MouseEvent MouseSimulation::event (juce::Point<float> position, juce::ModifierKeys modifiers, int clicks, bool wasDragged) const
+{
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             modifiers,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             juce::Time::getCurrentTime(),
+             downPosition,
+             downTime,
+             clicks,
+             wasDragged };
+}
+
+void MouseSimulation::down (juce::Point<float> position)
+{
+    downPosition = position;
+    downTime = juce::Time::getCurrentTime();
+    dragged = false;
+    component.mouseDown (event (position, pressed, 1, false));
+}
+
+void MouseSimulation::drag (juce::Point<float> position)
+{
+    dragged = true;
+    component.mouseDrag (event (position, pressed, 1, true));
+}
+
+void MouseSimulation::up (juce::Point<float> position)
+{
+    component.mouseUp (event (position, {}, 1, dragged));
+}
+
+void MouseSimulation::doubleClick (juce::Point<float> position)
+{
+    down (position);
+    up (position);
+    component.mouseDoubleClick (event (position, pressed, 2, false));
+}
+
+void MouseSimulation::hover (juce::Point<float> position)
+{
+    component.mouseMove (event (position, {}, 0, false));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Sends a component the mouse events a user's hand would: press, drag, release and double-click,
+    with the positions and click counts the framework derives its gestures from. The events go
+    straight to the component, so no window or real pointer is needed.
+
+    Thread: message thread. */
+class MouseSimulation
+{
+public:
+    explicit MouseSimulation (juce::Component& target);
+
+    void down (juce::Point<float> position);
+    void drag (juce::Point<float> position);
+    void up (juce::Point<float> position);
+    void doubleClick (juce::Point<float> position);
+
+    /** Moves the mouse over the component without pressing it. */
+    void hover (juce::Point<float> position);
+
+private:
+    juce::MouseEvent event (juce::Point<float> position, juce::ModifierKeys modifiers, int clicks, bool dragged) const;
+
+    juce::Component& component;
+    juce::Point<float> downPosition;
+    juce::Time downTime;
+    bool dragged = false;
+};

@@ -8,6 +8,8 @@ const juce::ModifierKeys pressed { juce::ModifierKeys::leftButtonModifier };
 MouseSimulation::MouseSimulation (juce::Component& target)
     : component (target)
 {
+    // A hand only reaches what is shown; hidden components ignore presses.
+    component.setVisible (true);
 }
 
 juce::MouseEvent MouseSimulation::event (juce::Point<float> position, juce::ModifierKeys modifiers, int clicks, bool wasDragged) const

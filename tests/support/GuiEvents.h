@@ -4,7 +4,8 @@
 
 /** Sends a component the mouse events a user's hand would: press, drag, release and double-click,
     with the positions and click counts the framework derives its gestures from. The events go
-    straight to the component, so no window or real pointer is needed.
+    straight to the component, so no window or real pointer is needed; the component is made
+    visible, as only a shown component takes presses.
 
     Thread: message thread. */
 class MouseSimulation

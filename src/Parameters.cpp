@@ -126,4 +126,41 @@ void normaliseStoredValues (juce::ValueTree& tree)
         if (child.hasType (param) && child.hasProperty (value))
             child.setProperty (value, readStoredNumber (child.getProperty (value)), nullptr);
 }
+
+PropertyClient::PropertyClient (juce::AudioProcessorValueTreeState& state, const juce::String& propertyName)
+    : valueTreeState (state),
+      propertyId (propertyName.isEmpty() ? juce::Identifier() : juce::Identifier (propertyName))
+{
+    if (propertyName.isEmpty())
+        return;
+
+    valueTreeState.state.addListener (this);
+    value.addListener (this);
+
+    if (! valueTreeState.state.hasProperty (propertyId))
+        valueTreeState.state.setProperty (propertyId, juce::String(), nullptr);
+
+    value.referTo (valueTreeState.state.getPropertyAsValue (propertyId, nullptr));
+}
+
+PropertyClient::~PropertyClient()
+{
+    valueTreeState.state.removeListener (this);
+    value.removeListener (this);
+}
+
+void PropertyClient::valueChanged (juce::Value& changed)
+{
+    if (changed.refersToSameSourceAs (value) && onChange != nullptr)
+        onChange (changed);
+}
+
+void PropertyClient::valueTreeRedirected (juce::ValueTree& newRoot)
+{
+    // Re-bound without a callback: whoever replaced the root also decides what is shown, and
+    // referTo would otherwise report the new root's value as a change.
+    value.removeListener (this);
+    value.referTo (newRoot.getPropertyAsValue (propertyId, nullptr));
+    value.addListener (this);
+}
 } // namespace Parameters

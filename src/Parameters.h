@@ -54,6 +54,32 @@ double readStoredNumber (const juce::var& stored);
     plain number read by readStoredNumber, so the framework's own number parsing never sees
     hostile text. Children without a "value" are left alone: their parameters take their defaults. */
 void normaliseStoredValues (juce::ValueTree& tree);
+
+/** Follows one property of the parameter state's root tree through a juce::Value and reports its
+    changes to onChange. It stays bound when a preset load or a host restore replaces the root.
+    Changes of the property reach onChange asynchronously, as juce::Value delivers them.
+
+    Thread: message thread. */
+class PropertyClient : public juce::Value::Listener,
+                       public juce::ValueTree::Listener
+{
+public:
+    /** An empty property name binds nothing. A missing property is created as an empty string. */
+    PropertyClient (juce::AudioProcessorValueTreeState& state, const juce::String& propertyName);
+    ~PropertyClient() override;
+
+    void valueChanged (juce::Value& changed) override;
+    void valueTreeRedirected (juce::ValueTree& newRoot) override;
+
+    std::function<void (juce::Value)> onChange;
+    juce::Value value;
+
+private:
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    const juce::Identifier propertyId;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PropertyClient)
+};
 } // namespace Parameters
 
 namespace Names

@@ -1,0 +1,265 @@
+#include "PresetBox.h"
+
+#include "PresetDialogs.h"
+
+namespace
+{
+const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
+
+// Constructs, runs and destroys a dialog; returns its result.
+template <typename Dialog>
+int runDialog()
+{
+    Dialog dialog;
+    return dialog.runModalLoop();
+}
+} // namespace
+
+BasePresetBox::BasePresetBox (const juce::String& boxTitle, juce::AudioProcessorValueTreeState& state, PresetManager& presets)
+    : title (boxTitle.toUpperCase()),
+      valueTreeState (state),
+      presetManager (presets)
+{
+    addAndMakeVisible (comboBox);
+    addAndMakeVisible (previousButton);
+    addAndMakeVisible (nextButton);
+    addAndMakeVisible (saveButton);
+    addAndMakeVisible (deleteButton);
+    comboBox.setColour (juce::ComboBox::textColourId, juce::Colours::white);
+
+    loadPresetList();
+
+    for (const auto& id : presetParameterIds())
+        valueTreeState.addParameterListener (id, this);
+}
+
+BasePresetBox::~BasePresetBox()
+{
+    propertyClient.reset();
+
+    for (const auto& id : presetParameterIds())
+        valueTreeState.removeParameterListener (id, this);
+}
+
+juce::StringArray BasePresetBox::presetParameterIds()
+{
+    const auto& ids = Parameters::ids;
+    juce::StringArray result;
+
+    for (const auto* id : { &ids.OverSampling, &ids.Drive, &ids.Width, &ids.Time, &ids.PreDelay, &ids.Highpass,
+                            &ids.Lowpass, &ids.DriveOn, &ids.WidthOn, &ids.TimeOn, &ids.LowPassOn, &ids.HighPassOn,
+                            &ids.PreDelayOn, &ids.OutGain, &ids.BlendAmount })
+        result.add (id->toString());
+
+    return result;
+}
+
+juce::String BasePresetBox::bareName (const juce::String& text)
+{
+    return text.upToLastOccurrenceOf ("*", false, false);
+}
+
+juce::StringArray BasePresetBox::userPresetsInListOrder() const
+{
+    auto names = presetManager.getUserPresets();
+    names.sortNatural();
+    return names;
+}
+
+juce::StringArray BasePresetBox::presetsInListOrder() const
+{
+    auto names = presetManager.factoryPresets;
+    names.addArray (userPresetsInListOrder());
+    return names;
+}
+
+void BasePresetBox::loadPresetList()
+{
+    comboBox.clear (juce::dontSendNotification);
+    comboBox.addSectionHeading (title);
+    comboBox.addItemList (presetManager.factoryPresets, 1);
+    comboBox.addSeparator();
+    comboBox.addItemList (userPresetsInListOrder(), comboBox.getNumItems() + 1);
+    comboBox.setText (valueTreeState.state.getProperty (Names::Preset).toString(), juce::dontSendNotification);
+}
+
+void BasePresetBox::setDirty()
+{
+    const auto text = comboBox.getText();
+
+    if (text.isEmpty() || text.endsWithChar ('*'))
+        return;
+
+    comboBox.setText (text + "*", juce::dontSendNotification);
+    presetManager.isDirty = true;
+}
+
+void BasePresetBox::resized()
+{
+    auto area = getLocalBounds();
+    const auto side = [&area] { return juce::jmin (area.getHeight(), area.getWidth()); };
+
+    previousButton.setBounds (area.removeFromLeft (side()));
+    nextButton.setBounds (area.removeFromLeft (side()));
+    deleteButton.setBounds (area.removeFromRight (side()));
+    saveButton.setBounds (area.removeFromRight (side()));
+    comboBox.setBounds (area);
+}
+
+void BasePresetBox::handleAsyncUpdate()
+{
+    setDirty();
+}
+
+void BasePresetBox::parameterChanged (const juce::String&, float)
+{
+    if (! presetManager.isLoading)
+        triggerAsyncUpdate();
+}
+
+GlobalPresetBox::GlobalPresetBox (juce::AudioProcessorValueTreeState& state, PresetManager& presets)
+    : BasePresetBox ("PRESETS", state, presets)
+{
+    presetTemplate = juce::ValueTree ("Parameters");
+    parameterIds = presetParameterIds();
+    propertyName = Names::Preset.toString();
+    setupPropertyClient();
+    comboBox.setTextWhenNothingSelected ("Default");
+    loadPresetList();
+
+    comboBox.onChange = [this] { loadSelectedPreset(); };
+    saveButton.onClick = [this] { runSaveFlow(); };
+    previousButton.onClick = [this] { selectNeighbour (false); };
+    nextButton.onClick = [this] { selectNeighbour (true); };
+    deleteButton.onClick = [this] { runDeleteFlow(); };
+
+    // A reopened editor shows the marker of a preset modified while it was closed.
+    if (presetManager.isDirty)
+        triggerAsyncUpdate();
+}
+
+GlobalPresetBox::~GlobalPresetBox() = default;
+
+void GlobalPresetBox::setupPropertyClient()
+{
+    propertyClient.reset();
+    propertyClient = std::make_unique<Parameters::PropertyClient> (valueTreeState, propertyName);
+    propertyClient->onChange = [this] (juce::Value value) { comboBox.setText (value.toString(), juce::dontSendNotification); };
+
+    if (propertyName.isNotEmpty())
+        comboBox.setText (valueTreeState.state.getProperty (propertyName).toString(), juce::dontSendNotification);
+}
+
+juce::ValueTree GlobalPresetBox::createPresetTree()
+{
+    juce::ValueTree preset (presetTemplate.getType());
+
+    for (const auto& id : parameterIds)
+    {
+        const auto node = valueTreeState.state.getChildWithProperty (idProperty, id + idSuffix);
+        juce::ValueTree parameter (paramType);
+        parameter.setProperty (idProperty, id, nullptr);
+        parameter.setProperty (valueProperty, node.getProperty (valueProperty), nullptr);
+        preset.appendChild (parameter, nullptr);
+    }
+
+    presetTemplate = preset;
+    return preset;
+}
+
+void GlobalPresetBox::loadSelectedPreset()
+{
+    const auto index = comboBox.getSelectedItemIndex();
+    presetManager.loadPreset (index >= 0 ? comboBox.getItemText (index) : juce::String());
+
+    const auto text = comboBox.getText();
+    if (text.endsWithChar ('*'))
+    {
+        comboBox.setText (bareName (text), juce::dontSendNotification);
+        presetManager.isDirty = false;
+    }
+}
+
+void GlobalPresetBox::selectNeighbour (bool next)
+{
+    const auto presets = presetsInListOrder();
+    if (presets.isEmpty())
+        return;
+
+    const auto count = presets.size();
+    const auto index = presets.indexOf (bareName (comboBox.getText()));
+    const auto target = next ? (index < count - 1 ? index + 1 : 0)
+                             : (index <= 0 ? count - 1 : index - 1);
+
+    comboBox.setSelectedId (comboBox.getItemId (target), juce::sendNotificationSync);
+}
+
+void GlobalPresetBox::runSaveFlow()
+{
+    const juce::Component::SafePointer<GlobalPresetBox> box (this);
+    const auto shownName = bareName (comboBox.getText());
+
+    juce::String typedName;
+    {
+        CreatePresetWindow prompt;
+        // Without a change message: the text editor would deliver it later by setting its text
+        // again, over anything typed in the meantime.
+        prompt.getTextEditor ("PresetName")->setText (shownName, false);
+
+        if (prompt.runModalLoop() != 1 || box == nullptr)
+            return;
+
+        typedName = prompt.getTextEditorContents ("PresetName");
+    }
+
+    const auto exists = presetManager.getAllPresets().contains (typedName);
+    auto preset = createPresetTree();
+    preset.setProperty (Names::Preset, typedName, nullptr);
+
+    // Both refusals look at the preset shown, not at the typed name: saving over an existing name
+    // is refused whenever a factory preset is shown, a new name only while it is shown unmodified.
+    if (exists)
+    {
+        if (presetManager.factoryPresets.contains (shownName))
+        {
+            runDialog<CantSaveAlertWindow>();
+            return;
+        }
+
+        if (runDialog<CreateAlertWindow>() != 1 || box == nullptr)
+            return;
+    }
+    else if (presetManager.factoryPresets.contains (comboBox.getText()))
+    {
+        runDialog<CantSaveAlertWindow>();
+        return;
+    }
+
+    storePreset (typedName, preset);
+}
+
+void GlobalPresetBox::storePreset (const juce::String& name, const juce::ValueTree& preset)
+{
+    // Names the store refuses (path parts, characters or device names some system rejects) write
+    // nothing; like any failed write, that is not reported, and the list keeps the stored name.
+    presetManager.savePreset (name, preset);
+    loadPresetList();
+    presetManager.isDirty = false;
+}
+
+void GlobalPresetBox::runDeleteFlow()
+{
+    if (presetManager.factoryPresets.contains (comboBox.getText()))
+    {
+        runDialog<CantDeleteAlertWindow>();
+        return;
+    }
+
+    const juce::Component::SafePointer<GlobalPresetBox> box (this);
+    if (runDialog<CreateDeleteAlertWindow>() != 1 || box == nullptr)
+        return;
+
+    presetManager.deletePreset (bareName (comboBox.getText()));
+    loadPresetList();
+    comboBox.setText ({}, juce::dontSendNotification);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Parameters.h"
+#include "PresetManager.h"
+#include "TriggerButton.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The preset strip: a drop-down list of the factory and user presets between previous/next
+    buttons on the left and save/delete buttons on the right. The list's text is the current
+    preset's name, with a trailing "*" once a preset parameter has changed since it was loaded or
+    saved. It draws with the look and feel it inherits from the editor.
+
+    Thread: message thread, except parameterChanged, which may arrive on any thread (the audio
+    thread included) and only reads an atomic and posts an asynchronous update. */
+class BasePresetBox : public juce::Component,
+                      public juce::AsyncUpdater,
+                      public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    BasePresetBox (const juce::String& title, juce::AudioProcessorValueTreeState& state, PresetManager& presets);
+    ~BasePresetBox() override;
+
+    /** Rebuilds the list (heading, factory presets, separator, user presets in natural order) and
+        shows the stored preset name without marker. */
+    void loadPresetList();
+
+    /** Appends the modified marker to a shown, not yet marked name and marks the store dirty. */
+    void setDirty();
+
+    void resized() override;
+    void handleAsyncUpdate() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** The presets in the order the list shows them: factory presets as the store orders them,
+        then the user presets in natural order. Item index i of the list is entry i. */
+    juce::StringArray presetsInListOrder() const;
+
+    /** The user preset files' names in natural order (case-insensitive, digit runs by value). */
+    juce::StringArray userPresetsInListOrder() const;
+
+    /** The text up to its last "*": a shown name without its modified marker. */
+    static juce::String bareName (const juce::String& text);
+
+    /** The parameters a preset holds and whose changes mark it: all but "Bypass", in table order. */
+    static juce::StringArray presetParameterIds();
+
+    juce::ComboBox comboBox;
+    juce::StringArray parameterIds;
+    juce::ValueTree presetTemplate;
+    const juce::String title;
+    juce::String propertyName;
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    PresetManager& presetManager;
+    std::unique_ptr<Parameters::PropertyClient> propertyClient;
+    TriggerButton nextButton { TriggerButton::nextIcon };
+    TriggerButton previousButton { TriggerButton::previousIcon };
+    TriggerButton saveButton { TriggerButton::saveIcon };
+    TriggerButton deleteButton { TriggerButton::deleteIcon };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePresetBox)
+};
+
+/** The main panel's preset strip: follows the state tree's "Name" property, applies the chosen
+    preset, steps through the list, and runs the save and delete flows with their dialogs.
+
+    The flows run modal dialogs; the host may close the editor, and so destroy the box, while one
+    is open. Each flow therefore checks after every dialog that the box still exists, and stops if
+    it does not.
+
+    Thread: message thread (see BasePresetBox for the parameter callback). */
+class GlobalPresetBox : public BasePresetBox
+{
+public:
+    GlobalPresetBox (juce::AudioProcessorValueTreeState& state, PresetManager& presets);
+    ~GlobalPresetBox() override;
+
+    /** (Re)binds the list's text to the followed property of the state root and shows it. */
+    void setupPropertyClient();
+
+    /** The current values of the preset parameters as a "Parameters" tree of PARAM children, the
+        shape of a preset file. The tree also becomes presetTemplate. */
+    juce::ValueTree createPresetTree();
+
+    juce::String idSuffix;
+
+private:
+    void loadSelectedPreset();
+    void selectNeighbour (bool next);
+    void runSaveFlow();
+    void runDeleteFlow();
+    void storePreset (const juce::String& name, const juce::ValueTree& preset);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalPresetBox)
+};

@@ -1,0 +1,406 @@
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "PresetBox.h"
+
+#include "support/GuiEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+const juce::StringArray factoryNames {
+    "Default Preset",
+    "Quorrel Studios West - Acoustic Shimmer - KL",
+    "Quorrel Studios West - Big-ish Small-ish Box Room",
+    "Quorrel Studios West - I sounded better in the shower!",
+    "Quorrel Studios West - Never Go Full-Vine",
+    "Quorrel Studios West - Phone a Friend",
+    "Quorrel Studios West - The Lobby - KL",
+    "Bass Guitar - Magic room",
+    "Bass Guitar - Surfer verb",
+    "Tobren Vask - Kick giant",
+    "Tobren Vask - SNARE WAP",
+    "Tobren Vask - Wild room",
+    "Dreamy room for keys",
+    "Dreamy Vocal tail",
+    "Drum Room that animals like",
+    "Drums - Slapy room",
+    "Marovines on Springs",
+    "Guitars - Spring Magic",
+    "Keys - Fuzzy Dream",
+    "Keys Heaven",
+    "Master Twang",
+    "Roomy vocals",
+    "Vocal Concert hall",
+    "Vocals - Marovine twang",
+};
+
+const juce::StringArray presetParameters {
+    "OverSampling", "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass", "DriveOn",
+    "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn", "OutGain", "BlendAmount",
+};
+
+// Runs the message loop until the condition holds, for a bounded number of rounds.
+template <typename Condition>
+bool dispatchUntil (Condition done)
+{
+    for (int round = 0; round < 500 && ! done(); ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    return done();
+}
+
+class PresetBoxTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const auto& file : PresetManager::userDirectory.findChildFiles (juce::File::findFilesAndDirectories, false))
+            if (file.isDirectory() || file.hasFileExtension (PresetManager::extension))
+                file.deleteRecursively();
+    }
+
+    // A user preset that sets Drive and leaves the rest at their defaults.
+    static void writeUserPreset (const juce::String& name, float drive, const juce::File& folder = PresetManager::userDirectory)
+    {
+        juce::ValueTree preset ("Parameters");
+        preset.setProperty ("Name", name, nullptr);
+        preset.appendChild (juce::ValueTree ("PARAM", { { "id", "Drive" }, { "value", drive } }), nullptr);
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (PresetManager::writePresetFile (preset, folder.getChildFile (name + PresetManager::extension)));
+    }
+
+    float value (const juce::String& id) const { return state.getRawParameterValue (id)->load(); }
+    juce::String storedName() const { return state.state.getProperty (Names::Preset).toString(); }
+
+    // Moves a parameter to another value, as a host or a control would.
+    void change (const juce::String& id)
+    {
+        auto* parameter = state.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+    }
+
+    static juce::StringArray itemTexts (const juce::ComboBox& comboBox)
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < comboBox.getNumItems(); ++i)
+            texts.add (comboBox.getItemText (i));
+        return texts;
+    }
+
+    static void press (juce::Button& button)
+    {
+        MouseSimulation (button).down (button.getLocalBounds().getCentre().toFloat());
+    }
+
+    MarovineVerbAudioProcessor processor;
+    juce::AudioProcessorValueTreeState& state = processor.parameterState;
+    PresetManager& presets = *processor.presetManager;
+};
+} // namespace
+
+TEST_F (PresetBoxTest, IsBuiltFromTheListAndFourButtonsFollowingName)
+{
+    GlobalPresetBox box (state, presets);
+
+    EXPECT_EQ (box.title, "PRESETS");
+    EXPECT_EQ (box.propertyName, "Name");
+    EXPECT_EQ (box.parameterIds, presetParameters);
+    EXPECT_EQ (box.presetTemplate.getType().toString(), "Parameters");
+    EXPECT_TRUE (box.idSuffix.isEmpty());
+    ASSERT_NE (box.propertyClient, nullptr);
+
+    const juce::Component* expectedChildren[] { &box.comboBox, &box.previousButton, &box.nextButton, &box.saveButton, &box.deleteButton };
+    ASSERT_EQ (box.getNumChildComponents(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (box.getChildComponent (i), expectedChildren[i]) << i;
+        EXPECT_TRUE (expectedChildren[i]->isVisible()) << i;
+    }
+
+    EXPECT_EQ (box.comboBox.findColour (juce::ComboBox::textColourId), juce::Colours::white);
+    EXPECT_EQ (box.comboBox.getTextWhenNothingSelected(), "Default");
+    for (auto* button : { &box.previousButton, &box.nextButton, &box.saveButton, &box.deleteButton })
+        EXPECT_TRUE (button->getTriggeredOnMouseDown());
+    EXPECT_EQ (box.comboBox.getText(), "Default Preset");
+    EXPECT_EQ (box.comboBox.getSelectedId(), 1);
+}
+
+TEST_F (PresetBoxTest, ListsHeadingFactoryPresetsSeparatorAndNaturallySortedUserPresets)
+{
+    writeUserPreset ("Preset 10", 0.1f);
+    writeUserPreset ("preset 2", 0.2f);
+    writeUserPreset ("Preset 1", 0.3f);
+    writeUserPreset ("Hidden", 0.4f, PresetManager::userDirectory.getChildFile ("Sub"));
+    ASSERT_TRUE (PresetManager::userDirectory.getChildFile ("Notes.txt").replaceWithText ("not a preset"));
+
+    GlobalPresetBox box (state, presets);
+
+    auto expected = factoryNames;
+    expected.addArray (juce::StringArray { "Preset 1", "preset 2", "Preset 10" });
+    EXPECT_EQ (itemTexts (box.comboBox), expected);
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (box.comboBox.getItemId (i), i + 1) << i;
+
+    // The heading and the separator are entries of the menu but not items.
+    juce::StringArray entries;
+    for (juce::PopupMenu::MenuItemIterator it (*box.comboBox.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        entries.add (item.isSectionHeader ? "[" + item.text + "]" : item.isSeparator ? "---" : item.text);
+    }
+    auto expectedEntries = juce::StringArray { "[PRESETS]" };
+    expectedEntries.addArray (factoryNames);
+    expectedEntries.add ("---");
+    expectedEntries.addArray (juce::StringArray { "Preset 1", "preset 2", "Preset 10" });
+    EXPECT_EQ (entries, expectedEntries);
+}
+
+TEST_F (PresetBoxTest, MissingUserFolderLeavesOnlyTheFactoryPart)
+{
+    ASSERT_TRUE (PresetManager::userDirectory.deleteRecursively());
+    GlobalPresetBox box (state, presets);
+    EXPECT_EQ (itemTexts (box.comboBox), factoryNames);
+    ASSERT_TRUE (PresetManager::userDirectory.createDirectory());
+}
+
+TEST_F (PresetBoxTest, LaysOutButtonsAroundTheList)
+{
+    using R = juce::Rectangle<int>;
+    struct Case { int width, height; R previous, next, list, save, remove; };
+    const Case cases[] {
+        { 371, 20, { 0, 0, 20, 20 }, { 20, 0, 20, 20 }, { 40, 0, 291, 20 }, { 331, 0, 20, 20 }, { 351, 0, 20, 20 } },
+        { 100, 30, { 0, 0, 30, 30 }, { 30, 0, 30, 30 }, { 60, 0, 0, 30 }, { 60, 0, 10, 30 }, { 70, 0, 30, 30 } },
+        { 50, 20, { 0, 0, 20, 20 }, { 20, 0, 20, 20 }, { 40, 0, 0, 20 }, { 40, 0, 0, 20 }, { 40, 0, 10, 20 } },
+        { 10, 20, { 0, 0, 10, 20 }, { 10, 0, 0, 20 }, { 10, 0, 0, 20 }, { 10, 0, 0, 20 }, { 10, 0, 0, 20 } },
+    };
+
+    GlobalPresetBox box (state, presets);
+    for (const auto& c : cases)
+    {
+        box.setSize (c.width, c.height);
+        EXPECT_EQ (box.previousButton.getBounds(), c.previous) << c.width << "x" << c.height;
+        EXPECT_EQ (box.nextButton.getBounds(), c.next) << c.width << "x" << c.height;
+        EXPECT_EQ (box.comboBox.getBounds(), c.list) << c.width << "x" << c.height;
+        EXPECT_EQ (box.saveButton.getBounds(), c.save) << c.width << "x" << c.height;
+        EXPECT_EQ (box.deleteButton.getBounds(), c.remove) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F (PresetBoxTest, EveryPresetParameterButBypassMarksThePresetOnce)
+{
+    presets.loadPreset ("Keys Heaven");
+    GlobalPresetBox box (state, presets);
+
+    for (const auto* parameter : state.processor.getParameters())
+    {
+        const auto id = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter)->getParameterID();
+        presets.loadPreset ("Keys Heaven");
+        box.loadPresetList();
+        ASSERT_EQ (box.comboBox.getText(), "Keys Heaven");
+
+        change (id);
+        box.handleUpdateNowIfNeeded();
+        change (id);
+        box.handleUpdateNowIfNeeded();
+
+        const auto marks = id != "Bypass";
+        EXPECT_EQ (box.comboBox.getText(), marks ? "Keys Heaven*" : "Keys Heaven") << id;
+        EXPECT_EQ (presets.isDirty.load(), marks) << id;
+    }
+}
+
+TEST_F (PresetBoxTest, ChangeFromAnotherThreadMarksOnTheMessageThread)
+{
+    presets.loadPreset ("Keys Heaven");
+    GlobalPresetBox box (state, presets);
+
+    std::thread audio ([this] { change ("Drive"); });
+    audio.join();
+    EXPECT_EQ (box.comboBox.getText(), "Keys Heaven");
+
+    ASSERT_TRUE (dispatchUntil ([&] { return box.comboBox.getText() == "Keys Heaven*"; }));
+    EXPECT_TRUE (presets.isDirty);
+}
+
+TEST_F (PresetBoxTest, NoMarkerForAnEmptyTextOrWhileLoading)
+{
+    GlobalPresetBox box (state, presets);
+
+    box.comboBox.setText ({}, juce::dontSendNotification);
+    change ("Drive");
+    box.handleUpdateNowIfNeeded();
+    EXPECT_TRUE (box.comboBox.getText().isEmpty());
+    EXPECT_FALSE (presets.isDirty);
+
+    box.comboBox.setSelectedId (factoryNames.indexOf ("Master Twang") + 1, juce::sendNotificationSync);
+    box.handleUpdateNowIfNeeded();
+    EXPECT_EQ (box.comboBox.getText(), "Master Twang");
+    EXPECT_FALSE (presets.isDirty);
+    EXPECT_FALSE (box.isUpdatePending());
+}
+
+TEST_F (PresetBoxTest, ReopenedBoxShowsTheMarkerAgain)
+{
+    presets.loadPreset ("Keys Heaven");
+    {
+        GlobalPresetBox box (state, presets);
+        change ("Width");
+        box.handleUpdateNowIfNeeded();
+        ASSERT_EQ (box.comboBox.getText(), "Keys Heaven*");
+    }
+
+    GlobalPresetBox reopened (state, presets);
+    EXPECT_EQ (reopened.comboBox.getText(), "Keys Heaven");
+    reopened.handleUpdateNowIfNeeded();
+    EXPECT_EQ (reopened.comboBox.getText(), "Keys Heaven*");
+}
+
+TEST_F (PresetBoxTest, BareNameIsTheTextUpToItsLastMarker)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "Keys Heaven*", "Keys Heaven" }, { "Keys Heaven", "Keys Heaven" }, { "A*B", "A" },
+        { "A*B*", "A*B" }, { "*", "" }, { "", "" },
+    };
+    for (const auto& [text, bare] : cases)
+        EXPECT_EQ (BasePresetBox::bareName (text), bare) << text;
+}
+
+TEST_F (PresetBoxTest, NameEndingInAMarkerIsNeverMarkedAgain)
+{
+    state.state.setProperty (Names::Preset, "Odd*", nullptr);
+    GlobalPresetBox box (state, presets);
+    ASSERT_EQ (box.comboBox.getText(), "Odd*");
+
+    change ("Drive");
+    box.handleUpdateNowIfNeeded();
+    EXPECT_EQ (box.comboBox.getText(), "Odd*");
+    EXPECT_FALSE (presets.isDirty);
+}
+
+TEST_F (PresetBoxTest, PreviousAndNextWrapThroughTheListOrder)
+{
+    // Written in an order unlike the list's, so the folder's order cannot pass for the sorted one.
+    writeUserPreset ("preset 2", 0.2f);
+    writeUserPreset ("Preset 10", 0.1f);
+    writeUserPreset ("Preset 1", 0.3f);
+
+    struct Case { const char* shown; bool next; const char* expected; };
+    const Case cases[] {
+        { "Default Preset", true, "Quorrel Studios West - Acoustic Shimmer - KL" },
+        { "Default Preset", false, "Preset 10" },
+        { "Quorrel Studios West - Acoustic Shimmer - KL", false, "Default Preset" },
+        { "Vocals - Marovine twang", true, "Preset 1" },
+        { "Preset 1", false, "Vocals - Marovine twang" },
+        { "Preset 1", true, "preset 2" },
+        { "preset 2", true, "Preset 10" },
+        { "Preset 10", false, "preset 2" },
+        { "Preset 10", true, "Default Preset" },
+        { "Keys Heaven*", true, "Master Twang" },
+        { "Keys Heaven*", false, "Keys - Fuzzy Dream" },
+        { "keys heaven", true, "Default Preset" },
+        { "Nothing Like It", true, "Default Preset" },
+        { "Nothing Like It", false, "Preset 10" },
+        { "", true, "Default Preset" },
+        { "", false, "Preset 10" },
+    };
+
+    GlobalPresetBox box (state, presets);
+    for (const auto& c : cases)
+    {
+        presets.loadPreset ("Roomy vocals");
+        box.comboBox.setText (c.shown, juce::dontSendNotification);
+        presets.isDirty = true;
+
+        press (c.next ? box.nextButton : box.previousButton);
+
+        EXPECT_EQ (box.comboBox.getText(), c.expected) << c.shown << (c.next ? " next" : " previous");
+        EXPECT_EQ (storedName(), c.expected) << c.shown << (c.next ? " next" : " previous");
+        EXPECT_FALSE (presets.isDirty) << c.shown;
+    }
+
+    presets.loadPreset ("Default Preset");
+    box.comboBox.setText ("Vocals - Marovine twang", juce::dontSendNotification);
+    press (box.nextButton);
+    EXPECT_NEAR (value ("Drive"), 0.3f, 1.0e-6f);
+}
+
+TEST_F (PresetBoxTest, ChoosingTheMarkedPresetAgainReloadsItAndClearsTheMarker)
+{
+    GlobalPresetBox box (state, presets);
+    const auto keysHeaven = factoryNames.indexOf ("Keys Heaven") + 1;
+    box.comboBox.setSelectedId (keysHeaven, juce::sendNotificationSync);
+    const auto presetDrive = value ("Drive");
+    ASSERT_EQ (storedName(), "Keys Heaven");
+
+    change ("Drive");
+    box.handleUpdateNowIfNeeded();
+    ASSERT_EQ (box.comboBox.getText(), "Keys Heaven*");
+    EXPECT_EQ (box.comboBox.getSelectedId(), 0);
+    ASSERT_NE (value ("Drive"), presetDrive);
+
+    box.comboBox.setSelectedId (keysHeaven, juce::sendNotificationSync);
+    EXPECT_EQ (box.comboBox.getText(), "Keys Heaven");
+    EXPECT_FLOAT_EQ (value ("Drive"), presetDrive);
+    EXPECT_FALSE (presets.isDirty);
+}
+
+TEST_F (PresetBoxTest, FollowsNameAndRebindsQuietlyWhenTheStateIsReplaced)
+{
+    GlobalPresetBox box (state, presets);
+
+    state.state.setProperty (Names::Preset, "Renamed", nullptr);
+    ASSERT_TRUE (dispatchUntil ([&] { return box.comboBox.getText() == "Renamed"; }));
+
+    auto restored = state.copyState();
+    restored.setProperty (Names::Preset, "Restored", nullptr);
+    presets.isDirty = true;
+    state.replaceState (restored);
+    EXPECT_EQ (box.comboBox.getText(), "Renamed");
+    EXPECT_EQ (box.propertyClient->value.toString(), "Restored");
+
+    state.state.setProperty (Names::Preset, "Later", nullptr);
+    ASSERT_TRUE (dispatchUntil ([&] { return box.comboBox.getText() == "Later"; }));
+    EXPECT_TRUE (presets.isDirty);
+}
+
+TEST_F (PresetBoxTest, MissingNameIsCreatedEmptyAndShowsDefault)
+{
+    state.state.removeProperty (Names::Preset, nullptr);
+    GlobalPresetBox box (state, presets);
+
+    ASSERT_TRUE (state.state.hasProperty (Names::Preset));
+    EXPECT_TRUE (state.state.getProperty (Names::Preset).isString());
+    EXPECT_TRUE (box.comboBox.getText().isEmpty());
+    EXPECT_EQ (box.comboBox.getSelectedId(), 0);
+}
+
+TEST_F (PresetBoxTest, PropertyClientReportsOnlyItsOwnValue)
+{
+    Parameters::PropertyClient client (state, "Colour");
+    EXPECT_TRUE (state.state.getProperty ("Colour").isString());
+
+    int calls = 0;
+    juce::String reported;
+    client.onChange = [&] (juce::Value v) { ++calls; reported = v.toString(); };
+
+    juce::Value unrelated ("elsewhere");
+    client.valueChanged (unrelated);
+    EXPECT_EQ (calls, 0);
+
+    state.state.setProperty ("Colour", "blue", nullptr);
+    ASSERT_TRUE (dispatchUntil ([&] { return calls > 0; }));
+    EXPECT_EQ (reported, "blue");
+}
+
+TEST_F (PresetBoxTest, PropertyClientWithoutANameBindsNothing)
+{
+    const auto before = state.copyState();
+    Parameters::PropertyClient client (state, {});
+
+    EXPECT_TRUE (client.value.getValue().isVoid());
+    EXPECT_TRUE (state.state.isEquivalentTo (before));
+    state.state.setProperty (Names::Preset, "Anything", nullptr);
+    EXPECT_TRUE (client.value.getValue().isVoid());
+}

@@ -1,0 +1,601 @@
+#include "Parameters.h"
+#include "PluginProcessor.h"
+#include "PresetBox.h"
+#include "PresetDialogs.h"
+
+#include "support/GuiEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace juce
+{
+// Readable failure messages for lists of names and dialog titles.
+void PrintTo (const StringArray& names, std::ostream* out)
+{
+    *out << "{ \"" << names.joinIntoString ("\", \"") << "\" }";
+}
+} // namespace juce
+
+namespace
+{
+const juce::StringArray presetParameters {
+    "OverSampling", "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass", "DriveOn",
+    "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn", "OutGain", "BlendAmount",
+};
+
+const juce::Colour dialogText { 0xff9682e6 };
+
+/** Answers the modal dialogs a flow opens, in the order they open, from inside their own modal
+    loops: a timer on the message thread looks for the currently modal alert window and hands each
+    new one to the next step. A step inspects the dialog and returns the result to end it with, or
+    nothing when it has ended the dialog itself. Dialogs beyond the steps are recorded and
+    cancelled, so a flow that opens one too many fails its test instead of hanging it. */
+class DialogScript : private juce::Timer
+{
+public:
+    using Step = std::function<std::optional<int> (juce::AlertWindow&)>;
+
+    explicit DialogScript (std::vector<Step> stepsToRun)
+        : steps (std::move (stepsToRun))
+    {
+        startTimer (1);
+    }
+
+    ~DialogScript() override { stopTimer(); }
+
+    const juce::StringArray& titles() const { return seen; }
+
+private:
+    void timerCallback() override
+    {
+        auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        if (dialog == nullptr)
+            return;
+
+        seen.add (dialog->getName());
+        const auto result = next < steps.size() ? steps[next++] (*dialog) : std::optional<int> (0);
+        if (result.has_value())
+            dialog->exitModalState (*result);
+    }
+
+    std::vector<Step> steps;
+    size_t next = 0;
+    juce::StringArray seen;
+};
+
+DialogScript::Step answer (int result)
+{
+    return [result] (juce::AlertWindow&) { return std::optional<int> (result); };
+}
+
+// The name prompt's step: notes what it proposes, types the name and answers.
+DialogScript::Step typeName (const juce::String& name, juce::String& proposed, int result = 1)
+{
+    return [name, &proposed, result] (juce::AlertWindow& dialog) -> std::optional<int>
+    {
+        auto* editor = dialog.getTextEditor ("PresetName");
+        if (editor == nullptr)
+            return 0;
+        proposed = editor->getText();
+        editor->selectAll();
+        editor->insertTextAtCaret (name);
+        return result;
+    };
+}
+
+void press (juce::Button& button)
+{
+    MouseSimulation (button).down (button.getLocalBounds().getCentre().toFloat());
+}
+
+void click (juce::Button& button)
+{
+    MouseSimulation mouse (button);
+    const auto centre = button.getLocalBounds().getCentre().toFloat();
+    mouse.down (centre);
+    mouse.up (centre);
+}
+
+std::vector<juce::TextButton*> buttonsLeftToRight (juce::AlertWindow& dialog)
+{
+    std::vector<juce::TextButton*> buttons;
+    for (auto* child : dialog.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            buttons.push_back (button);
+    std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+    return buttons;
+}
+
+struct DialogKind
+{
+    const char* className;
+    std::function<std::unique_ptr<juce::AlertWindow>()> make;
+    const char* title;
+    const char* message;
+    std::vector<std::pair<const char*, int>> buttons;
+    bool hasNameEditor;
+};
+
+const std::vector<DialogKind>& dialogKinds()
+{
+    static const std::vector<DialogKind> kinds {
+        { "CreatePresetWindow", [] { return std::make_unique<CreatePresetWindow>(); }, "Save Preset",
+          "Please choose a name for your preset.", { { "Save", 1 }, { "Cancel", 0 } }, true },
+        { "CreateAlertWindow", [] { return std::make_unique<CreateAlertWindow>(); }, "Confrim overwrite",
+          "Overwrite", { { "Save", 1 }, { "Cancel", 0 } }, false },
+        { "CantSaveAlertWindow", [] { return std::make_unique<CantSaveAlertWindow>(); }, "Can't overwrite factory preset",
+          "", { { "OK", 1 } }, false },
+        { "CreateDeleteAlertWindow", [] { return std::make_unique<CreateDeleteAlertWindow>(); }, "Confrim delete",
+          "Delete", { { "Delete", 1 }, { "Cancel", 0 } }, false },
+        { "CantDeleteAlertWindow", [] { return std::make_unique<CantDeleteAlertWindow>(); }, "Can't delete factory preset",
+          "", { { "OK", 1 } }, false },
+    };
+    return kinds;
+}
+
+juce::Image drawButtonBackground (int width, int height, juce::Colour colour, bool highlighted, bool down)
+{
+    AlertWindowLookAndFeel lookAndFeel;
+    juce::TextButton button ("button");
+    button.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    lookAndFeel.drawButtonBackground (g, button, colour, highlighted, down);
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+class PresetFlowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clearUserFolder();
+        box = std::make_unique<GlobalPresetBox> (state, presets);
+    }
+
+    static void clearUserFolder()
+    {
+        for (const auto& file : PresetManager::userDirectory.findChildFiles (juce::File::findFilesAndDirectories, false))
+            if (file.isDirectory() || file.hasFileExtension (PresetManager::extension))
+                file.deleteRecursively();
+    }
+
+    static juce::File presetFile (const juce::String& name)
+    {
+        return PresetManager::userDirectory.getChildFile (name + PresetManager::extension);
+    }
+
+    static void writeUserPreset (const juce::String& name, float drive)
+    {
+        juce::ValueTree preset ("Parameters");
+        preset.setProperty ("Name", name, nullptr);
+        preset.appendChild (juce::ValueTree ("PARAM", { { "id", "Drive" }, { "value", drive } }), nullptr);
+        ASSERT_TRUE (PresetManager::writePresetFile (preset, presetFile (name)));
+    }
+
+    // Every preset file under HOME with its content, so a test sees anything written anywhere.
+    static std::map<juce::String, juce::String> presetFilesUnderHome()
+    {
+        std::map<juce::String, juce::String> files;
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        for (const auto& file : home.findChildFiles (juce::File::findFiles, true, "*" + PresetManager::extension))
+            files[file.getRelativePathFrom (home)] = file.loadFileAsString();
+        return files;
+    }
+
+    // Loads a preset as the box shows it, with the marker if it is to look modified; an empty name
+    // empties the shown text.
+    void show (const juce::String& name, bool modified)
+    {
+        presets.loadPreset (name.isEmpty() ? "Default Preset" : name);
+        box->loadPresetList();
+        if (name.isEmpty())
+            box->comboBox.setText ({}, juce::dontSendNotification);
+        ASSERT_EQ (box->comboBox.getText(), name);
+
+        if (modified)
+        {
+            auto* drive = state.getParameter ("Drive");
+            drive->setValueNotifyingHost (drive->getValue() < 0.5f ? 1.0f : 0.0f);
+            box->handleUpdateNowIfNeeded();
+            presets.isDirty = true;
+        }
+    }
+
+    juce::StringArray listedNames() const
+    {
+        juce::StringArray names;
+        for (int i = 0; i < box->comboBox.getNumItems(); ++i)
+            names.add (box->comboBox.getItemText (i));
+        return names;
+    }
+
+    static juce::String driveIn (const juce::File& file)
+    {
+        const auto xml = juce::XmlDocument::parse (file);
+        if (xml == nullptr)
+            return "(unreadable)";
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == "Drive")
+                return param->getStringAttribute ("value");
+        return "(missing)";
+    }
+
+    juce::String liveValueText (const juce::String& id) const
+    {
+        return state.state.getChildWithProperty ("id", id).getProperty ("value").toString();
+    }
+
+    MarovineVerbAudioProcessor processor;
+    juce::AudioProcessorValueTreeState& state = processor.parameterState;
+    PresetManager& presets = *processor.presetManager;
+    std::unique_ptr<GlobalPresetBox> box;
+};
+} // namespace
+
+TEST (PresetDialogTest, EveryDialogHasItsTextsButtonsSizeAndColours)
+{
+    for (const auto& kind : dialogKinds())
+    {
+        SCOPED_TRACE (kind.className);
+        const auto dialog = kind.make();
+
+        EXPECT_EQ (dialog->getName(), kind.title);
+        EXPECT_EQ (dialog->getDescription(), juce::String (kind.title) + ". " + kind.message);
+        EXPECT_EQ (dialog->getAlertType(), juce::MessageBoxIconType::NoIcon);
+        EXPECT_EQ (dialog->getWidth(), 350);
+        EXPECT_EQ (dialog->getHeight(), 210);
+        EXPECT_EQ (dialog->findColour (juce::AlertWindow::backgroundColourId), juce::Colours::black);
+        EXPECT_EQ (dialog->findColour (juce::AlertWindow::outlineColourId), juce::Colours::white);
+        EXPECT_EQ (dialog->findColour (juce::AlertWindow::textColourId), dialogText);
+        EXPECT_EQ (dynamic_cast<AlertWindowLookAndFeel*> (&dialog->getLookAndFeel()), nullptr);
+
+        const auto buttons = buttonsLeftToRight (*dialog);
+        ASSERT_EQ (buttons.size(), kind.buttons.size());
+        for (size_t i = 0; i < buttons.size(); ++i)
+        {
+            EXPECT_EQ (buttons[i]->getButtonText(), kind.buttons[i].first);
+            EXPECT_EQ (buttons[i]->getCommandID(), kind.buttons[i].second);
+            for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey, juce::KeyPress::spaceKey })
+                EXPECT_FALSE (buttons[i]->isRegisteredForShortcut (juce::KeyPress (key)));
+            EXPECT_NE (dynamic_cast<AlertWindowLookAndFeel*> (&buttons[i]->getLookAndFeel()), nullptr);
+        }
+
+        EXPECT_EQ (dialog->getTextEditor ("PresetName") != nullptr, kind.hasNameEditor);
+    }
+}
+
+TEST (PresetDialogTest, NamePromptHasAnEmptyWhiteOnBlackEditor)
+{
+    CreatePresetWindow prompt;
+    auto* editor = prompt.getTextEditor ("PresetName");
+    ASSERT_NE (editor, nullptr);
+
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (45, 95, 250, 30));
+    EXPECT_TRUE (editor->getText().isEmpty());
+    EXPECT_EQ (editor->getPasswordCharacter(), 0);
+    EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), juce::Colours::white);
+    EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), juce::Colours::black);
+}
+
+TEST (PresetDialogTest, DialogIsDrawnBlackWithItsTextInTheDialogColour)
+{
+    for (const auto& kind : dialogKinds())
+    {
+        SCOPED_TRACE (kind.className);
+        const auto dialog = kind.make();
+        const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds(), false, 1.0f);
+
+        EXPECT_EQ (image.getPixelAt (175, 5).withAlpha (1.0f), juce::Colours::black);
+        EXPECT_EQ (image.getPixelAt (0, 105).withAlpha (1.0f), juce::Colours::white);
+
+        // The title is drawn in the dialog's text colour.
+        auto textPixels = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) == dialogText)
+                    ++textPixels;
+        EXPECT_GT (textPixels, 0);
+    }
+}
+
+TEST (PresetDialogTest, EachButtonEndsItsDialogWithItsReturnValue)
+{
+    for (const auto& kind : dialogKinds())
+    {
+        for (const auto& [text, expected] : kind.buttons)
+        {
+            SCOPED_TRACE (juce::String (kind.className) + " " + text);
+            const auto dialog = kind.make();
+            const juce::String buttonText (text);
+
+            DialogScript script ({ [buttonText] (juce::AlertWindow& shown) -> std::optional<int>
+            {
+                for (auto* button : buttonsLeftToRight (shown))
+                    if (button->getButtonText() == buttonText)
+                        click (*button);
+                return std::nullopt;
+            } });
+
+            EXPECT_EQ (dialog->runModalLoop(), expected);
+            EXPECT_EQ (script.titles(), juce::StringArray (kind.title));
+        }
+    }
+}
+
+TEST (PresetDialogTest, ButtonBackgroundIsBlackWithAWhiteRoundedOutlineInEveryState)
+{
+    const auto image = drawButtonBackground (80, 30, juce::Colours::red, false, false);
+    const auto brightness = [&image] (int x, int y) { return image.getPixelAt (x, y).getBrightness(); };
+
+    EXPECT_EQ (image.getPixelAt (0, 0), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (79, 29), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (40, 15), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (2, 2), juce::Colours::black) << "the corners are rounded";
+    for (const auto& [x, y] : { std::pair { 2, 15 }, { 77, 15 }, { 40, 2 }, { 40, 27 } })
+        EXPECT_GT (brightness (x, y), 0.5f) << x << "," << y;
+    for (const auto& [x, y] : { std::pair { 0, 15 }, { 79, 15 }, { 40, 0 }, { 40, 29 }, { 4, 15 } })
+        EXPECT_EQ (brightness (x, y), 0.0f) << x << "," << y;
+
+    struct State { juce::Colour colour; bool highlighted, down; };
+    for (const auto& s : { State { juce::Colours::blue, false, false }, State { juce::Colours::red, true, false },
+                           State { juce::Colours::green, false, true }, State { juce::Colours::white, true, true } })
+        EXPECT_TRUE (samePixels (drawButtonBackground (80, 30, s.colour, s.highlighted, s.down), image))
+            << s.highlighted << s.down;
+
+    const auto tiny = drawButtonBackground (3, 3, juce::Colours::red, false, false);
+    EXPECT_EQ (tiny.getPixelAt (0, 0).getAlpha(), 255);
+}
+
+TEST_F (PresetFlowTest, SaveOutcomesFollowTheShownPresetAndTheTypedName)
+{
+    struct Case
+    {
+        const char* description;
+        const char* shown;
+        bool modified;
+        const char* typed;
+        int promptAnswer;
+        std::vector<int> laterAnswers;
+        juce::StringArray titles;
+        bool saves;
+        int listedTimes;
+        const char* textAfter;
+        bool dirtyAfter;
+    };
+
+    const juce::String prompt = "Save Preset", refusal = "Can't overwrite factory preset", overwrite = "Confrim overwrite";
+    const Case cases[] {
+        { "prompt cancelled", "Mine", true, "Other", 0, {}, { prompt }, false, 0, "Mine*", true },
+        { "factory shown, existing name", "Keys Heaven", false, "Mine", 1, {}, { prompt, refusal }, false, 0, "Keys Heaven", false },
+        { "modified factory, existing name", "Keys Heaven", true, "Mine", 1, {}, { prompt, refusal }, false, 0, "Keys Heaven*", true },
+        { "modified factory, factory name", "Keys Heaven", true, "Master Twang", 1, {}, { prompt, refusal }, false, 0, "Keys Heaven*", true },
+        { "factory shown, new name", "Keys Heaven", false, "Fresh", 1, {}, { prompt, refusal }, false, 0, "Keys Heaven", false },
+        { "modified factory, new name", "Keys Heaven", true, "Fresh", 1, {}, { prompt }, true, 1, "Fresh", false },
+        { "modified factory, name in other case", "Keys Heaven", true, "keys heaven", 1, {}, { prompt }, true, 1, "keys heaven", false },
+        { "modified user preset, own name, confirmed", "Mine", true, "Mine", 1, { 1 }, { prompt, overwrite }, true, 1, "Mine", false },
+        { "modified user preset, own name, cancelled", "Mine", true, "Mine", 1, { 0 }, { prompt, overwrite }, false, 0, "Mine*", true },
+        { "user preset, factory name, confirmed", "Mine", false, "Keys Heaven", 1, { 1 }, { prompt, overwrite }, true, 2, "Keys Heaven", false },
+        { "user preset, name in other case", "Mine", true, "mine", 1, {}, { prompt }, true, 1, "mine", false },
+        { "empty text, empty name", "", true, "", 1, {}, { prompt }, false, 0, "Default Preset", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        clearUserFolder();
+        writeUserPreset ("Mine", 0.25f);
+        show (c.shown, c.modified);
+        const auto before = presetFilesUnderHome();
+
+        juce::String proposed;
+        std::vector<DialogScript::Step> steps { typeName (c.typed, proposed, c.promptAnswer) };
+        for (const auto result : c.laterAnswers)
+            steps.push_back (answer (result));
+        DialogScript script (steps);
+
+        press (box->saveButton);
+
+        EXPECT_EQ (script.titles(), c.titles);
+        EXPECT_EQ (proposed, c.shown);
+        EXPECT_EQ (box->comboBox.getText(), c.textAfter);
+        EXPECT_EQ (presets.isDirty.load(), c.dirtyAfter);
+
+        if (c.saves)
+        {
+            ASSERT_TRUE (presetFile (c.typed).existsAsFile());
+            EXPECT_EQ (driveIn (presetFile (c.typed)), liveValueText ("Drive"));
+            EXPECT_EQ (state.state.getProperty (Names::Preset).toString(), c.typed);
+            // Listed among the user presets, and a second time among the factory ones if it is one.
+            const auto listed = listedNames();
+            EXPECT_GE (listed.indexOf (c.typed, false, 24), 24);
+            EXPECT_EQ (std::count (listed.begin(), listed.end(), juce::String (c.typed)), c.listedTimes);
+        }
+        else
+        {
+            EXPECT_EQ (presetFilesUnderHome(), before);
+        }
+    }
+}
+
+TEST_F (PresetFlowTest, SavedPresetHoldsTheFifteenPresetParametersInOrderWithoutBypass)
+{
+    show ("Keys Heaven", true);
+    state.getParameter ("Bypass")->setValueNotifyingHost (1.0f);
+    state.getParameter ("OutGain")->setValueNotifyingHost (0.8f);
+
+    juce::String proposed;
+    DialogScript script ({ typeName ("Layout", proposed) });
+    press (box->saveButton);
+    ASSERT_EQ (script.titles(), juce::StringArray ("Save Preset"));
+
+    const auto xml = juce::XmlDocument::parse (presetFile ("Layout"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+    EXPECT_EQ (xml->getStringAttribute ("Name"), "Layout");
+
+    juce::StringArray ids;
+    for (auto* param : xml->getChildIterator())
+    {
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        EXPECT_EQ (param->getAttributeName (0), "id");
+        EXPECT_EQ (param->getAttributeName (1), "value");
+        const auto id = param->getStringAttribute ("id");
+        ids.add (id);
+        EXPECT_EQ (param->getStringAttribute ("value"), liveValueText (id)) << id;
+    }
+    EXPECT_EQ (ids, presetParameters);
+
+    // The tree that was saved is the box's template from now on.
+    EXPECT_EQ (box->presetTemplate.getProperty (Names::Preset).toString(), "Layout");
+    EXPECT_TRUE (box->presetTemplate.isEquivalentTo (juce::ValueTree::fromXml (*xml)));
+}
+
+TEST_F (PresetFlowTest, PresetTreeLooksParametersUpWithTheSuffix)
+{
+    box->idSuffix = "Unknown";
+    const auto preset = box->createPresetTree();
+
+    ASSERT_EQ (preset.getNumChildren(), presetParameters.size());
+    for (const auto& param : preset)
+    {
+        EXPECT_TRUE (presetParameters.contains (param.getProperty ("id").toString()));
+        EXPECT_TRUE (param.getProperty ("value").isVoid());
+    }
+    EXPECT_TRUE (box->presetTemplate == preset);
+}
+
+TEST_F (PresetFlowTest, NamesTheStoreRefusesWriteNothingAnywhere)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (const auto& typed : { juce::String ("../Escape"), juce::String ("../../Escape"), juce::String ("sub/Escape"),
+                               home.getChildFile ("Absolute").getFullPathName(), juce::String ("CON"), juce::String ("a:b"),
+                               juce::String ("Trailing."), juce::String ("Tab\tName") })
+    {
+        SCOPED_TRACE (typed);
+        clearUserFolder();
+        writeUserPreset ("Mine", 0.25f);
+        show ("Mine", true);
+        const auto before = presetFilesUnderHome();
+
+        juce::String proposed;
+        DialogScript script ({ typeName (typed, proposed) });
+        press (box->saveButton);
+
+        EXPECT_EQ (script.titles(), juce::StringArray ("Save Preset"));
+        EXPECT_EQ (presetFilesUnderHome(), before);
+        EXPECT_EQ (box->comboBox.getText(), "Mine");
+        EXPECT_FALSE (presets.isDirty);
+    }
+}
+
+TEST_F (PresetFlowTest, DeleteOutcomesFollowTheShownText)
+{
+    struct Case
+    {
+        const char* description;
+        const char* shown;
+        bool modified;
+        int answer;
+        const char* title;
+        const char* deleted;
+        const char* textAfter;
+        bool dirtyAfter;
+    };
+
+    const Case cases[] {
+        { "factory shown", "Keys Heaven", false, 1, "Can't delete factory preset", "", "Keys Heaven", false },
+        { "user preset, confirmed", "Mine", false, 1, "Confrim delete", "Mine", "", false },
+        { "modified user preset, confirmed", "Mine", true, 1, "Confrim delete", "Mine", "", false },
+        { "modified user preset, cancelled", "Mine", true, 0, "Confrim delete", "", "Mine*", true },
+        { "empty text, confirmed", "", true, 1, "Confrim delete", "", "", false },
+        { "modified factory preset, confirmed", "Keys Heaven", true, 1, "Confrim delete", "Keys Heaven", "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        clearUserFolder();
+        writeUserPreset ("Mine", 0.25f);
+        writeUserPreset ("Keys Heaven", 0.5f);
+        show (c.shown, c.modified);
+        auto expectedFiles = presetFilesUnderHome();
+        if (juce::String (c.deleted).isNotEmpty())
+            expectedFiles.erase (presetFile (c.deleted).getRelativePathFrom (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+
+        DialogScript script ({ answer (c.answer) });
+        press (box->deleteButton);
+
+        EXPECT_EQ (script.titles(), juce::StringArray (c.title));
+        EXPECT_EQ (presetFilesUnderHome(), expectedFiles);
+        EXPECT_EQ (box->comboBox.getText(), c.textAfter);
+        EXPECT_EQ (presets.isDirty.load(), c.dirtyAfter);
+
+        const auto userPart = listedNames();
+        EXPECT_EQ (userPart.indexOf ("Mine") >= 0, juce::String (c.deleted) != "Mine");
+        if (juce::String (c.textAfter).isEmpty())
+        {
+            EXPECT_EQ (box->comboBox.getSelectedId(), 0);
+        }
+    }
+}
+
+TEST_F (PresetFlowTest, FlowStopsWhenTheBoxIsClosedWhileADialogIsOpen)
+{
+    const auto closeBoxThen = [this] (int result) -> DialogScript::Step
+    {
+        return [this, result] (juce::AlertWindow&) { box.reset(); return std::optional<int> (result); };
+    };
+
+    struct Case
+    {
+        const char* description;
+        const char* shown;
+        bool save;
+        std::vector<DialogScript::Step> steps;
+        juce::StringArray titles;
+    };
+
+    juce::String proposed;
+    const std::vector<Case> cases {
+        { "save prompt", "Mine", true, { closeBoxThen (1) }, { "Save Preset" } },
+        { "overwrite confirmation", "Mine", true, { typeName ("Mine", proposed), closeBoxThen (1) }, { "Save Preset", "Confrim overwrite" } },
+        { "delete confirmation", "Mine", false, { closeBoxThen (1) }, { "Confrim delete" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        box = std::make_unique<GlobalPresetBox> (state, presets);
+        clearUserFolder();
+        writeUserPreset ("Mine", 0.25f);
+        show (c.shown, true);
+        const auto before = presetFilesUnderHome();
+
+        DialogScript script (c.steps);
+        press (c.save ? box->saveButton : box->deleteButton);
+
+        EXPECT_EQ (script.titles(), c.titles);
+        EXPECT_EQ (box, nullptr);
+        EXPECT_EQ (presetFilesUnderHome(), before);
+        EXPECT_TRUE (presets.isDirty);
+    }
+}

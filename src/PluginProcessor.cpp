@@ -2,6 +2,7 @@
 
 #include "FileWriting.h"
 #include "Parameters.h"
+#include "PluginEditor.h"
 #include "ResourceCatalogue.h"
 #include "XmlText.h"
 
@@ -413,7 +414,7 @@ bool MarovineVerbAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* MarovineVerbAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MarovineVerbAudioProcessorEditor (*this);
 }
 
 bool MarovineVerbAudioProcessor::hasEditor() const { return true; }

@@ -223,3 +223,15 @@ TEST (HostTest, ArdourScannerReadsTheFactoryData)
     for (auto expected : { "ABCDEF019182FAEB4F4258504D525656", "Marovine Verb", "Ombrix Rizaru", "1.14.0", "Fx" })
         EXPECT_TRUE (output.contains (expected)) << "missing " << expected << " in:\n" << output;
 }
+
+// What a host does when the user opens the plug-in's window: it asks the instance for its view.
+TEST (HostTest, Vst3OpensItsWindowAtTheDesignSize)
+{
+    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    ASSERT_NE (hosted.instance, nullptr);
+    ASSERT_TRUE (hosted.instance->hasEditor());
+    const std::unique_ptr<juce::AudioProcessorEditor> window (hosted.instance->createEditorIfNeeded());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getWidth(), 500);
+    EXPECT_EQ (window->getHeight(), 625);
+}

@@ -1,0 +1,94 @@
+#include "MarovinePanel.h"
+
+#include "Parameters.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+constexpr int meterRepaintMilliseconds = 16;
+
+juce::String idOf (const juce::Identifier& id) { return id.toString(); }
+} // namespace
+
+MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetManager& presetManager, VUMeterState& levels)
+    : valueTreeState (state),
+      inputMeter (levels.inputLeft, levels.inputRight),
+      outputMeter (levels.outputLeft, levels.outputRight),
+      driveKnob (state, idOf (Parameters::ids.Drive), RotaryKnob::smallFilmstrip),
+      widthKnob (state, idOf (Parameters::ids.Width), RotaryKnob::smallFilmstrip),
+      timeKnob (state, idOf (Parameters::ids.Time), RotaryKnob::bigFilmstrip),
+      preDelayKnob (state, idOf (Parameters::ids.PreDelay), RotaryKnob::smallFilmstrip),
+      highpassKnob (state, idOf (Parameters::ids.Highpass), RotaryKnob::smallFilmstrip),
+      lowpassKnob (state, idOf (Parameters::ids.Lowpass), RotaryKnob::smallFilmstrip),
+      blendKnob (state, idOf (Parameters::ids.BlendAmount), RotaryKnob::arc),
+      outGainKnob (state, idOf (Parameters::ids.OutGain), RotaryKnob::arc),
+      bypassButton (state, idOf (Parameters::ids.Bypass)),
+      driveOnButton (state, idOf (Parameters::ids.DriveOn)),
+      widthOnButton (state, idOf (Parameters::ids.WidthOn)),
+      timeOnButton (state, idOf (Parameters::ids.TimeOn)),
+      preDelayOnButton (state, idOf (Parameters::ids.PreDelayOn)),
+      lowPassOnButton (state, idOf (Parameters::ids.LowPassOn)),
+      highPassOnButton (state, idOf (Parameters::ids.HighPassOn)),
+      presetBox (state, presetManager),
+      // Made while the box has no items, so its first update selects nothing.
+      overSamplingAttachment (*state.getParameter (idOf (Parameters::ids.OverSampling)), overSamplingBox, nullptr)
+{
+    background = juce::ImageCache::getFromMemory (BinaryData::background2_png, BinaryData::background2_pngSize);
+
+    addAndMakeVisible (presetBox);
+    for (auto* knob : { &driveKnob, &widthKnob, &timeKnob, &preDelayKnob, &highpassKnob, &lowpassKnob, &blendKnob, &outGainKnob })
+        addAndMakeVisible (knob);
+    addAndMakeVisible (bypassButton);
+    addAndMakeVisible (overSamplingBox);
+
+    overSamplingBox.addItemList ({ "OFF", "2X", "4X" }, 1);
+    const auto* overSampling = valueTreeState.getRawParameterValue (idOf (Parameters::ids.OverSampling));
+    overSamplingBox.setSelectedItemIndex (juce::roundToInt (overSampling->load()), juce::sendNotificationAsync);
+
+    for (auto* button : { &lowPassOnButton, &highPassOnButton, &preDelayOnButton, &driveOnButton, &timeOnButton, &widthOnButton })
+        addAndMakeVisible (button);
+    addAndMakeVisible (inputMeter);
+    addAndMakeVisible (outputMeter);
+
+    startTimer (meterRepaintMilliseconds);
+}
+
+MarovinePanel::~MarovinePanel()
+{
+    stopTimer();
+}
+
+void MarovinePanel::paint (juce::Graphics& g)
+{
+    g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
+}
+
+void MarovinePanel::resized()
+{
+    presetBox.setBounds (65, 59, 371, 20);
+    bypassButton.setBounds (73, 90, 47, 47);
+    overSamplingBox.setBounds (378, 96, 42, 19);
+    driveOnButton.setBounds (126, 278, 47, 47);
+    timeOnButton.setBounds (236, 325, 47, 47);
+    widthOnButton.setBounds (345, 278, 47, 47);
+    preDelayOnButton.setBounds (126, 461, 47, 47);
+    highPassOnButton.setBounds (236, 461, 47, 47);
+    lowPassOnButton.setBounds (345, 461, 47, 47);
+    driveKnob.setBounds (110, 182, 80, 80);
+    widthKnob.setBounds (328, 182, 80, 80);
+    timeKnob.setBounds (204, 198, 110, 110);
+    preDelayKnob.setBounds (110, 356, 80, 80);
+    highpassKnob.setBounds (219, 356, 80, 80);
+    lowpassKnob.setBounds (326, 356, 80, 80);
+    inputMeter.setBounds (30, 178, 7, 277);
+    outputMeter.setBounds (466, 178, 7, 277);
+    blendKnob.setBounds (109, 564, 46, 46);
+    outGainKnob.setBounds (344, 564, 46, 46);
+}
+
+void MarovinePanel::timerCallback()
+{
+    inputMeter.repaint();
+    outputMeter.repaint();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ImageToggleButton.h"
+#include "PresetBox.h"
+#include "RotaryKnob.h"
+#include "VUMeter.h"
+
+/** The whole control surface: the pedal picture with every control laid over it at fixed
+    positions of a 500 x 625 design, which the editor scales as a whole. Each control is bound to
+    its parameter; a 16 ms timer repaints the two level meters.
+
+    Thread: message thread. */
+class MarovinePanel : public juce::Component,
+                      private juce::Timer
+{
+public:
+    MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetManager& presetManager, VUMeterState& levels);
+    ~MarovinePanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr int designWidth = 500;
+    static constexpr int designHeight = 625;
+
+private:
+    void timerCallback() override;
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::Image background;
+    VUMeter inputMeter;
+    VUMeter outputMeter;
+    RotaryKnob driveKnob;
+    RotaryKnob widthKnob;
+    RotaryKnob timeKnob;
+    RotaryKnob preDelayKnob;
+    RotaryKnob highpassKnob;
+    RotaryKnob lowpassKnob;
+    RotaryKnob blendKnob;
+    RotaryKnob outGainKnob;
+    ImageToggleButton bypassButton;
+    ImageToggleButton driveOnButton;
+    ImageToggleButton widthOnButton;
+    ImageToggleButton timeOnButton;
+    ImageToggleButton preDelayOnButton;
+    ImageToggleButton lowPassOnButton;
+    ImageToggleButton highPassOnButton;
+    GlobalPresetBox presetBox;
+    juce::ComboBox overSamplingBox;
+    juce::ComboBoxParameterAttachment overSamplingAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovinePanel)
+};

@@ -1,0 +1,201 @@
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+struct PluginEditorTest : testing::Test
+{
+    MarovineVerbAudioProcessor processor;
+
+    std::unique_ptr<juce::AudioProcessorEditor> openWindow()
+    {
+        return std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+    }
+};
+
+juce::Component& panelOf (juce::AudioProcessorEditor& editor)
+{
+    return *editor.getChildComponent (0);
+}
+
+float scaleOf (juce::AudioProcessorEditor& editor)
+{
+    const auto transform = panelOf (editor).getTransform();
+    EXPECT_EQ (transform.mat01, 0.0f);
+    EXPECT_EQ (transform.mat02, 0.0f);
+    EXPECT_EQ (transform.mat12, 0.0f);
+    EXPECT_EQ (transform.mat00, transform.mat11);
+    return transform.mat00;
+}
+
+// Resizes as a host or the corner resizer does: through the window's constrainer.
+void requestSize (juce::AudioProcessorEditor& editor, int width, int height)
+{
+    editor.getConstrainer()->setBoundsForComponent (&editor, { 0, 0, width, height }, false, false, true, true);
+}
+
+// The children of the panel in the order it adds them, with their places in design pixels.
+const std::vector<juce::Rectangle<int>> designLayout {
+    { 65, 59, 371, 20 },                                                                                   // presets
+    { 110, 182, 80, 80 }, { 328, 182, 80, 80 }, { 204, 198, 110, 110 }, { 110, 356, 80, 80 },               // drive, width, time, pre-delay
+    { 219, 356, 80, 80 }, { 326, 356, 80, 80 }, { 109, 564, 46, 46 }, { 344, 564, 46, 46 },                 // high-pass, low-pass, blend, gain
+    { 73, 90, 47, 47 }, { 378, 96, 42, 19 },                                                               // bypass, oversampling
+    { 345, 461, 47, 47 }, { 236, 461, 47, 47 }, { 126, 461, 47, 47 },                                      // low-pass, high-pass, pre-delay on
+    { 126, 278, 47, 47 }, { 236, 325, 47, 47 }, { 345, 278, 47, 47 },                                      // drive, time, width on
+    { 30, 178, 7, 277 }, { 466, 178, 7, 277 },                                                             // meters
+};
+} // namespace
+
+TEST_F (PluginEditorTest, FirstWindowHasTheDesignSizeAtScaleOne)
+{
+    ASSERT_TRUE (processor.hasEditor());
+    auto editor = openWindow();
+    ASSERT_NE (dynamic_cast<MarovineVerbAudioProcessorEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 500, 625));
+    EXPECT_EQ (panelOf (*editor).getBounds(), juce::Rectangle<int> (0, 0, 500, 625));
+    EXPECT_EQ (scaleOf (*editor), 1.0f);
+    EXPECT_TRUE (editor->isResizable());
+    EXPECT_NE (dynamic_cast<CustomLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
+}
+
+TEST_F (PluginEditorTest, ResizingScalesThePanelWithinLimitsAtTheDesignsAspectRatio)
+{
+    struct Case
+    {
+        int requestedWidth, requestedHeight;
+        int width, height;
+        float scale;
+    };
+    const Case cases[] = {
+        { 800, 1000, 800, 1000, 1.6f },
+        { 2000, 2500, 1000, 1250, 2.0f },
+        { 100, 125, 250, 312, 0.5f },
+        { 640, 700, 640, 800, 1.28f }, // a request off the ratio keeps it
+    };
+
+    auto editor = openWindow();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.requestedWidth) + " x " + juce::String (c.requestedHeight));
+        requestSize (*editor, c.requestedWidth, c.requestedHeight);
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_FLOAT_EQ (scaleOf (*editor), c.scale);
+        EXPECT_EQ (processor.editorWidth, c.width);
+        EXPECT_EQ (processor.editorHeight, c.height);
+        EXPECT_EQ (panelOf (*editor).getBounds(), juce::Rectangle<int> (0, 0, 500, 625));
+        // The scaled panel covers the whole window: no band is left unpainted.
+        EXPECT_GE ((float) 625 * c.scale, (float) c.height - 0.5f);
+    }
+}
+
+TEST_F (PluginEditorTest, ReopensAtTheLastSizeButARestoredProjectDoesNotCarryIt)
+{
+    {
+        auto editor = openWindow();
+        requestSize (*editor, 800, 1000);
+    }
+    auto reopened = openWindow();
+    EXPECT_EQ (reopened->getBounds(), juce::Rectangle<int> (0, 0, 800, 1000));
+    EXPECT_FLOAT_EQ (scaleOf (*reopened), 1.6f);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (processor.editorWidth, 800);
+
+    MarovineVerbAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    const std::unique_ptr<juce::AudioProcessorEditor> window (restored.createEditor());
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (0, 0, 500, 625));
+}
+
+TEST_F (PluginEditorTest, EveryControlSitsAtItsDesignPlaceAtEveryScale)
+{
+    auto editor = openWindow();
+    auto& panel = panelOf (*editor);
+    ASSERT_EQ (panel.getNumChildComponents(), (int) designLayout.size());
+
+    for (const auto scale : { 1, 2 })
+    {
+        requestSize (*editor, 500 * scale, 625 * scale);
+        for (size_t i = 0; i < designLayout.size(); ++i)
+        {
+            auto& child = *panel.getChildComponent ((int) i);
+            EXPECT_EQ (child.getBounds(), designLayout[i]) << i;
+            EXPECT_TRUE (child.isVisible()) << i;
+            // Where the window shows it: the design place times the scale.
+            EXPECT_EQ (editor->getLocalArea (&child, child.getLocalBounds()), designLayout[i] * scale) << i;
+        }
+    }
+}
+
+TEST_F (PluginEditorTest, OversamplingSelectorFollowsItsParameterBothWays)
+{
+    auto* overSampling = processor.parameterState.getParameter ("OverSampling");
+    overSampling->setValueNotifyingHost (1.0f); // index 2
+    auto editor = openWindow();
+    auto* selector = dynamic_cast<juce::ComboBox*> (panelOf (*editor).getChildComponent (10));
+    ASSERT_NE (selector, nullptr);
+    EXPECT_EQ (selector->getText(), "4X");
+    EXPECT_EQ (selector->getNumItems(), 3);
+
+    struct GestureCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
+        int begun = 0, ended = 0;
+    } gestures;
+    processor.addListener (&gestures);
+    selector->setSelectedId (2, juce::sendNotificationSync); // "2X"
+    processor.removeListener (&gestures);
+    EXPECT_EQ (overSampling->getValue(), 0.5f);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
+
+    overSampling->setValueNotifyingHost (0.0f);
+    EXPECT_EQ (selector->getText(), "OFF");
+}
+
+TEST_F (PluginEditorTest, SwitchesFollowTheHostWhileTheWindowIsOpen)
+{
+    auto editor = openWindow();
+    auto* driveOn = dynamic_cast<juce::Button*> (panelOf (*editor).getChildComponent (14));
+    ASSERT_NE (driveOn, nullptr);
+    auto* parameter = processor.parameterState.getParameter ("DriveOn");
+    parameter->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (driveOn->getToggleState());
+    parameter->setValueNotifyingHost (0.0f);
+    EXPECT_FALSE (driveOn->getToggleState());
+}
+
+// Leaves pictures of the window at both ends of its size range in the build folder, for people
+// to look at; checks that the background covers the whole window.
+TEST_F (PluginEditorTest, WindowPictureIsCoveredByThePanel)
+{
+    auto editor = openWindow();
+    for (const auto width : { 500, 250 })
+    {
+        requestSize (*editor, width, width * 5 / 4);
+        const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        int uncovered = 0;
+        for (int y = 0; y < picture.getHeight(); y += 4)
+            for (int x = 0; x < picture.getWidth(); x += 4)
+                uncovered += picture.getPixelAt (x, y).getAlpha() < 0xFF ? 1 : 0;
+        EXPECT_EQ (uncovered, 0) << width;
+
+        juce::FileOutputStream stream (juce::File (MAROVINE_BINARY_DIR).getChildFile ("editor-" + juce::String (width) + ".png"));
+        if (stream.openedOk())
+        {
+            stream.setPosition (0);
+            stream.truncate();
+            juce::PNGImageFormat().writeImageToStream (picture, stream);
+        }
+    }
+}

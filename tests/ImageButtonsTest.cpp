@@ -2,7 +2,9 @@
 #include "PluginProcessor.h"
 #include "TriggerButton.h"
 
+#include "support/GestureCounter.h"
 #include "support/GuiEvents.h"
+#include "support/ImageChecks.h"
 
 #include <BinaryData.h>
 
@@ -10,41 +12,9 @@
 
 namespace
 {
-struct GestureCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
-
-    int begun = 0, ended = 0;
-};
-
 juce::Image snapshotOf (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f);
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
-// The smallest rectangle holding every pixel that is not fully transparent.
-juce::Rectangle<int> paintedArea (const juce::Image& image)
-{
-    juce::Rectangle<int> area;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > 0)
-                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
-    return area;
 }
 
 void click (juce::Component& component)
@@ -112,26 +82,22 @@ TEST_F (ImageToggleButtonTest, ShowsTheLitLedExactlyWhenItsParameterIsAtLeastOne
 
 TEST_F (ImageToggleButtonTest, ClickWritesOneOrZeroToItsParameterAsOneGesture)
 {
-    GestureCounter gestures;
-    processor.addListener (&gestures);
-    {
-        ImageToggleButton toggle (state, "TimeOn");
-        toggle.setBounds (0, 0, 47, 47);
-        auto* parameter = state.getParameter ("TimeOn");
-        parameter->setValueNotifyingHost (0.0f);
+    GestureCounter gestures (processor);
+    ImageToggleButton toggle (state, "TimeOn");
+    toggle.setBounds (0, 0, 47, 47);
+    auto* parameter = state.getParameter ("TimeOn");
+    parameter->setValueNotifyingHost (0.0f);
 
-        click (toggle);
-        EXPECT_EQ (parameter->getValue(), 1.0f);
-        EXPECT_TRUE (toggle.getToggleState());
-        EXPECT_EQ (gestures.begun, 1);
-        EXPECT_EQ (gestures.ended, 1);
+    click (toggle);
+    EXPECT_EQ (parameter->getValue(), 1.0f);
+    EXPECT_TRUE (toggle.getToggleState());
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
 
-        click (toggle);
-        EXPECT_EQ (parameter->getValue(), 0.0f);
-        EXPECT_EQ (gestures.begun, 2);
-        EXPECT_EQ (gestures.ended, 2);
-    }
-    processor.removeListener (&gestures);
+    click (toggle);
+    EXPECT_EQ (parameter->getValue(), 0.0f);
+    EXPECT_EQ (gestures.begun, 2);
+    EXPECT_EQ (gestures.ended, 2);
 }
 
 TEST_F (ImageToggleButtonTest, WithoutAParameterItTogglesOnlyItself)

@@ -1,6 +1,8 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include "support/GestureCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -144,17 +146,8 @@ TEST_F (PluginEditorTest, OversamplingSelectorFollowsItsParameterBothWays)
     EXPECT_EQ (selector->getText(), "4X");
     EXPECT_EQ (selector->getNumItems(), 3);
 
-    struct GestureCounter : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
-        int begun = 0, ended = 0;
-    } gestures;
-    processor.addListener (&gestures);
+    GestureCounter gestures (processor);
     selector->setSelectedId (2, juce::sendNotificationSync); // "2X"
-    processor.removeListener (&gestures);
     EXPECT_EQ (overSampling->getValue(), 0.5f);
     EXPECT_EQ (gestures.begun, 1);
     EXPECT_EQ (gestures.ended, 1);

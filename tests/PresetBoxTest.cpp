@@ -2,6 +2,7 @@
 #include "PluginProcessor.h"
 #include "PresetBox.h"
 
+#include "support/ExpectedPresets.h"
 #include "support/GuiEvents.h"
 
 #include <gtest/gtest.h>
@@ -10,38 +11,6 @@
 
 namespace
 {
-const juce::StringArray factoryNames {
-    "Default Preset",
-    "Quorrel Studios West - Acoustic Shimmer - KL",
-    "Quorrel Studios West - Big-ish Small-ish Box Room",
-    "Quorrel Studios West - I sounded better in the shower!",
-    "Quorrel Studios West - Never Go Full-Vine",
-    "Quorrel Studios West - Phone a Friend",
-    "Quorrel Studios West - The Lobby - KL",
-    "Bass Guitar - Magic room",
-    "Bass Guitar - Surfer verb",
-    "Tobren Vask - Kick giant",
-    "Tobren Vask - SNARE WAP",
-    "Tobren Vask - Wild room",
-    "Dreamy room for keys",
-    "Dreamy Vocal tail",
-    "Drum Room that animals like",
-    "Drums - Slapy room",
-    "Marovines on Springs",
-    "Guitars - Spring Magic",
-    "Keys - Fuzzy Dream",
-    "Keys Heaven",
-    "Master Twang",
-    "Roomy vocals",
-    "Vocal Concert hall",
-    "Vocals - Marovine twang",
-};
-
-const juce::StringArray presetParameters {
-    "OverSampling", "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass", "DriveOn",
-    "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn", "OutGain", "BlendAmount",
-};
-
 // Runs the message loop until the condition holds, for a bounded number of rounds.
 template <typename Condition>
 bool dispatchUntil (Condition done)
@@ -106,7 +75,7 @@ TEST_F (PresetBoxTest, IsBuiltFromTheListAndFourButtonsFollowingName)
 
     EXPECT_EQ (box.title, "PRESETS");
     EXPECT_EQ (box.propertyName, "Name");
-    EXPECT_EQ (box.parameterIds, presetParameters);
+    EXPECT_EQ (box.parameterIds, expected::presetParameterIds);
     EXPECT_EQ (box.presetTemplate.getType().toString(), "Parameters");
     EXPECT_TRUE (box.idSuffix.isEmpty());
     ASSERT_NE (box.propertyClient, nullptr);
@@ -137,7 +106,7 @@ TEST_F (PresetBoxTest, ListsHeadingFactoryPresetsSeparatorAndNaturallySortedUser
 
     GlobalPresetBox box (state, presets);
 
-    auto expected = factoryNames;
+    auto expected = expected::factoryPresetNames;
     expected.addArray (juce::StringArray { "Preset 1", "preset 2", "Preset 10" });
     EXPECT_EQ (itemTexts (box.comboBox), expected);
     for (int i = 0; i < expected.size(); ++i)
@@ -151,7 +120,7 @@ TEST_F (PresetBoxTest, ListsHeadingFactoryPresetsSeparatorAndNaturallySortedUser
         entries.add (item.isSectionHeader ? "[" + item.text + "]" : item.isSeparator ? "---" : item.text);
     }
     auto expectedEntries = juce::StringArray { "[PRESETS]" };
-    expectedEntries.addArray (factoryNames);
+    expectedEntries.addArray (expected::factoryPresetNames);
     expectedEntries.add ("---");
     expectedEntries.addArray (juce::StringArray { "Preset 1", "preset 2", "Preset 10" });
     EXPECT_EQ (entries, expectedEntries);
@@ -161,7 +130,7 @@ TEST_F (PresetBoxTest, MissingUserFolderLeavesOnlyTheFactoryPart)
 {
     ASSERT_TRUE (PresetManager::userDirectory.deleteRecursively());
     GlobalPresetBox box (state, presets);
-    EXPECT_EQ (itemTexts (box.comboBox), factoryNames);
+    EXPECT_EQ (itemTexts (box.comboBox), expected::factoryPresetNames);
     ASSERT_TRUE (PresetManager::userDirectory.createDirectory());
 }
 
@@ -234,7 +203,7 @@ TEST_F (PresetBoxTest, NoMarkerForAnEmptyTextOrWhileLoading)
     EXPECT_TRUE (box.comboBox.getText().isEmpty());
     EXPECT_FALSE (presets.isDirty);
 
-    box.comboBox.setSelectedId (factoryNames.indexOf ("Master Twang") + 1, juce::sendNotificationSync);
+    box.comboBox.setSelectedId (expected::factoryPresetNames.indexOf ("Master Twang") + 1, juce::sendNotificationSync);
     box.handleUpdateNowIfNeeded();
     EXPECT_EQ (box.comboBox.getText(), "Master Twang");
     EXPECT_FALSE (presets.isDirty);
@@ -329,7 +298,7 @@ TEST_F (PresetBoxTest, PreviousAndNextWrapThroughTheListOrder)
 TEST_F (PresetBoxTest, ChoosingTheMarkedPresetAgainReloadsItAndClearsTheMarker)
 {
     GlobalPresetBox box (state, presets);
-    const auto keysHeaven = factoryNames.indexOf ("Keys Heaven") + 1;
+    const auto keysHeaven = expected::factoryPresetNames.indexOf ("Keys Heaven") + 1;
     box.comboBox.setSelectedId (keysHeaven, juce::sendNotificationSync);
     const auto presetDrive = value ("Drive");
     ASSERT_EQ (storedName(), "Keys Heaven");

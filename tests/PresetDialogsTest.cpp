@@ -3,7 +3,9 @@
 #include "PresetBox.h"
 #include "PresetDialogs.h"
 
+#include "support/ExpectedPresets.h"
 #include "support/GuiEvents.h"
+#include "support/ImageChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +27,6 @@ void PrintTo (const StringArray& names, std::ostream* out)
 
 namespace
 {
-const juce::StringArray presetParameters {
-    "OverSampling", "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass", "DriveOn",
-    "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn", "OutGain", "BlendAmount",
-};
-
 const juce::Colour dialogText { 0xff9682e6 };
 
 /** Answers the modal dialogs a flow opens, in the order they open, from inside their own modal
@@ -149,17 +146,6 @@ juce::Image drawButtonBackground (int width, int height, juce::Colour colour, bo
     juce::Graphics g (image);
     lookAndFeel.drawButtonBackground (g, button, colour, highlighted, down);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 class PresetFlowTest : public testing::Test
@@ -462,7 +448,7 @@ TEST_F (PresetFlowTest, SavedPresetHoldsTheFifteenPresetParametersInOrderWithout
         ids.add (id);
         EXPECT_EQ (param->getStringAttribute ("value"), liveValueText (id)) << id;
     }
-    EXPECT_EQ (ids, presetParameters);
+    EXPECT_EQ (ids, expected::presetParameterIds);
 
     // The tree that was saved is the box's template from now on.
     EXPECT_EQ (box->presetTemplate.getProperty (Names::Preset).toString(), "Layout");
@@ -474,10 +460,10 @@ TEST_F (PresetFlowTest, PresetTreeLooksParametersUpWithTheSuffix)
     box->idSuffix = "Unknown";
     const auto preset = box->createPresetTree();
 
-    ASSERT_EQ (preset.getNumChildren(), presetParameters.size());
+    ASSERT_EQ (preset.getNumChildren(), expected::presetParameterIds.size());
     for (const auto& param : preset)
     {
-        EXPECT_TRUE (presetParameters.contains (param.getProperty ("id").toString()));
+        EXPECT_TRUE (expected::presetParameterIds.contains (param.getProperty ("id").toString()));
         EXPECT_TRUE (param.getProperty ("value").isVoid());
     }
     EXPECT_TRUE (box->presetTemplate == preset);

@@ -2,6 +2,7 @@
 #include "PluginProcessor.h"
 #include "PresetManager.h"
 
+#include "support/ExpectedPresets.h"
 #include "support/ProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -18,38 +19,6 @@
 
 namespace
 {
-const juce::StringArray factoryNames {
-    "Default Preset",
-    "Quorrel Studios West - Acoustic Shimmer - KL",
-    "Quorrel Studios West - Big-ish Small-ish Box Room",
-    "Quorrel Studios West - I sounded better in the shower!",
-    "Quorrel Studios West - Never Go Full-Vine",
-    "Quorrel Studios West - Phone a Friend",
-    "Quorrel Studios West - The Lobby - KL",
-    "Bass Guitar - Magic room",
-    "Bass Guitar - Surfer verb",
-    "Tobren Vask - Kick giant",
-    "Tobren Vask - SNARE WAP",
-    "Tobren Vask - Wild room",
-    "Dreamy room for keys",
-    "Dreamy Vocal tail",
-    "Drum Room that animals like",
-    "Drums - Slapy room",
-    "Marovines on Springs",
-    "Guitars - Spring Magic",
-    "Keys - Fuzzy Dream",
-    "Keys Heaven",
-    "Master Twang",
-    "Roomy vocals",
-    "Vocal Concert hall",
-    "Vocals - Marovine twang",
-};
-
-const std::vector<std::string> presetParameterIds {
-    "OverSampling", "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass", "DriveOn",
-    "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn", "OutGain", "BlendAmount",
-};
-
 // The committed table, read with the standard library only so that it checks the generator rather
 // than repeating it.
 struct TableRow
@@ -221,13 +190,15 @@ TEST (FactoryPresetFilesTest, TableHoldsTheFifteenPresetParametersForEveryFactor
     const auto [header, rows] = readFactoryTable();
     ASSERT_EQ (header.size(), 16u);
     EXPECT_EQ (header.front(), "Name");
-    EXPECT_EQ (std::vector<std::string> (header.begin() + 1, header.end()), presetParameterIds);
+    ASSERT_EQ (header.size() - 1, (size_t) expected::presetParameterIds.size());
+    for (size_t i = 1; i < header.size(); ++i)
+        EXPECT_EQ (header[i], expected::presetParameterIds[(int) i - 1].toStdString());
 
-    ASSERT_EQ (rows.size(), (size_t) factoryNames.size());
+    ASSERT_EQ (rows.size(), (size_t) expected::factoryPresetNames.size());
     for (size_t i = 0; i < rows.size(); ++i)
     {
-        EXPECT_EQ (rows[i].name, factoryNames[(int) i].toStdString());
-        EXPECT_EQ (rows[i].values.size(), presetParameterIds.size()) << rows[i].name;
+        EXPECT_EQ (rows[i].name, expected::factoryPresetNames[(int) i].toStdString());
+        EXPECT_EQ (rows[i].values.size(), (size_t) expected::presetParameterIds.size()) << rows[i].name;
     }
 }
 
@@ -244,22 +215,22 @@ TEST (FactoryPresetFilesTest, CommittedFilesHoldExactlyTheTableValues)
         ASSERT_EQ (xml->getNumAttributes(), 1);
         EXPECT_EQ (xml->getStringAttribute ("Name").toStdString(), row.name);
 
-        ASSERT_EQ (xml->getNumChildElements(), (int) presetParameterIds.size());
-        for (size_t i = 0; i < presetParameterIds.size(); ++i)
+        ASSERT_EQ (xml->getNumChildElements(), expected::presetParameterIds.size());
+        for (int i = 0; i < expected::presetParameterIds.size(); ++i)
         {
-            const auto* parameter = xml->getChildElement ((int) i);
+            const auto* parameter = xml->getChildElement (i);
             EXPECT_EQ (parameter->getTagName(), "PARAM");
             EXPECT_EQ (parameter->getNumAttributes(), 2);
-            EXPECT_EQ (parameter->getStringAttribute ("id").toStdString(), presetParameterIds[i]);
+            EXPECT_EQ (parameter->getStringAttribute ("id"), expected::presetParameterIds[i]);
             EXPECT_TRUE (parameter->hasAttribute ("value"));
-            EXPECT_EQ (parameter->getStringAttribute ("value").toStdString(), row.values[i]) << presetParameterIds[i];
+            EXPECT_EQ (parameter->getStringAttribute ("value").toStdString(), row.values[(size_t) i]) << expected::presetParameterIds[i];
         }
     }
 }
 
 TEST (FactoryPresetFilesTest, CommittedFilesUseTheTextLayoutOfPresetFiles)
 {
-    for (const auto& name : factoryNames)
+    for (const auto& name : expected::factoryPresetNames)
     {
         SCOPED_TRACE (name.toStdString());
         const auto text = committedPresetFolder().getChildFile (name + ".preset").loadFileAsString();
@@ -287,10 +258,10 @@ TEST (FactoryPresetFilesTest, GeneratorReproducesTheCommittedFiles)
     ASSERT_EQ (generator.exitCode, 0) << generator.output;
 
     const auto generated = output.findChildFiles (juce::File::findFilesAndDirectories, false);
-    EXPECT_EQ (generated.size(), factoryNames.size());
-    EXPECT_EQ (committedPresetFolder().findChildFiles (juce::File::findFilesAndDirectories, false).size(), factoryNames.size());
+    EXPECT_EQ (generated.size(), expected::factoryPresetNames.size());
+    EXPECT_EQ (committedPresetFolder().findChildFiles (juce::File::findFilesAndDirectories, false).size(), expected::factoryPresetNames.size());
 
-    for (const auto& name : factoryNames)
+    for (const auto& name : expected::factoryPresetNames)
     {
         SCOPED_TRACE (name.toStdString());
         juce::MemoryBlock expected, actual;
@@ -323,7 +294,7 @@ TEST_F (PresetStoreTest, ConstructionCreatesTheUserFolderAndAppliesDefaultPreset
     EXPECT_EQ (presets->currentPreset.toString(), "Default Preset");
     EXPECT_FALSE (presets->isDirty);
     EXPECT_FALSE (presets->isLoading);
-    EXPECT_EQ (presets->factoryPresets, factoryNames);
+    EXPECT_EQ (presets->factoryPresets, expected::factoryPresetNames);
 
     struct Expected { const char* id; float value; };
     const Expected defaults[] = {
@@ -351,13 +322,14 @@ TEST_F (PresetStoreTest, EveryFactoryPresetAppliesItsTableValues)
         EXPECT_FALSE (presets->isDirty);
         EXPECT_EQ (value ("Bypass"), 0.0f) << "a preset without Bypass switches it off";
 
-        for (size_t i = 0; i < presetParameterIds.size(); ++i)
+        for (int i = 0; i < expected::presetParameterIds.size(); ++i)
         {
-            const auto& id = presetParameterIds[i];
-            const auto range = processor->parameterState.getParameterRange (juce::String (id));
+            const auto& id = expected::presetParameterIds[i];
+            const auto& text = row.values[(size_t) i];
+            const auto range = processor->parameterState.getParameterRange (id);
             // An empty value reads as 0, limited to the parameter's range.
-            const auto expected = row.values[i].empty() ? juce::jlimit (range.start, range.end, 0.0f) : std::stof (row.values[i]);
-            EXPECT_NEAR (value (id), expected, 1.0e-4f * std::max (1.0f, std::abs (expected))) << id;
+            const auto stored = text.empty() ? juce::jlimit (range.start, range.end, 0.0f) : std::stof (text);
+            EXPECT_NEAR (value (id), stored, 1.0e-4f * std::max (1.0f, std::abs (stored))) << id;
         }
     }
 }
@@ -404,7 +376,7 @@ TEST_F (PresetStoreTest, IsLoadingIsSetDuringALoadAndRestoredOnEveryExit)
 
 TEST_F (PresetStoreTest, ListsExactlyTheFactoryPresetsForAnEmptyFolder)
 {
-    EXPECT_EQ (presets->getAllPresets(), factoryNames);
+    EXPECT_EQ (presets->getAllPresets(), expected::factoryPresetNames);
     EXPECT_TRUE (presets->getUserPresets().isEmpty());
 }
 
@@ -420,14 +392,14 @@ TEST_F (PresetStoreTest, ListsPresetFilesDirectlyInTheFolderAfterTheFactoryNames
     ASSERT_TRUE (folder.getChildFile ("Upper.PRESETS").replaceWithText ("not a preset"));
 
     const auto all = presets->getAllPresets();
-    ASSERT_EQ (all.size(), factoryNames.size() + 3);
-    EXPECT_EQ (juce::StringArray (all.strings.getRawDataPointer(), factoryNames.size()), factoryNames);
+    ASSERT_EQ (all.size(), expected::factoryPresetNames.size() + 3);
+    EXPECT_EQ (juce::StringArray (all.strings.getRawDataPointer(), expected::factoryPresetNames.size()), expected::factoryPresetNames);
 
-    auto users = juce::StringArray (all.strings.getRawDataPointer() + factoryNames.size(), 3);
+    auto users = juce::StringArray (all.strings.getRawDataPointer() + expected::factoryPresetNames.size(), 3);
     users.sort (false);
     EXPECT_EQ (users, (juce::StringArray { "Keys Heaven", "Zeta", "alpha" }));
-    EXPECT_EQ (all.indexOf ("Keys Heaven"), factoryNames.indexOf ("Keys Heaven"));
-    EXPECT_GE (all.indexOf ("Keys Heaven", false, factoryNames.size()), factoryNames.size()) << "listed a second time as a user preset";
+    EXPECT_EQ (all.indexOf ("Keys Heaven"), expected::factoryPresetNames.indexOf ("Keys Heaven"));
+    EXPECT_GE (all.indexOf ("Keys Heaven", false, expected::factoryPresetNames.size()), expected::factoryPresetNames.size()) << "listed a second time as a user preset";
 }
 
 TEST_F (PresetStoreTest, UserFileNamedLikeAFactoryPresetNeverShadowsIt)
@@ -501,7 +473,7 @@ TEST_F (PresetStoreTest, SavedPresetIsListedAndLoadsBack)
     presets->isDirty = true;
     ASSERT_TRUE (presets->savePreset ("My Room", presetTree ("My Room", { { "Drive", "0.25" }, { "Lowpass", "9000.0" } })));
 
-    auto expected = factoryNames;
+    auto expected = expected::factoryPresetNames;
     expected.add ("My Room");
     EXPECT_EQ (presets->getAllPresets(), expected);
     EXPECT_EQ (presets->currentPreset.toString(), "My Room");
@@ -577,7 +549,7 @@ TEST_F (PresetStoreTest, DeleteRemovesTheUserFileAndClearsTheName)
     presets->deletePreset ("Gone");
 
     EXPECT_FALSE (userFile ("Gone").exists());
-    EXPECT_EQ (presets->getAllPresets(), factoryNames);
+    EXPECT_EQ (presets->getAllPresets(), expected::factoryPresetNames);
     EXPECT_EQ (presets->currentPreset.toString(), "");
     EXPECT_FALSE (presets->isDirty);
     EXPECT_EQ (rootName(), "Gone") << "the parameter state keeps its name; the preset box clears what it shows";

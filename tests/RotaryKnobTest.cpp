@@ -3,6 +3,7 @@
 
 #include <BinaryData.h>
 
+#include "support/GestureCounter.h"
 #include "support/GuiEvents.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,6 @@
 
 namespace
 {
-// Counts the change gestures the host would see.
-struct GestureCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
-
-    int begun = 0, ended = 0;
-};
-
 struct RotaryKnobTest : testing::Test
 {
     MarovineVerbAudioProcessor processor;
@@ -159,34 +149,30 @@ TEST_F (RotaryKnobTest, IsARotaryDragKnobWithoutTextBoxBoundToItsParameter)
 
 TEST_F (RotaryKnobTest, DraggingMovesTheValueOverTheWholeRangeIn250PixelsInsideOneGesture)
 {
-    GestureCounter gestures;
-    processor.addListener (&gestures);
-    {
-        RotaryKnob knob (state, "Time", RotaryKnob::bigFilmstrip);
-        knob.setBounds (0, 0, 110, 110);
-        state.getParameter ("Time")->setValueNotifyingHost (0.0f);
+    GestureCounter gestures (processor);
+    RotaryKnob knob (state, "Time", RotaryKnob::bigFilmstrip);
+    knob.setBounds (0, 0, 110, 110);
+    state.getParameter ("Time")->setValueNotifyingHost (0.0f);
 
-        // Right and up both raise the value and add up: 100 right + 25 up is half the range.
-        MouseSimulation mouse (knob);
-        mouse.down ({ 55, 55 });
-        mouse.drag ({ 155, 30 });
-        // While dragging, the value bubble shows; the knob had no parent when it was made, so the
-        // bubble is a window of its own above the plug-in's.
-        const auto* bubble = knob.getCurrentPopupDisplay();
-        ASSERT_NE (bubble, nullptr);
-        EXPECT_EQ (bubble->getParentComponent(), nullptr);
-        EXPECT_TRUE (bubble->isOnDesktop());
-        mouse.up ({ 155, 30 });
-        EXPECT_NEAR (normalisedValueOf ("Time"), 0.5f, 0.01f);
-        EXPECT_EQ (gestures.begun, 1);
-        EXPECT_EQ (gestures.ended, 1);
+    // Right and up both raise the value and add up: 100 right + 25 up is half the range.
+    MouseSimulation mouse (knob);
+    mouse.down ({ 55, 55 });
+    mouse.drag ({ 155, 30 });
+    // While dragging, the value bubble shows; the knob had no parent when it was made, so the
+    // bubble is a window of its own above the plug-in's.
+    const auto* bubble = knob.getCurrentPopupDisplay();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_EQ (bubble->getParentComponent(), nullptr);
+    EXPECT_TRUE (bubble->isOnDesktop());
+    mouse.up ({ 155, 30 });
+    EXPECT_NEAR (normalisedValueOf ("Time"), 0.5f, 0.01f);
+    EXPECT_EQ (gestures.begun, 1);
+    EXPECT_EQ (gestures.ended, 1);
 
-        // A double-click returns to the default, again as one gesture.
-        mouse.doubleClick ({ 55, 55 });
-        EXPECT_FLOAT_EQ (normalisedValueOf ("Time"), state.getParameter ("Time")->getDefaultValue());
-        EXPECT_EQ (gestures.begun, gestures.ended);
-    }
-    processor.removeListener (&gestures);
+    // A double-click returns to the default, again as one gesture.
+    mouse.doubleClick ({ 55, 55 });
+    EXPECT_FLOAT_EQ (normalisedValueOf ("Time"), state.getParameter ("Time")->getDefaultValue());
+    EXPECT_EQ (gestures.begun, gestures.ended);
 }
 
 TEST_F (RotaryKnobTest, KnobForAnUnknownParameterDrawsAndDragsButChangesNothing)

@@ -1,5 +1,6 @@
 // The whole chain, as a host runs it: processBlock on stereo noise with a factory preset, at
 // the common host rates and block sizes, with each oversampling setting.
+#include "NoiseFeed.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -12,16 +13,6 @@ void setParameter (MarovineVerbAudioProcessor& processor, const char* id, float 
 {
     auto* parameter = processor.parameterState.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
-}
-
-juce::AudioBuffer<float> makeNoise (int numSamples)
-{
-    juce::Random random (1234);
-    juce::AudioBuffer<float> noise (2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            noise.setSample (channel, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-    return noise;
 }
 
 // Arguments: host rate, block size, oversampling index (0 off, 1 2X, 2 4X), drive amount in %.
@@ -50,33 +41,10 @@ void BM_Chain (benchmark::State& state)
         }
     }
 
-    const auto noise = makeNoise ((int) sampleRate * noiseSeconds);
-    juce::AudioBuffer<float> block (2, blockSize);
+    const auto noise = NoiseFeed::makeNoise ((int) sampleRate * noiseSeconds, 1234);
     juce::MidiBuffer midi;
-    int position = 0;
-    const auto next = [&]
-    {
-        if (position + blockSize > noise.getNumSamples())
-            position = 0;
-        for (int channel = 0; channel < 2; ++channel)
-            block.copyFrom (channel, 0, noise, channel, position, blockSize);
-        position += blockSize;
-        processor.processBlock (block, midi);
-    };
-
-    // Every partition of the reverb's tails holds signal before the clock starts.
-    for (int i = 0; i < 3 * noise.getNumSamples() / blockSize; ++i)
-        next();
-
-    for (auto _ : state)
-    {
-        next();
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        benchmark::ClobberMemory();
-    }
-
+    NoiseFeed::run (state, noise, sampleRate, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     state.counters["samplesPerSecond"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["xRealtime"] = benchmark::Counter ((double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void chainArguments (benchmark::internal::Benchmark* benchmark)

@@ -2,6 +2,7 @@
 // them) against zita-convolver doing the same two stereo convolutions, in the same process, so
 // the report can state our stage's cost as a ratio to that reference.
 #include "ImpulseResponses.h"
+#include "NoiseFeed.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -30,16 +31,6 @@ EnginePair defaultPresetPair (double sampleRate)
     return { BenchImpulses::load (BenchImpulses::fileNames[1], sampleRate),
              BenchImpulses::load (BenchImpulses::fileNames[2], sampleRate),
              (time - 0.33f) / 0.33f };
-}
-
-juce::AudioBuffer<float> makeNoise (int numSamples, juce::int64 seed)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> noise (2, numSamples);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            noise.setSample (channel, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-    return noise;
 }
 
 /** Two JUCE convolutions with the processor's engine type. copyTwice does what the processor's
@@ -177,30 +168,8 @@ private:
 template <typename Stage>
 void runStage (benchmark::State& state, Stage& stage, double sampleRate, int blockSize)
 {
-    const auto noise = makeNoise ((int) sampleRate, 99);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    int position = 0;
-    const auto next = [&]
-    {
-        if (position + blockSize > noise.getNumSamples())
-            position = 0;
-        for (int channel = 0; channel < 2; ++channel)
-            buffer.copyFrom (channel, 0, noise, channel, position, blockSize);
-        position += blockSize;
-        stage.process (juce::dsp::AudioBlock<float> (buffer));
-    };
-
-    for (int i = 0; i < 3 * noise.getNumSamples() / blockSize; ++i)
-        next();
-
-    for (auto _ : state)
-    {
-        next();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
-    }
-
-    state.counters["xRealtime"] = benchmark::Counter ((double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    NoiseFeed::run (state, NoiseFeed::makeNoise ((int) sampleRate, 99), sampleRate, blockSize,
+                    [&stage] (juce::AudioBuffer<float>& block) { stage.process (juce::dsp::AudioBlock<float> (block)); });
 }
 
 // Arguments: host rate, block size, head size of the JUCE engines, 1 to copy the block twice.
@@ -259,7 +228,7 @@ void BM_Equivalence (benchmark::State& state)
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
     const auto pair = defaultPresetPair (sampleRate);
-    const auto input = makeNoise ((int) sampleRate * 3, 7);
+    const auto input = NoiseFeed::makeNoise ((int) sampleRate * 3, 7);
 
     for (auto _ : state)
     {

@@ -41,15 +41,14 @@ BasePresetBox::~BasePresetBox()
         valueTreeState.removeParameterListener (id, this);
 }
 
-juce::StringArray BasePresetBox::presetParameterIds()
+juce::StringArray BasePresetBox::presetParameterIds() const
 {
-    const auto& ids = Parameters::ids;
     juce::StringArray result;
 
-    for (const auto* id : { &ids.OverSampling, &ids.Drive, &ids.Width, &ids.Time, &ids.PreDelay, &ids.Highpass,
-                            &ids.Lowpass, &ids.DriveOn, &ids.WidthOn, &ids.TimeOn, &ids.LowPassOn, &ids.HighPassOn,
-                            &ids.PreDelayOn, &ids.OutGain, &ids.BlendAmount })
-        result.add (id->toString());
+    for (auto* parameter : valueTreeState.processor.getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            if (withId->paramID != Parameters::ids.Bypass.toString())
+                result.add (withId->paramID);
 
     return result;
 }

@@ -32,18 +32,8 @@ public:
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    /** The presets in the order the list shows them: factory presets as the store orders them,
-        then the user presets in natural order. Item index i of the list is entry i. */
-    juce::StringArray presetsInListOrder() const;
-
-    /** The user preset files' names in natural order (case-insensitive, digit runs by value). */
-    juce::StringArray userPresetsInListOrder() const;
-
     /** The text up to its last "*": a shown name without its modified marker. */
     static juce::String bareName (const juce::String& text);
-
-    /** The parameters a preset holds and whose changes mark it: all but "Bypass", in table order. */
-    static juce::StringArray presetParameterIds();
 
     juce::ComboBox comboBox;
     juce::StringArray parameterIds;
@@ -57,6 +47,18 @@ public:
     TriggerButton previousButton { TriggerButton::previousIcon };
     TriggerButton saveButton { TriggerButton::saveIcon };
     TriggerButton deleteButton { TriggerButton::deleteIcon };
+
+protected:
+    /** The presets in the order the list shows them: factory presets as the store orders them,
+        then the user presets in natural order. Item index i of the list is entry i. */
+    juce::StringArray presetsInListOrder() const;
+
+    /** The user preset files' names in natural order (case-insensitive, digit runs by value). */
+    juce::StringArray userPresetsInListOrder() const;
+
+    /** The parameters a preset holds and whose changes mark it: every parameter of the state but
+        "Bypass", in the parameter table's order. */
+    juce::StringArray presetParameterIds() const;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePresetBox)

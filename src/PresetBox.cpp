@@ -152,10 +152,13 @@ void GlobalPresetBox::setupPropertyClient()
 juce::ValueTree GlobalPresetBox::createPresetTree()
 {
     juce::ValueTree preset (presetTemplate.getType());
+    // The state tree takes parameter changes over on a timer; the copy has the values of this moment,
+    // so a preset saved right after a change keeps it.
+    const auto current = valueTreeState.copyState();
 
     for (const auto& id : parameterIds)
     {
-        const auto node = valueTreeState.state.getChildWithProperty (idProperty, id + idSuffix);
+        const auto node = current.getChildWithProperty (idProperty, id + idSuffix);
         juce::ValueTree parameter (paramType);
         parameter.setProperty (idProperty, id, nullptr);
         parameter.setProperty (valueProperty, node.getProperty (valueProperty), nullptr);

@@ -225,9 +225,10 @@ protected:
         return "(missing)";
     }
 
+    // The parameter's value of this moment, in the state tree's text form.
     juce::String liveValueText (const juce::String& id) const
     {
-        return state.state.getChildWithProperty ("id", id).getProperty ("value").toString();
+        return state.copyState().getChildWithProperty ("id", id).getProperty ("value").toString();
     }
 
     MarovineVerbAudioProcessor processor;
@@ -467,6 +468,19 @@ TEST_F (PresetFlowTest, PresetTreeLooksParametersUpWithTheSuffix)
         EXPECT_TRUE (param.getProperty ("value").isVoid());
     }
     EXPECT_TRUE (box->presetTemplate == preset);
+}
+
+// The state tree takes parameter changes over on a timer: a save right after a change, before that
+// timer has run, must still hold the change.
+TEST_F (PresetFlowTest, PresetTreeHoldsAChangeMadeJustBefore)
+{
+    for (const auto normalised : { 0.75f, 0.25f })
+    {
+        state.getParameter ("Drive")->setValueNotifyingHost (normalised);
+        const auto preset = box->createPresetTree();
+        const auto stored = (float) preset.getChildWithProperty ("id", "Drive").getProperty ("value");
+        EXPECT_FLOAT_EQ (stored, state.getParameterRange ("Drive").convertFrom0to1 (normalised));
+    }
 }
 
 TEST_F (PresetFlowTest, NamesTheStoreRefusesWriteNothingAnywhere)

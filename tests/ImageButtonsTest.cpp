@@ -17,14 +17,6 @@ juce::Image snapshotOf (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f);
 }
 
-void click (juce::Component& component)
-{
-    MouseSimulation mouse (component);
-    const auto centre = component.getLocalBounds().getCentre().toFloat();
-    mouse.down (centre);
-    mouse.up (centre);
-}
-
 struct ImageToggleButtonTest : testing::Test
 {
     MarovineVerbAudioProcessor processor;
@@ -88,13 +80,13 @@ TEST_F (ImageToggleButtonTest, ClickWritesOneOrZeroToItsParameterAsOneGesture)
     auto* parameter = state.getParameter ("TimeOn");
     parameter->setValueNotifyingHost (0.0f);
 
-    click (toggle);
+    clickCentre (toggle);
     EXPECT_EQ (parameter->getValue(), 1.0f);
     EXPECT_TRUE (toggle.getToggleState());
     EXPECT_EQ (gestures.begun, 1);
     EXPECT_EQ (gestures.ended, 1);
 
-    click (toggle);
+    clickCentre (toggle);
     EXPECT_EQ (parameter->getValue(), 0.0f);
     EXPECT_EQ (gestures.begun, 2);
     EXPECT_EQ (gestures.ended, 2);
@@ -107,7 +99,7 @@ TEST_F (ImageToggleButtonTest, WithoutAParameterItTogglesOnlyItself)
     {
         ImageToggleButton toggle (state, id);
         toggle.setBounds (0, 0, 47, 47);
-        click (toggle);
+        clickCentre (toggle);
         EXPECT_TRUE (toggle.getToggleState()) << id;
     }
     EXPECT_EQ (state.copyState().toXmlString(), before);

@@ -4,6 +4,7 @@
 
 #include "support/ExpectedPresets.h"
 #include "support/GuiEvents.h"
+#include "support/PresetFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace
 {
+using namespace PresetFixtures;
+
 // Runs the message loop until the condition holds, for a bounded number of rounds.
 template <typename Condition>
 bool dispatchUntil (Condition done)
@@ -23,22 +26,7 @@ bool dispatchUntil (Condition done)
 class PresetBoxTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const auto& file : PresetManager::userDirectory.findChildFiles (juce::File::findFilesAndDirectories, false))
-            if (file.isDirectory() || file.hasFileExtension (PresetManager::extension))
-                file.deleteRecursively();
-    }
-
-    // A user preset that sets Drive and leaves the rest at their defaults.
-    static void writeUserPreset (const juce::String& name, float drive, const juce::File& folder = PresetManager::userDirectory)
-    {
-        juce::ValueTree preset ("Parameters");
-        preset.setProperty ("Name", name, nullptr);
-        preset.appendChild (juce::ValueTree ("PARAM", { { "id", "Drive" }, { "value", drive } }), nullptr);
-        ASSERT_TRUE (folder.createDirectory());
-        ASSERT_TRUE (PresetManager::writePresetFile (preset, folder.getChildFile (name + PresetManager::extension)));
-    }
+    void SetUp() override { clearUserFolder(); }
 
     float value (const juce::String& id) const { return state.getRawParameterValue (id)->load(); }
     juce::String storedName() const { return state.state.getProperty (Names::Preset).toString(); }
@@ -48,19 +36,6 @@ protected:
     {
         auto* parameter = state.getParameter (id);
         parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
-    }
-
-    static juce::StringArray itemTexts (const juce::ComboBox& comboBox)
-    {
-        juce::StringArray texts;
-        for (int i = 0; i < comboBox.getNumItems(); ++i)
-            texts.add (comboBox.getItemText (i));
-        return texts;
-    }
-
-    static void press (juce::Button& button)
-    {
-        MouseSimulation (button).down (button.getLocalBounds().getCentre().toFloat());
     }
 
     MarovineVerbAudioProcessor processor;
@@ -282,7 +257,7 @@ TEST_F (PresetBoxTest, PreviousAndNextWrapThroughTheListOrder)
         box.comboBox.setText (c.shown, juce::dontSendNotification);
         presets.isDirty = true;
 
-        press (c.next ? box.nextButton : box.previousButton);
+        pressCentre (c.next ? box.nextButton : box.previousButton);
 
         EXPECT_EQ (box.comboBox.getText(), c.expected) << c.shown << (c.next ? " next" : " previous");
         EXPECT_EQ (storedName(), c.expected) << c.shown << (c.next ? " next" : " previous");
@@ -291,7 +266,7 @@ TEST_F (PresetBoxTest, PreviousAndNextWrapThroughTheListOrder)
 
     presets.loadPreset ("Default Preset");
     box.comboBox.setText ("Vocals - Marovine twang", juce::dontSendNotification);
-    press (box.nextButton);
+    pressCentre (box.nextButton);
     EXPECT_NEAR (value ("Drive"), 0.3f, 1.0e-6f);
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/ExpectedPresets.h"
 #include "support/GuiEvents.h"
+#include "support/PresetFixtures.h"
 #include "support/ImageChecks.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ void PrintTo (const StringArray& names, std::ostream* out)
 
 namespace
 {
+using namespace PresetFixtures;
+
 const juce::Colour dialogText { 0xff9682e6 };
 
 /** Answers the modal dialogs a flow opens, in the order they open, from inside their own modal
@@ -87,19 +90,6 @@ DialogScript::Step typeName (const juce::String& name, juce::String& proposed, i
     };
 }
 
-void press (juce::Button& button)
-{
-    MouseSimulation (button).down (button.getLocalBounds().getCentre().toFloat());
-}
-
-void click (juce::Button& button)
-{
-    MouseSimulation mouse (button);
-    const auto centre = button.getLocalBounds().getCentre().toFloat();
-    mouse.down (centre);
-    mouse.up (centre);
-}
-
 std::vector<juce::TextButton*> buttonsLeftToRight (juce::AlertWindow& dialog)
 {
     std::vector<juce::TextButton*> buttons;
@@ -157,24 +147,9 @@ protected:
         box = std::make_unique<GlobalPresetBox> (state, presets);
     }
 
-    static void clearUserFolder()
-    {
-        for (const auto& file : PresetManager::userDirectory.findChildFiles (juce::File::findFilesAndDirectories, false))
-            if (file.isDirectory() || file.hasFileExtension (PresetManager::extension))
-                file.deleteRecursively();
-    }
-
     static juce::File presetFile (const juce::String& name)
     {
         return PresetManager::userDirectory.getChildFile (name + PresetManager::extension);
-    }
-
-    static void writeUserPreset (const juce::String& name, float drive)
-    {
-        juce::ValueTree preset ("Parameters");
-        preset.setProperty ("Name", name, nullptr);
-        preset.appendChild (juce::ValueTree ("PARAM", { { "id", "Drive" }, { "value", drive } }), nullptr);
-        ASSERT_TRUE (PresetManager::writePresetFile (preset, presetFile (name)));
     }
 
     // Every preset file under HOME with its content, so a test sees anything written anywhere.
@@ -204,14 +179,6 @@ protected:
             box->handleUpdateNowIfNeeded();
             presets.isDirty = true;
         }
-    }
-
-    juce::StringArray listedNames() const
-    {
-        juce::StringArray names;
-        for (int i = 0; i < box->comboBox.getNumItems(); ++i)
-            names.add (box->comboBox.getItemText (i));
-        return names;
     }
 
     static juce::String driveIn (const juce::File& file)
@@ -318,7 +285,7 @@ TEST (PresetDialogTest, EachButtonEndsItsDialogWithItsReturnValue)
             {
                 for (auto* button : buttonsLeftToRight (shown))
                     if (button->getButtonText() == buttonText)
-                        click (*button);
+                        clickCentre (*button);
                 return std::nullopt;
             } });
 
@@ -399,7 +366,7 @@ TEST_F (PresetFlowTest, SaveOutcomesFollowTheShownPresetAndTheTypedName)
             steps.push_back (answer (result));
         DialogScript script (steps);
 
-        press (box->saveButton);
+        pressCentre (box->saveButton);
 
         EXPECT_EQ (script.titles(), c.titles);
         EXPECT_EQ (proposed, c.shown);
@@ -412,7 +379,7 @@ TEST_F (PresetFlowTest, SaveOutcomesFollowTheShownPresetAndTheTypedName)
             EXPECT_EQ (driveIn (presetFile (c.typed)), liveValueText ("Drive"));
             EXPECT_EQ (state.state.getProperty (Names::Preset).toString(), c.typed);
             // Listed among the user presets, and a second time among the factory ones if it is one.
-            const auto listed = listedNames();
+            const auto listed = itemTexts (box->comboBox);
             EXPECT_GE (listed.indexOf (c.typed, false, 24), 24);
             EXPECT_EQ (std::count (listed.begin(), listed.end(), juce::String (c.typed)), c.listedTimes);
         }
@@ -431,7 +398,7 @@ TEST_F (PresetFlowTest, SavedPresetHoldsTheFifteenPresetParametersInOrderWithout
 
     juce::String proposed;
     DialogScript script ({ typeName ("Layout", proposed) });
-    press (box->saveButton);
+    pressCentre (box->saveButton);
     ASSERT_EQ (script.titles(), juce::StringArray ("Save Preset"));
 
     const auto xml = juce::XmlDocument::parse (presetFile ("Layout"));
@@ -498,7 +465,7 @@ TEST_F (PresetFlowTest, NamesTheStoreRefusesWriteNothingAnywhere)
 
         juce::String proposed;
         DialogScript script ({ typeName (typed, proposed) });
-        press (box->saveButton);
+        pressCentre (box->saveButton);
 
         EXPECT_EQ (script.titles(), juce::StringArray ("Save Preset"));
         EXPECT_EQ (presetFilesUnderHome(), before);
@@ -542,14 +509,14 @@ TEST_F (PresetFlowTest, DeleteOutcomesFollowTheShownText)
             expectedFiles.erase (presetFile (c.deleted).getRelativePathFrom (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
 
         DialogScript script ({ answer (c.answer) });
-        press (box->deleteButton);
+        pressCentre (box->deleteButton);
 
         EXPECT_EQ (script.titles(), juce::StringArray (c.title));
         EXPECT_EQ (presetFilesUnderHome(), expectedFiles);
         EXPECT_EQ (box->comboBox.getText(), c.textAfter);
         EXPECT_EQ (presets.isDirty.load(), c.dirtyAfter);
 
-        const auto userPart = listedNames();
+        const auto userPart = itemTexts (box->comboBox);
         EXPECT_EQ (userPart.indexOf ("Mine") >= 0, juce::String (c.deleted) != "Mine");
         if (juce::String (c.textAfter).isEmpty())
         {
@@ -591,7 +558,7 @@ TEST_F (PresetFlowTest, FlowStopsWhenTheBoxIsClosedWhileADialogIsOpen)
         const auto before = presetFilesUnderHome();
 
         DialogScript script (c.steps);
-        press (c.save ? box->saveButton : box->deleteButton);
+        pressCentre (c.save ? box->saveButton : box->deleteButton);
 
         EXPECT_EQ (script.titles(), c.titles);
         EXPECT_EQ (box, nullptr);

@@ -50,14 +50,29 @@ void MouseSimulation::up (juce::Point<float> position)
     component.mouseUp (event (position, {}, 1, dragged));
 }
 
-void MouseSimulation::doubleClick (juce::Point<float> position)
+void MouseSimulation::click (juce::Point<float> position)
 {
     down (position);
     up (position);
+}
+
+void MouseSimulation::doubleClick (juce::Point<float> position)
+{
+    click (position);
     component.mouseDoubleClick (event (position, pressed, 2, false));
 }
 
 void MouseSimulation::hover (juce::Point<float> position)
 {
     component.mouseMove (event (position, {}, 0, false));
+}
+
+void pressCentre (juce::Component& component)
+{
+    MouseSimulation (component).down (component.getLocalBounds().getCentre().toFloat());
+}
+
+void clickCentre (juce::Component& component)
+{
+    MouseSimulation (component).click (component.getLocalBounds().getCentre().toFloat());
 }

@@ -21,6 +21,9 @@ public:
     /** Moves the mouse over the component without pressing it. */
     void hover (juce::Point<float> position);
 
+    /** Presses and releases the mouse at one place. */
+    void click (juce::Point<float> position);
+
 private:
     juce::MouseEvent event (juce::Point<float> position, juce::ModifierKeys modifiers, int clicks, bool dragged) const;
 
@@ -29,3 +32,9 @@ private:
     juce::Time downTime;
     bool dragged = false;
 };
+
+/** Presses the mouse on the middle of a component and keeps it down. */
+void pressCentre (juce::Component& component);
+
+/** Presses and releases the mouse on the middle of a component. */
+void clickCentre (juce::Component& component);

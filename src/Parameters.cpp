@@ -119,12 +119,22 @@ double readStoredNumber (const juce::var& stored)
     return error == std::errc() && std::isfinite (number) ? number : 0.0;
 }
 
-void normaliseStoredValues (juce::ValueTree& tree)
+juce::ValueTree treeFromStored (const juce::ValueTree& stored, const juce::AudioProcessorValueTreeState& state)
 {
-    static const juce::Identifier param { "PARAM" }, value { "value" };
-    for (auto child : tree)
-        if (child.hasType (param) && child.hasProperty (value))
-            child.setProperty (value, readStoredNumber (child.getProperty (value)), nullptr);
+    juce::ValueTree tree (stored.getType());
+    if (stored.hasProperty (Names::Preset))
+        tree.setProperty (Names::Preset, stored.getProperty (Names::Preset).toString(), nullptr);
+    if (stored.hasProperty (Names::Dirty))
+        tree.setProperty (Names::Dirty, readStoredNumber (stored.getProperty (Names::Dirty)), nullptr);
+
+    for (const auto& child : stored)
+    {
+        const auto id = child.getProperty (Names::Id).toString();
+        if (child.hasType (Names::Param) && child.hasProperty (Names::Value) && state.getParameter (id) != nullptr)
+            tree.appendChild (juce::ValueTree (Names::Param, { { Names::Id, id }, { Names::Value, readStoredNumber (child.getProperty (Names::Value)) } }),
+                              nullptr);
+    }
+    return tree;
 }
 
 PropertyClient::PropertyClient (juce::AudioProcessorValueTreeState& state, const juce::String& propertyName)

@@ -50,10 +50,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     else 0), but safely: a number too large or too small for a double, or not finite, reads as 0. */
 double readStoredNumber (const juce::var& stored);
 
-/** Rewrites every PARAM child's "value" of a tree from outside (a host's state, a preset file) as a
-    plain number read by readStoredNumber, so the framework's own number parsing never sees
-    hostile text. Children without a "value" are left alone: their parameters take their defaults. */
-void normaliseStoredValues (juce::ValueTree& tree);
+/** Builds the tree to hand the parameter state from a tree read from outside (a host's state, a
+    preset file). It keeps the root's type, the preset name as text, the modified flag as a number,
+    and for each PARAM child of one of the state's parameters that carries a value, a PARAM child
+    with that value read by readStoredNumber. Everything else is left behind, so no outside text
+    reaches the framework's own number parsing; parameters without a stored value take their
+    defaults when the tree is applied. */
+juce::ValueTree treeFromStored (const juce::ValueTree& stored, const juce::AudioProcessorValueTreeState& state);
 
 /** Follows one property of the parameter state's root tree through a juce::Value and reports its
     changes to onChange. It stays bound when a preset load or a host restore replaces the root.
@@ -86,4 +89,10 @@ namespace Names
 {
 /** Root property of the parameter state tree holding the current preset's name. */
 inline const juce::Identifier Preset { "Name" };
+/** Root property of a saved plug-in state: 1 when the preset was modified, else 0. */
+inline const juce::Identifier Dirty { "Dirty" };
+/** One parameter's child of the state tree and of a preset: its identifier and its real value. */
+inline const juce::Identifier Param { "PARAM" };
+inline const juce::Identifier Id { "id" };
+inline const juce::Identifier Value { "value" };
 } // namespace Names

@@ -4,13 +4,12 @@
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "ResourceCatalogue.h"
-#include "XmlText.h"
+#include "StateBlock.h"
 
 namespace
 {
 constexpr float reverbMakeupDb = 18.0f;
 constexpr double longestPreDelaySeconds = 0.1;
-const juce::Identifier dirtyProperty { "Dirty" };
 
 std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const juce::Identifier& id)
 {
@@ -432,38 +431,27 @@ void MarovineVerbAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 {
     auto state = parameterState.copyState();
     state.setProperty (Names::Preset, parameterState.state.getProperty (Names::Preset).toString(), nullptr);
-    state.setProperty (dirtyProperty, presetManager->isDirty ? 1 : 0, nullptr);
-
-    destData.reset();
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    state.setProperty (Names::Dirty, presetManager->isDirty ? 1 : 0, nullptr);
+    StateBlock::write (state, destData);
 }
 
 void MarovineVerbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The framework's binary XML wrapper: magic, text length, UTF-8 text, zero byte.
-    constexpr juce::uint32 magic = 0x21324356;
-    if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != magic)
+    // A damaged block changes nothing; one cut short is taken as far as its bytes go, as hosts
+    // have always had it from the framework.
+    const auto contents = StateBlock::read (data, (size_t) std::max (sizeInBytes, 0));
+    if (contents.xml == nullptr)
         return;
 
-    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (storedLength <= 0)
-        return;
-
-    const auto xml = parseXmlText (static_cast<const char*> (data) + 8, (size_t) std::min (storedLength, sizeInBytes - 8));
-    if (xml == nullptr)
-        return;
-
-    auto restored = juce::ValueTree::fromXml (*xml);
+    const auto restored = Parameters::treeFromStored (juce::ValueTree::fromXml (*contents.xml), parameterState);
     if (! restored.isValid())
         return;
-    Parameters::normaliseStoredValues (restored);
 
     // Restoring changes parameters: that is no edit of the preset.
     presetManager->isLoading = true;
     parameterState.replaceState (restored);
     parameterState.state.setProperty (Names::Preset, restored.getProperty (Names::Preset).toString(), nullptr);
-    presetManager->isDirty = Parameters::readStoredNumber (restored.getProperty (dirtyProperty)) != 0.0;
+    presetManager->isDirty = (double) restored.getProperty (Names::Dirty, 0.0) != 0.0;
     rampsJumpPending = true;
     presetManager->isLoading = false;
 }

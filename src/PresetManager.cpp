@@ -5,6 +5,8 @@
 #include "ResourceCatalogue.h"
 #include "XmlText.h"
 
+#include <filesystem>
+
 namespace
 {
 const char* const factoryPresetNames[] {
@@ -98,22 +100,22 @@ void PresetManager::loadPreset (const juce::String& name)
     if (factoryPresets.contains (name))
     {
         if (const auto resource = findResourceByFileName (name + extension))
-            xml = parseXmlText (resource.data, (size_t) resource.size);
+            xml = parseXmlText (resource.data, (size_t) resource.size).element;
     }
     else if (const auto file = presetFileFor (name); file.has_value() && file->existsAsFile())
     {
         juce::MemoryBlock content;
         if (file->loadFileAsData (content))
-            xml = parseXmlText (static_cast<const char*> (content.getData()), content.getSize());
+            xml = parseXmlText (static_cast<const char*> (content.getData()), content.getSize()).element;
     }
 
     if (xml != nullptr)
         applyPreset (name, juce::ValueTree::fromXml (*xml));
 }
 
-void PresetManager::applyPreset (const juce::String& name, juce::ValueTree preset)
+void PresetManager::applyPreset (const juce::String& name, const juce::ValueTree& stored)
 {
-    Parameters::normaliseStoredValues (preset);
+    auto preset = Parameters::treeFromStored (stored, valueTreeState);
     preset.setProperty (Names::Preset, name, nullptr);
     currentPreset = name;
     valueTreeState.replaceState (preset);
@@ -152,11 +154,23 @@ juce::StringArray PresetManager::getUserPresets() const
 {
     juce::StringArray names;
 
-    for (const auto& file : userDirectory.findChildFiles (juce::File::findFiles, false, "*" + extension))
+    // Listed by hand: a file name is outside text too, and is checked before the framework builds
+    // a string of it.
+    std::error_code error;
+    const auto folderUtf8 = userDirectory.getFullPathName().toStdString();
+    const std::filesystem::path folder (std::u8string (folderUtf8.begin(), folderUtf8.end()));
+    for (std::filesystem::directory_iterator entry (folder, error), end; ! error && entry != end; entry.increment (error))
     {
-        const auto name = file.getFileNameWithoutExtension();
+        const auto utf8 = entry->path().filename().u8string();
+        const auto* bytes = reinterpret_cast<const char*> (utf8.data());
+        if (! isStrictUtf8 (bytes, utf8.size()) || ! entry->is_regular_file (error))
+            continue;
 
-        if (presetFileFor (name).has_value())
+        const auto fileName = juce::String::fromUTF8 (bytes, (int) utf8.size());
+        const auto isPreset = juce::File::areFileNamesCaseSensitive() ? fileName.endsWith (extension)
+                                                                      : fileName.endsWithIgnoreCase (extension);
+        const auto name = fileName.dropLastCharacters (extension.length());
+        if (isPreset && presetFileFor (name).has_value())
             names.add (name);
     }
 

@@ -63,7 +63,7 @@ public:
     juce::StringArray factoryPresets;
 
 private:
-    void applyPreset (const juce::String& name, juce::ValueTree preset);
+    void applyPreset (const juce::String& name, const juce::ValueTree& stored);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -1,15 +1,78 @@
 #include "XmlText.h"
 
-std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numBytes)
+bool isStrictUtf8 (const char* bytes, size_t numBytes)
 {
-    if (utf8 == nullptr || numBytes == 0)
-        return nullptr;
+    const auto* next = reinterpret_cast<const unsigned char*> (bytes);
+    const auto* const end = next + numBytes;
 
-    const auto length = (int) std::min (numBytes, (size_t) std::numeric_limits<int>::max());
-    if (! juce::CharPointer_UTF8::isValidString (utf8, length))
-        return nullptr;
+    while (next < end)
+    {
+        const auto lead = *next;
+        if (lead < 0x80)
+        {
+            ++next;
+            continue;
+        }
 
-    const auto text = juce::String::fromUTF8 (utf8, length);
+        // The lead byte gives the sequence's length and the smallest code point that needs it.
+        int continuationBytes = 0;
+        juce::uint32 smallest = 0, codePoint = 0;
+        if ((lead & 0xe0) == 0xc0)
+        {
+            continuationBytes = 1;
+            smallest = 0x80;
+            codePoint = lead & 0x1fu;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            continuationBytes = 2;
+            smallest = 0x800;
+            codePoint = lead & 0x0fu;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            continuationBytes = 3;
+            smallest = 0x10000;
+            codePoint = lead & 0x07u;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (end - next <= continuationBytes)
+            return false;
+
+        for (int i = 1; i <= continuationBytes; ++i)
+        {
+            if ((next[i] & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next[i] & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        next += continuationBytes + 1;
+    }
+
+    return true;
+}
+
+ParsedXml parseXmlText (const char* utf8, size_t numBytes)
+{
+    if (utf8 == nullptr)
+        return { nullptr, "no text" };
+
+    const auto length = (size_t) (std::find (utf8, utf8 + numBytes, '\0') - utf8);
+    if (length == 0)
+        return { nullptr, "no text" };
+    if (length > (size_t) std::numeric_limits<int>::max())
+        return { nullptr, "text too long" };
+    if (! isStrictUtf8 (utf8, length))
+        return { nullptr, "text is not valid UTF-8" };
+
+    const auto text = juce::String::fromUTF8 (utf8, (int) length);
 
     // The framework's parser loops for ever on a processing instruction followed by text inside an
     // element. Our documents carry one only at the very start: the XML declaration.
@@ -17,7 +80,11 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numByte
     if (body.startsWith ("<?"))
         body = body.fromFirstOccurrenceOf ("?>", false, false);
     if (body.contains ("<?"))
-        return nullptr;
+        return { nullptr, "processing instruction inside the document" };
 
-    return juce::parseXML (text);
+    juce::XmlDocument document (text);
+    auto element = document.getDocumentElement();
+    if (element == nullptr)
+        return { nullptr, document.getLastParseError().isEmpty() ? juce::String ("not an XML document") : document.getLastParseError() };
+    return { std::move (element), document.getLastParseError() };
 }

@@ -185,18 +185,37 @@ TEST (StoredNumbersTest, ReadTheLeadingNumberAndTurnAnythingElseIntoZero)
         EXPECT_EQ (Parameters::readStoredNumber (c.stored), c.expected) << c.stored.toString();
 }
 
-TEST (StoredNumbersTest, NormalisingRewritesOnlyParameterValues)
+TEST_F (ParametersTest, TreeFromStoredKeepsOnlyOurParametersAsNumbers)
 {
-    juce::ValueTree tree ("Parameters");
-    tree.setProperty ("Name", "1e999", nullptr);
-    tree.appendChild (juce::ValueTree ("PARAM", {}, {}).setProperty ("id", "Drive", nullptr).setProperty ("value", "1e999", nullptr), nullptr);
-    tree.appendChild (juce::ValueTree ("PARAM", {}, {}).setProperty ("id", "Width", nullptr), nullptr);
-    tree.appendChild (juce::ValueTree ("Other", {}, {}).setProperty ("value", "abc", nullptr), nullptr);
+    juce::ValueTree stored ("Parameters");
+    stored.setProperty ("Name", "1e999", nullptr);
+    stored.setProperty ("Dirty", "0E5844671510", nullptr);
+    stored.setProperty ("Other", "kept nowhere", nullptr);
+    const auto param = [] (const char* id) { return juce::ValueTree ("PARAM").setProperty ("id", id, nullptr); };
+    stored.appendChild (param ("Drive").setProperty ("value", "1e999", nullptr), nullptr);
+    stored.appendChild (param ("Width"), nullptr);
+    stored.appendChild (param ("Time").setProperty ("value", "0.25 s", nullptr), nullptr);
+    stored.appendChild (juce::ValueTree ("A").setProperty ("id", "Lowpass", nullptr).setProperty ("value", "0E5844671510", nullptr), nullptr);
+    stored.appendChild (param ("Unknown").setProperty ("value", "0.5", nullptr), nullptr);
+    stored.appendChild (param ("Highpass").setProperty ("value", 300.0, nullptr).setProperty ("extra", "abc", nullptr), nullptr);
 
-    Parameters::normaliseStoredValues (tree);
+    const auto tree = Parameters::treeFromStored (stored, processor.parameterState);
 
-    EXPECT_EQ (tree.getProperty ("Name").toString(), "1e999");
-    EXPECT_EQ ((double) tree.getChild (0).getProperty ("value"), 0.0);
-    EXPECT_FALSE (tree.getChild (1).hasProperty ("value"));
-    EXPECT_EQ (tree.getChild (2).getProperty ("value").toString(), "abc");
+    EXPECT_EQ (tree.getType().toString(), "Parameters");
+    EXPECT_EQ (tree.getNumProperties(), 2);
+    EXPECT_EQ (tree.getProperty ("Name"), juce::var ("1e999"));
+    EXPECT_TRUE (tree.getProperty ("Dirty").isDouble());
+
+    struct Expected { const char* id; double value; };
+    const Expected children[] = { { "Drive", 0.0 }, { "Time", 0.25 }, { "Highpass", 300.0 } };
+    ASSERT_EQ (tree.getNumChildren(), (int) std::size (children));
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        const auto child = tree.getChild (i);
+        EXPECT_EQ (child.getType().toString(), "PARAM");
+        EXPECT_EQ (child.getNumProperties(), 2);
+        EXPECT_EQ (child.getProperty ("id").toString(), children[i].id);
+        EXPECT_TRUE (child.getProperty ("value").isDouble()) << children[i].id;
+        EXPECT_EQ ((double) child.getProperty ("value"), children[i].value) << children[i].id;
+    }
 }

@@ -1,4 +1,5 @@
 #include "Parameters.h"
+#include "XmlText.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,19 @@ juce::String stateText (const juce::MemoryBlock& block)
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 }
 
-juce::MemoryBlock blockWithText (const juce::String& text, juce::uint32 storedLength)
+juce::MemoryBlock blockWithBytes (std::string_view bytes, juce::uint32 storedLength)
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
     out.writeInt ((int) storedLength);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockWithText (const juce::String& text, juce::uint32 storedLength)
+{
+    return blockWithBytes ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, storedLength);
 }
 
 juce::MemoryBlock blockWithText (const juce::String& text)
@@ -111,6 +117,10 @@ TEST (PluginStateTest, UnrecognisedBlocksChangeNothing)
     for (int i = 0; i < 4; ++i)
         malformed[(int) malformed.getSize() - 23 + i] = (char) 0xf6;
     cases.push_back ({ "invalid UTF-8", malformed });
+    // Overlong UTF-8 that the framework's own check lets through, and whose decoded length its
+    // strings then miscount (found by fuzzing).
+    const std::string_view overlong = "<Parameters Name=\"\xe0\x8d\xae\"/>";
+    cases.push_back ({ "overlong UTF-8", blockWithBytes (overlong, (juce::uint32) overlong.size()) });
     cases.push_back ({ "processing instruction inside the document",
                        blockWithText ("<?xml version=\"1.0\"?> <Parameters Name=\"P\"><?pi?>text</Parameters>") });
 
@@ -155,6 +165,9 @@ TEST (PluginStateTest, RecognisedBlocksApplyWhatTheyHold)
           { { "Time", 1.0f } } },
         { "stored length beyond the block is cut to the bytes present", blockWithText (text, 100000), "Cut", true,
           { { "Drive", 0.5f } } },
+        { "values outside parameter children are not read",
+          blockWithText ("<Parameters Name=\"C\"><A id=\"Time\" value=\"0E5844671510\"/><PARAM id=\"Drive\" value=\"0.5\"/></Parameters>"),
+          "C", false, { { "Time", 0.5f }, { "Drive", 0.5f } } },
         { "numbers no parser should see read as zero",
           blockWithText ("<Parameters Name=\"H\" Dirty=\"99999999999999999999\"><PARAM id=\"Drive\" value=\"0e1899999999976158142\"/>"
                          "<PARAM id=\"Highpass\" value=\"1e999\"/><PARAM id=\"Width\" value=\"nan\"/><PARAM id=\"Time\" value=\"+0.75\"/></Parameters>"),
@@ -196,4 +209,34 @@ TEST (PluginStateTest, RestoredValuesApplyWithoutARamp)
     auto expected = input;
     expected.applyGain (juce::Decibels::decibelsToGain (6.0f));
     EXPECT_LT (maxDifference (output, expected, 0, 256), 1.0e-5f);
+}
+
+TEST (StrictUtf8Test, AcceptsOnlyCompleteShortestFormsOfUnicodeScalarValues)
+{
+    struct Case { const char* name; std::string bytes; bool valid; };
+    const Case cases[] = {
+        { "empty", "", true },
+        { "ASCII", "<Parameters/>", true },
+        { "two bytes", "\xc3\xa9", true },
+        { "three bytes", "\xe2\x82\xac", true },
+        { "four bytes", "\xf0\x9f\x8e\xb8", true },
+        { "largest code point", "\xf4\x8f\xbf\xbf", true },
+        { "just below the surrogates", "\xed\x9f\xbf", true },
+        { "just above the surrogates", "\xee\x80\x80", true },
+        { "overlong two bytes", "\xc0\xaf", false },
+        { "overlong two bytes, largest", "\xc1\xbf", false },
+        { "overlong three bytes", "\xe0\x8d\xae", false },
+        { "overlong four bytes", "\xf0\x8f\xbf\xbf", false },
+        { "first surrogate", "\xed\xa0\x80", false },
+        { "last surrogate", "\xed\xbf\xbf", false },
+        { "above U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "five-byte lead", "\xf8\x88\x80\x80\x80", false },
+        { "lead byte 0xff", "a\xff", false },
+        { "lone continuation byte", "\x80", false },
+        { "two bytes cut short", "ab\xc3", false },
+        { "four bytes cut short", "\xf0\x9f\x8e", false },
+        { "continuation missing mid-text", "\xe2\x82x", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isStrictUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << c.name;
 }

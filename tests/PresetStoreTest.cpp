@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -390,6 +391,12 @@ TEST_F (PresetStoreTest, ListsPresetFilesDirectlyInTheFolderAfterTheFactoryNames
     ASSERT_TRUE (folder.getChildFile ("Folder.preset").createDirectory());
     ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("not a preset"));
     ASSERT_TRUE (folder.getChildFile ("Upper.PRESETS").replaceWithText ("not a preset"));
+    // A name the framework's strings would miscount (overlong UTF-8), written with the raw bytes.
+    const auto overlongName = folder.getFullPathName().toStdString() + "/\xe0\x8d\xae.preset";
+    std::ofstream (overlongName) << "<Parameters/>";
+    // Gone before the next test clears the folder through the framework.
+    const juce::ScopeGuard removeOverlong { [&overlongName] { std::filesystem::remove (overlongName); } };
+    ASSERT_TRUE (std::filesystem::is_regular_file (overlongName));
 
     const auto all = presets->getAllPresets();
     ASSERT_EQ (all.size(), expected::factoryPresetNames.size() + 3);
@@ -442,11 +449,15 @@ TEST_F (PresetStoreTest, UnreadableUserPresetsChangeNothing)
     // A processing instruction followed by text inside an element (found by fuzzing: it used to hang).
     ASSERT_TRUE (userFile ("Looping").replaceWithText ("<?xml version=\"1.0\"?>\n<Parameters Name=\"L\"><?pi?>text</Parameters>"));
 
+    // Overlong UTF-8, which the framework's own check lets through (found by fuzzing).
+    const char overlong[] = "<Parameters Name=\"\xe0\x8d\xae\"><PARAM id=\"Drive\" value=\"0.1\"/></Parameters>";
+    ASSERT_TRUE (userFile ("Overlong").replaceWithData (overlong, sizeof (overlong) - 1));
+
     setValue ("Drive", 0.42f);
     presets->isDirty = true;
     const auto before = observe();
 
-    for (const auto* name : { "Folder", "Text", "Cut", "Empty", "Binary", "Malformed", "Looping", "Missing" })
+    for (const auto* name : { "Folder", "Text", "Cut", "Empty", "Binary", "Malformed", "Looping", "Overlong", "Missing" })
     {
         SCOPED_TRACE (name);
         presets->loadPreset (name);

@@ -1,9 +1,9 @@
 #include "Renderer.h"
 
 #include "ParameterSettings.h"
+#include "StateBlock.h"
 #include "ToolSupport.h"
 
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -36,20 +36,9 @@ void loadState (MarovineVerbAudioProcessor& processor, const juce::File& file)
         throw ToolError ("cannot read state file " + path);
 
     // Checked here rather than left to the processor, which ignores a bad block without a word and
-    // whose XML reader accepts a document cut short.
-    const auto* bytes = static_cast<const char*> (block.getData());
-    if (block.getSize() < 8 || std::memcmp (bytes, "VC2!", 4) != 0)
-        throw ToolError ("state file " + path + " is not a saved plug-in state (no VC2! header)");
-
-    const auto textLength = juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (textLength == 0 || textLength > block.getSize() - 8)
-        throw ToolError ("state file " + path + " is truncated");
-
-    juce::XmlDocument document (juce::String::fromUTF8 (bytes + 8, (int) textLength));
-    const auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty())
-        throw ToolError ("state file " + path + " is damaged: its XML does not parse"
-                         + (document.getLastParseError().isEmpty() ? juce::String() : " (" + document.getLastParseError() + ")"));
+    // takes a block cut short as far as its bytes go.
+    if (const auto contents = StateBlock::read (block.getData(), block.getSize()); contents.xml == nullptr || contents.problem.isNotEmpty())
+        throw ToolError ("state file " + path + " is " + contents.problem);
 
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }

@@ -1,0 +1,49 @@
+#include "StateBlock.h"
+
+#include "XmlText.h"
+
+namespace StateBlock
+{
+namespace
+{
+constexpr char magic[] = { 'V', 'C', '2', '!' };
+constexpr size_t headerSize = sizeof (magic) + sizeof (juce::uint32);
+} // namespace
+
+Contents read (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (bytes == nullptr || numBytes < headerSize || ! std::equal (std::begin (magic), std::end (magic), bytes))
+        return { nullptr, "not a saved plug-in state (no VC2! header)" };
+
+    const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + sizeof (magic));
+    const auto available = numBytes - headerSize;
+    if (storedLength == 0 || storedLength > (size_t) std::numeric_limits<int>::max())
+        return { nullptr, "damaged: its stored text length is impossible" };
+
+    auto parsed = parseXmlText (bytes + headerSize, std::min (storedLength, available));
+    if (storedLength > available)
+        return { std::move (parsed.element), "truncated" };
+    if (parsed.element == nullptr || parsed.problem.isNotEmpty())
+        return { std::move (parsed.element), "damaged: its XML does not parse (" + parsed.problem + ")" };
+    return { std::move (parsed.element), {} };
+}
+
+void write (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
+    destination.reset();
+
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+        return;
+
+    const auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
+    const auto textBytes = text.getNumBytesAsUTF8();
+
+    juce::MemoryOutputStream out (destination, false);
+    out.write (magic, sizeof (magic));
+    out.writeInt ((int) textBytes);
+    out.write (text.toRawUTF8(), textBytes);
+    out.writeByte (0);
+}
+} // namespace StateBlock

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The block a host stores in its project for each instance: "VC2!", the length of the text that
+    follows (32-bit little-endian), the state tree as UTF-8 XML text, then a zero byte. The plug-in's
+    state restore and the render tool's state files both read it here, and only here.
+
+    Thread: any. */
+namespace StateBlock
+{
+/** What a block holds, and what is wrong with it. */
+struct Contents
+{
+    /** Null when the block holds no document: no "VC2!" header, no text, or text that is not a
+        document or not strict UTF-8. */
+    std::unique_ptr<juce::XmlElement> xml;
+    /** Empty for a whole, well-formed block. A block whose stored length runs past its end is read
+        as far as its bytes go, and then carries a problem as well as its document. */
+    juce::String problem;
+};
+
+Contents read (const void* data, size_t numBytes);
+
+/** Replaces the destination's contents with a block holding the tree. */
+void write (const juce::ValueTree& tree, juce::MemoryBlock& destination);
+} // namespace StateBlock

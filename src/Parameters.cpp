@@ -6,10 +6,20 @@ namespace Parameters
 {
 const Ids ids;
 
-juce::NormalisableRange<float> standardRange { 0.0f, 1.0f, 0.01f, 1.0f };
-juce::NormalisableRange<float> highpassRange { 60.0f, 2000.0f, 1.0f, 1.0f };
-juce::NormalisableRange<float> lowpassRange { 2000.0f, 18000.0f, 1.0f, 1.0f };
-juce::NormalisableRange<float> mainGainRange { -18.0f, 18.0f, 0.1f, 1.0f };
+namespace
+{
+juce::NormalisableRange<float> skewedRange (float start, float end, float interval, float centre)
+{
+    juce::NormalisableRange<float> range { start, end, interval, 1.0f };
+    range.setSkewForCentre (centre);
+    return range;
+}
+} // namespace
+
+const juce::NormalisableRange<float> standardRange { 0.0f, 1.0f, 0.01f, 1.0f };
+const juce::NormalisableRange<float> highpassRange = skewedRange (60.0f, 2000.0f, 1.0f, 500.0f);
+const juce::NormalisableRange<float> lowpassRange = skewedRange (2000.0f, 18000.0f, 1.0f, 5000.0f);
+const juce::NormalisableRange<float> mainGainRange { -18.0f, 18.0f, 0.1f, 1.0f };
 
 juce::String percentText (float value, int)
 {
@@ -69,9 +79,6 @@ void makeFloatParameter (Layout& layout,
 
 Layout createParameterLayout()
 {
-    highpassRange.setSkewForCentre (500.0f);
-    lowpassRange.setSkewForCentre (5000.0f);
-
     Layout layout;
 
     //                          id                  default

@@ -32,11 +32,12 @@ struct Ids
 
 extern const Ids ids;
 
-// The filter ranges get their skews in createParameterLayout, before any parameter copies them.
-extern juce::NormalisableRange<float> standardRange;
-extern juce::NormalisableRange<float> highpassRange;
-extern juce::NormalisableRange<float> lowpassRange;
-extern juce::NormalisableRange<float> mainGainRange;
+// Complete (skews included) before any instance exists, and never written afterwards: hosts build
+// several instances on several threads at once.
+extern const juce::NormalisableRange<float> standardRange;
+extern const juce::NormalisableRange<float> highpassRange;
+extern const juce::NormalisableRange<float> lowpassRange;
+extern const juce::NormalisableRange<float> mainGainRange;
 
 juce::String percentText (float value, int maximumLength);
 juce::String decibelText (float value, int maximumLength);

@@ -6,6 +6,7 @@
 #include "XmlText.h"
 
 #include <filesystem>
+#include <mutex>
 
 namespace
 {
@@ -73,9 +74,14 @@ bool isPortableFileName (const juce::String& name)
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
     : valueTreeState (state)
 {
-    userDirectory = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                        .getChildFile ("Ombrix Rizaru")
-                        .getChildFile ("Marovine Verb");
+    // Hosts build instances on several threads at once: the folder is found once, by the first.
+    static std::once_flag userDirectoryFound;
+    std::call_once (userDirectoryFound, []
+    {
+        userDirectory = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                            .getChildFile ("Ombrix Rizaru")
+                            .getChildFile ("Marovine Verb");
+    });
     userDirectory.createDirectory();
 
     factoryPresets.clear();

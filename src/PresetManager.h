@@ -53,6 +53,8 @@ public:
         target that then replaces it. Returns whether the whole file was written. */
     static bool writePresetFile (const juce::ValueTree& preset, const juce::File& file);
 
+    /** The user folder, found by the first store constructed in the process and never changed
+        afterwards, so any thread may read it once a store exists. */
     inline static juce::File userDirectory;
     inline static const juce::String extension { ".preset" };
 

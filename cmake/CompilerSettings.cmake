@@ -21,9 +21,16 @@ function(marovine_warn_sources)
     set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${MAROVINE_WARNING_FLAGS})
 endfunction()
 
+if(MAROVINE_SANITIZE AND MAROVINE_SANITIZE_THREADS)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer: build them separately")
+endif()
 if(MAROVINE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+endif()
+if(MAROVINE_SANITIZE_THREADS)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
 endif()
 
 # Coverage instrumentation for libFuzzer everywhere, JUCE's parsers included.

@@ -1,11 +1,33 @@
 #!/usr/bin/env bash
-# The second configuration: Clang with AddressSanitizer and UndefinedBehaviorSanitizer. Builds and
-# runs the test suite, replays the committed fuzzing regressions, then fuzzes the state restore and
-# the preset file loader for a bounded time each (FUZZ_SECONDS, default 60).
+# The sanitizer configurations, built with Clang beside the plain build:
+#   scripts/sanitize.sh [address]   AddressSanitizer and UndefinedBehaviorSanitizer: the test suite,
+#                                   then the fuzzing regressions and a bounded fuzzing run of each
+#                                   target (FUZZ_SECONDS each, default 60; see scripts/fuzz.sh)
+#   scripts/sanitize.sh thread      ThreadSanitizer: the test suite, whose tests build, restore and
+#                                   process instances on several threads at once
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${MAROVINE_SANITIZE_BUILD_DIR:-$root/build-sanitize}
-fuzz_seconds=${FUZZ_SECONDS:-60}
+mode=${1:-address}
+
+case "$mode" in
+    address)
+        build_dir=${MAROVINE_SANITIZE_BUILD_DIR:-$root/build-sanitize}
+        options=(-DMAROVINE_SANITIZE=ON -DMAROVINE_BUILD_FUZZERS=ON)
+        targets=(marovine_unit_tests StateFuzzer PresetFileFuzzer marovine-state-seeds)
+        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+        export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        ;;
+    thread)
+        build_dir=${MAROVINE_TSAN_BUILD_DIR:-$root/build-tsan}
+        options=(-DMAROVINE_SANITIZE_THREADS=ON)
+        targets=(marovine_unit_tests)
+        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+        ;;
+    *)
+        echo "usage: $0 [address|thread]" >&2
+        exit 2
+        ;;
+esac
 
 generator=()
 if [[ ! -f "$build_dir/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
@@ -15,13 +37,9 @@ fi
 cmake -S "$root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DMAROVINE_SANITIZE=ON -DMAROVINE_BUILD_FUZZERS=ON
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${options[@]}"
 # The plug-in bundles are checked by the plain build; here the code under the sanitizers.
-cmake --build "$build_dir" --parallel "$(nproc)" --target marovine_unit_tests StateFuzzer PresetFileFuzzer marovine-state-seeds
-
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 
 run=(ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900 -E "^HostTest")
 if [[ -z "${DISPLAY:-}" ]]; then
@@ -29,26 +47,6 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 "${run[@]}"
 
-fuzz_dir="$build_dir/fuzzing"
-rm -rf "$fuzz_dir"
-mkdir -p "$fuzz_dir/StateFuzzer" "$fuzz_dir/PresetFileFuzzer"
-"$build_dir/tests/fuzz/marovine-state-seeds" "$fuzz_dir/StateFuzzer"
-cp "$root"/resources/presets/*.preset "$fuzz_dir/PresetFileFuzzer/"
-
-for fuzzer in StateFuzzer PresetFileFuzzer; do
-    binary="$build_dir/tests/fuzz/$fuzzer"
-    regressions="$root/tests/fuzz/regressions/$fuzzer"
-    if compgen -G "$regressions/*" >/dev/null; then
-        echo "== $fuzzer: replaying regressions"
-        "$binary" "$regressions"/*
-    fi
-    echo "== $fuzzer: fuzzing for $fuzz_seconds s"
-    log="$fuzz_dir/$fuzzer.log"
-    if ! "$binary" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$fuzz_dir/$fuzzer-" \
-        "$fuzz_dir/$fuzzer" > "$log" 2>&1; then
-        tail -n 60 "$log"
-        echo "error: $fuzzer found a failing input: $(ls "$fuzz_dir/$fuzzer"-* 2>/dev/null)" >&2
-        exit 1
-    fi
-    grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|stat::" "$log"
-done
+if [[ "$mode" == address ]]; then
+    MAROVINE_SANITIZE_BUILD_DIR="$build_dir" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}"
+fi

@@ -6,7 +6,10 @@
 
 namespace
 {
-constexpr int meterRepaintMilliseconds = 16;
+constexpr int meterUpdateMilliseconds = 16;
+// While both meters stand still (no sound), a slower look is enough to notice the next change,
+// and it keeps an idle window from waking the message thread sixty times a second.
+constexpr int idleMeterUpdateMilliseconds = 100;
 
 juce::String idOf (const juce::Identifier& id) { return id.toString(); }
 } // namespace
@@ -51,7 +54,7 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
 
-    startTimer (meterRepaintMilliseconds);
+    startTimer (meterUpdateMilliseconds);
 }
 
 MarovinePanel::~MarovinePanel()
@@ -89,6 +92,10 @@ void MarovinePanel::resized()
 
 void MarovinePanel::timerCallback()
 {
-    inputMeter.repaint();
-    outputMeter.repaint();
+    const auto inputMoved = inputMeter.update();
+    const auto outputMoved = outputMeter.update();
+    const auto interval = inputMoved || outputMoved ? meterUpdateMilliseconds : idleMeterUpdateMilliseconds;
+
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }

@@ -7,7 +7,8 @@
 
 /** The whole control surface: the pedal picture with every control laid over it at fixed
     positions of a 500 x 625 design, which the editor scales as a whole. Each control is bound to
-    its parameter; a 16 ms timer repaints the two level meters.
+    its parameter; a timer updates the two level meters, which repaint when their bars move: every
+    16 ms while a bar moves, every 100 ms while both stand still.
 
     Thread: message thread. */
 class MarovinePanel : public juce::Component,

@@ -57,9 +57,30 @@ juce::ParameterID parameterId (const juce::Identifier& id)
     return { id.toString(), 0 };
 }
 
+// An on/off parameter that holds exactly 0 or 1, whatever a host writes. The framework's keeps a
+// value such as 0.65 while its state stores 1; restoring that state then finds nothing to change,
+// and the parameter stays at 0.65 instead of coming back as saved.
+class SwitchParameter final : public juce::AudioParameterBool
+{
+public:
+    SwitchParameter (const juce::Identifier& id, bool defaultValue)
+        : juce::AudioParameterBool (parameterId (id), id.toString(), defaultValue),
+          on (defaultValue)
+    {
+    }
+
+    // The base's own value is private to it, so this one holds the switch; get() of the base keeps
+    // the default: read the parameter through getValue() or the parameter state.
+    float getValue() const override { return on ? 1.0f : 0.0f; }
+    void setValue (float newValue) override { on = newValue >= 0.5f; }
+
+private:
+    std::atomic<bool> on;
+};
+
 void makeSwitchParameter (Layout& layout, const juce::Identifier& id, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (parameterId (id), id.toString(), defaultValue));
+    layout.add (std::make_unique<SwitchParameter> (id, defaultValue));
 }
 
 void makeFloatParameter (Layout& layout,

@@ -418,6 +418,17 @@ juce::AudioProcessorEditor* MarovineVerbAudioProcessor::createEditor()
 
 bool MarovineVerbAudioProcessor::hasEditor() const { return true; }
 
+juce::AudioProcessorParameter* MarovineVerbAudioProcessor::getBypassParameter() const
+{
+    // The LV2 wrapper writes its host-owned "enabled" port into the bypass parameter before every
+    // block, which would undo the window's Bypass switch and any automation of it at once. Without
+    // one, a host that disables the plug-in gets the plain pass-through of processBlockBypassed.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+
+    return parameterState.getParameter (Parameters::ids.Bypass.toString());
+}
+
 int MarovineVerbAudioProcessor::getNumPrograms() { return 1; }
 int MarovineVerbAudioProcessor::getCurrentProgram() { return 0; }
 void MarovineVerbAudioProcessor::setCurrentProgram (int) {}

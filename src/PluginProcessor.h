@@ -45,6 +45,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The Bypass parameter, so that a VST3 host's bypass button drives it instead of a second
+        "Bypass" of the wrapper's; none under LV2 (see the definition). */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
     /** Writes the embedded impulse response of that file name into the user folder (for the user
         to find) and queues it for the engine's background loader. */
     void loadImpulseResonse (juce::dsp::Convolution& engine, juce::String name);

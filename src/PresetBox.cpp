@@ -7,10 +7,10 @@ namespace
 const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
 
 // Constructs, runs and destroys a dialog; returns its result.
-template <typename Dialog>
-int runDialog()
+template <typename Dialog, typename... Arguments>
+int runDialog (Arguments&&... arguments)
 {
-    Dialog dialog;
+    Dialog dialog (std::forward<Arguments> (arguments)...);
     return dialog.runModalLoop();
 }
 } // namespace
@@ -242,16 +242,22 @@ void GlobalPresetBox::runSaveFlow()
 
 void GlobalPresetBox::storePreset (const juce::String& name, const juce::ValueTree& preset)
 {
-    // Names the store refuses (path parts, characters or device names some system rejects) write
-    // nothing; like any failed write, that is not reported, and the list keeps the stored name.
-    presetManager.savePreset (name, preset);
+    // A save that wrote nothing (a name the store refuses, a folder it cannot write) must not look
+    // like one: the shown name keeps its marker, the preset stays modified, and the user learns why.
+    if (const auto saved = presetManager.savePreset (name, preset); saved.failed())
+    {
+        runDialog<FailureAlertWindow> ("Can't save preset", saved.getErrorMessage());
+        return;
+    }
+
     loadPresetList();
     presetManager.isDirty = false;
 }
 
 void GlobalPresetBox::runDeleteFlow()
 {
-    if (presetManager.factoryPresets.contains (comboBox.getText()))
+    // A modified factory preset is still a factory preset: there is no file of it to delete.
+    if (presetManager.factoryPresets.contains (bareName (comboBox.getText())))
     {
         runDialog<CantDeleteAlertWindow>();
         return;
@@ -261,7 +267,13 @@ void GlobalPresetBox::runDeleteFlow()
     if (runDialog<CreateDeleteAlertWindow>() != 1 || box == nullptr)
         return;
 
-    presetManager.deletePreset (bareName (comboBox.getText()));
+    // A file that stays keeps its name shown and listed, so the user does not believe it gone.
+    if (const auto deleted = presetManager.deletePreset (bareName (comboBox.getText())); deleted.failed())
+    {
+        runDialog<FailureAlertWindow> ("Can't delete preset", deleted.getErrorMessage());
+        return;
+    }
+
     loadPresetList();
     comboBox.setText ({}, juce::dontSendNotification);
 }

@@ -12,14 +12,19 @@ void forEachButton (juce::AlertWindow& window, Visitor&& visit)
             visit (*button);
 }
 
+void setDialogColours (juce::AlertWindow& window)
+{
+    window.setColour (juce::AlertWindow::backgroundColourId, juce::Colours::black);
+    window.setColour (juce::AlertWindow::outlineColourId, juce::Colours::white);
+    window.setColour (juce::AlertWindow::textColourId, juce::Colour (0xff9682e6));
+}
+
 // The steps every dialog ends its construction with, once its content and buttons are in. The
 // window lays out its title and message with the text colour of that moment, so it lays them out
 // again once the colour is set; that pass also places the content, which a dialog may move after.
 void finishDialog (juce::AlertWindow& window, juce::LookAndFeel& buttonLookAndFeel)
 {
-    window.setColour (juce::AlertWindow::backgroundColourId, juce::Colours::black);
-    window.setColour (juce::AlertWindow::outlineColourId, juce::Colours::white);
-    window.setColour (juce::AlertWindow::textColourId, juce::Colour (0xff9682e6));
+    setDialogColours (window);
     window.sendLookAndFeelChange();
     forEachButton (window, [&] (juce::Button& button) { button.setLookAndFeel (&buttonLookAndFeel); });
     window.setSize (350, 210);
@@ -95,6 +100,38 @@ CreateDeleteAlertWindow::CreateDeleteAlertWindow()
 }
 
 CreateDeleteAlertWindow::~CreateDeleteAlertWindow()
+{
+    releaseButtons (*this);
+}
+
+FailureAlertWindow::FailureAlertWindow (const juce::String& title, const juce::String& reason)
+    : juce::AlertWindow (title, {}, noIcon, nullptr)
+{
+    // As a text block, not as the message: the window sizes its message for a wider window than
+    // ours, but wraps a text block to its own width. The block takes the text colour it is made with.
+    setDialogColours (*this);
+    addTextBlock (reason);
+    addButton ("OK", 1);
+    finishDialog (*this, buttonLookAndFeel);
+
+    // The window placed the button and sized the block for a window as tall as the reason needs;
+    // at the dialogs' common size the button goes where the window puts it for that size, and the
+    // reason fills the space between the title and the button, scrolling should a long path make
+    // it taller still.
+    constexpr int edge = 20, reasonTop = 40, gap = 10;
+    auto buttonTop = getHeight();
+    forEachButton (*this, [&] (juce::Button& button)
+    {
+        button.setTopLeftPosition ((getWidth() - button.getWidth()) / 2, proportionOfHeight (0.95f) - button.getHeight());
+        buttonTop = button.getY();
+    });
+
+    for (auto* child : getChildren())
+        if (auto* block = dynamic_cast<juce::TextEditor*> (child))
+            block->setBounds (edge, reasonTop, getWidth() - 2 * edge, buttonTop - gap - reasonTop);
+}
+
+FailureAlertWindow::~FailureAlertWindow()
 {
     releaseButtons (*this);
 }

@@ -71,6 +71,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreateDeleteAlertWindow)
 };
 
+/** Says that a save or a delete did not happen, under a title such as "Can't save preset", with
+    the reason in words below it; the reason wraps to the window's width. OK 1. */
+class FailureAlertWindow : public juce::AlertWindow
+{
+public:
+    FailureAlertWindow (const juce::String& title, const juce::String& reason);
+    ~FailureAlertWindow() override;
+
+private:
+    AlertWindowLookAndFeel buttonLookAndFeel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FailureAlertWindow)
+};
+
 /** Refuses deleting a factory preset. OK 1. */
 class CantDeleteAlertWindow : public juce::AlertWindow
 {

@@ -55,19 +55,31 @@ bool isWindowsDeviceName (const juce::String& name)
     return (digit >= '1' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
 }
 
-bool isPortableFileName (const juce::String& name)
+// Why a name cannot be a preset file name, in words for the user; empty when it can.
+juce::String whyNameIsRefused (const juce::String& name)
 {
     constexpr int maximumFileNameBytes = 255;
+    const juce::String forbidden ("<>:\"/\\|?*");
 
-    if (name.isEmpty() || name.endsWithChar (' ') || name.endsWithChar ('.'))
-        return false;
+    if (name.isEmpty())
+        return "A preset needs a name.";
+
+    if (name.endsWithChar (' ') || name.endsWithChar ('.'))
+        return "A preset name cannot end with a space or a dot.";
 
     for (const auto c : name)
-        if (c < 0x20 || c == 0x7f || juce::String ("<>:\"/\\|?*").containsChar (c))
-            return false;
+        if (c < 0x20 || c == 0x7f || forbidden.containsChar (c))
+            return "A preset name cannot contain any of these characters: < > : \" / \\ | ? * "
+                   "nor tabs or line breaks.";
 
-    return ! isWindowsDeviceName (name)
-        && (name + PresetManager::extension).getNumBytesAsUTF8() <= (size_t) maximumFileNameBytes;
+    if (isWindowsDeviceName (name))
+        return "\"" + name + "\" is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, "
+               "LPT1 to LPT9), even with an extension after it. Please choose another name.";
+
+    if ((name + PresetManager::extension).getNumBytesAsUTF8() > (size_t) maximumFileNameBytes)
+        return "The name is too long for a file name. Please choose a shorter one.";
+
+    return {};
 }
 } // namespace
 
@@ -128,25 +140,36 @@ void PresetManager::applyPreset (const juce::String& name, const juce::ValueTree
     isDirty = false;
 }
 
-bool PresetManager::savePreset (const juce::String& name, juce::ValueTree preset)
+juce::Result PresetManager::savePreset (const juce::String& name, juce::ValueTree preset)
 {
+    if (const auto refusal = whyNameIsRefused (name); refusal.isNotEmpty())
+        return juce::Result::fail (refusal);
+
     const auto file = presetFileFor (name);
 
     if (! file.has_value() || ! writePresetFile (preset, *file))
-        return false;
+        return juce::Result::fail ("Could not write the preset into \"" + userDirectory.getFullPathName()
+                                   + "\". Check that this folder exists, that you may write into it and that the disk has room.");
 
     isDirty = false;
     valueTreeState.state.setProperty (Names::Preset, name, nullptr);
     currentPreset = name;
-    return true;
+    return juce::Result::ok();
 }
 
-void PresetManager::deletePreset (const juce::String& name)
+juce::Result PresetManager::deletePreset (const juce::String& name)
 {
-    isDirty = false;
+    if (const auto file = presetFileFor (name); file.has_value() && file->existsAsFile())
+    {
+        if (! file->deleteFile())
+            return juce::Result::fail ("The file \"" + file->getFullPathName()
+                                       + "\" could not be removed. Check that you may change the folder it is in.");
 
-    if (const auto file = presetFileFor (name); file.has_value() && file->existsAsFile() && file->deleteFile())
         currentPreset = juce::String();
+    }
+
+    isDirty = false;
+    return juce::Result::ok();
 }
 
 juce::StringArray PresetManager::getAllPresets() const
@@ -190,7 +213,7 @@ void PresetManager::parameterChanged (const juce::String&, float)
 
 std::optional<juce::File> PresetManager::presetFileFor (const juce::String& name)
 {
-    if (userDirectory == juce::File() || ! isPortableFileName (name))
+    if (userDirectory == juce::File() || whyNameIsRefused (name).isNotEmpty())
         return std::nullopt;
 
     // Joined by hand: getChildFile would take a leading '~' for a home folder.

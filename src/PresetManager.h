@@ -27,12 +27,15 @@ public:
         A name that is empty, refused, missing or not XML leaves everything as it was. */
     void loadPreset (const juce::String& name);
 
-    /** Writes the tree as the user preset of that name and makes it the current preset. Returns
-        whether the file was written; on failure any earlier file of that name is left intact. */
-    bool savePreset (const juce::String& name, juce::ValueTree preset);
+    /** Writes the tree as the user preset of that name and makes it the current preset. A refused
+        name or a failed write changes nothing (any earlier file of that name is left intact) and
+        fails with the reason in words for the user. */
+    juce::Result savePreset (const juce::String& name, juce::ValueTree preset);
 
-    /** Clears isDirty, then deletes the user preset file of that name if there is one. */
-    void deletePreset (const juce::String& name);
+    /** Deletes the user preset file of that name if there is one and clears isDirty. A file that
+        is there but cannot be removed changes nothing and fails with the reason in words for the
+        user; a name without a file only clears isDirty. */
+    juce::Result deletePreset (const juce::String& name);
 
     /** The factory names in their fixed order, then getUserPresets(). */
     juce::StringArray getAllPresets() const;

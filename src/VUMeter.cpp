@@ -42,11 +42,22 @@ float VUMeter::nextDepth (const std::atomic<float>& level, juce::SmoothedValue<f
     return std::max (0.0f, smoother.getNextValue());
 }
 
+bool VUMeter::update()
+{
+    const auto left = nextDepth (*leftLevel, leftSmoother);
+    const auto right = nextDepth (*rightLevel, rightSmoother);
+
+    if (left == leftDepth && right == rightDepth)
+        return false;
+
+    leftDepth = left;
+    rightDepth = right;
+    repaint();
+    return true;
+}
+
 void VUMeter::paint (juce::Graphics& g)
 {
-    leftDepth = nextDepth (*leftLevel, leftSmoother);
-    rightDepth = nextDepth (*rightLevel, rightSmoother);
-
     // Each bar runs from its top down past the bottom edge, where the clip cuts it off.
     const auto fillBars = [this, &g]
     {

@@ -7,8 +7,9 @@
 
 /** Two thin vertical bars on a decibel scale (0 dB at the top, -100 dB at the bottom), green at
     the bottom turning yellow and then red toward full scale. It reads two of the levels the audio
-    thread publishes, once per paint; each paint also moves the bars one step of a five-step linear
-    glide toward the new level. It starts no timer: its owner repaints it.
+    thread publishes, once per update; each update also moves the bars one step of a five-step
+    linear glide toward the new level, and repaints only if a bar moved, so a quiet meter costs no
+    drawing. It starts no timer: its owner calls update.
 
     Thread: message thread; the levels are atomics written by the audio thread. */
 class VUMeter : public juce::Component
@@ -16,6 +17,10 @@ class VUMeter : public juce::Component
 public:
     /** The left bar shows the first level, the right bar the second. Both must outlive the meter. */
     VUMeter (const std::atomic<float>& leftSource, const std::atomic<float>& rightSource);
+
+    /** Reads both levels and takes one step of each glide; repaints when a bar moved. Returns
+        whether one did. */
+    bool update();
 
     void resized() override;
     void paint (juce::Graphics&) override;

@@ -49,6 +49,14 @@ HostedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const juce::
     return hosted;
 }
 
+// LV2 hosts find plug-ins by URI on their search path: here, the folder holding the built bundle.
+HostedPlugin loadLv2()
+{
+    auto format = std::make_unique<juce::LV2PluginFormat>();
+    format->searchPathsForPlugins (juce::FileSearchPath (juce::File (MAROVINE_LV2_BUNDLE).getParentDirectory().getFullPathName()), false);
+    return load (std::move (format), MAROVINE_LV2_URI);
+}
+
 // Everything off but a full wet blend at 0 dB: what comes out must be what went in.
 void switchEveryStageOff (juce::AudioPluginInstance& instance)
 {
@@ -84,6 +92,37 @@ void expectAudioPassesThrough (juce::AudioPluginInstance& instance)
                     << "block " << block << " channel " << channel << " sample " << i;
     }
     EXPECT_EQ (instance.getLatencySamples(), 0);
+    instance.releaseResources();
+}
+
+// A full reverb with the bypass switched on, held there block after block: what comes out is what
+// went in, once the blend has glided to dry.
+void expectBypassTurnsTheSoundDry (juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& bypass)
+{
+    constexpr int blocks = 40, glideBlocks = 20;
+    instance.enableAllBuses();
+    instance.prepareToPlay (48000.0, 256);
+    bypass.setValueNotifyingHost (1.0f);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (14);
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+
+        const juce::AudioBuffer<float> input (buffer);
+        instance.processBlock (buffer, midi);
+
+        if (block >= glideBlocks)
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_NEAR (buffer.getSample (channel, i), input.getSample (channel, i), 1.0e-6f)
+                        << "block " << block << " channel " << channel << " sample " << i;
+    }
+    EXPECT_EQ (bypass.getValue(), 1.0f);
     instance.releaseResources();
 }
 
@@ -131,8 +170,8 @@ TEST (HostTest, Vst3ParametersComeInOrderWithTheirHashedNumbers)
     ASSERT_NE (hosted.instance, nullptr);
 
     const auto& parameters = hosted.instance->getParameters();
-    // The wrapper may append its own host-bypass parameter after ours.
-    ASSERT_GE (parameters.size(), 16);
+    // Exactly ours: the wrapper adds no bypass of its own once the plug-in names Bypass as its.
+    ASSERT_EQ (parameters.size(), 16);
     for (int index = 0; index < 16; ++index)
     {
         auto* hostedParameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[index]);
@@ -154,6 +193,20 @@ TEST (HostTest, Vst3NegotiatesBusesAndPassesAudioWithNoLatency)
     ASSERT_NE (hosted.instance, nullptr);
     expectBusLayouts (*hosted.instance);
     expectAudioPassesThrough (*hosted.instance);
+}
+
+// The host keeps the last parameter flagged as bypass; Bypass comes first, so any other flag would
+// take its place.
+TEST (HostTest, Vst3FlagsOurBypassAsTheHostsBypassAndItTurnsTheSoundDry)
+{
+    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    ASSERT_NE (hosted.instance, nullptr);
+
+    auto* hostBypass = hosted.instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    EXPECT_EQ (hostBypass, hosted.instance->getParameters()[0]);
+    EXPECT_EQ (hostBypass->getName (100), "Bypass");
+    expectBypassTurnsTheSoundDry (*hosted.instance, *hostBypass);
 }
 
 // What a host does with a project: save the instance's state and load it into a new instance.
@@ -182,12 +235,8 @@ TEST (HostTest, Vst3StateRoundTripsIntoANewInstance)
 
 TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
 {
-    const auto bundle = juce::File (MAROVINE_LV2_BUNDLE);
-    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-    auto format = std::make_unique<juce::LV2PluginFormat>();
-    format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
-
-    auto hosted = load (std::move (format), MAROVINE_LV2_URI);
+    ASSERT_TRUE (juce::File (MAROVINE_LV2_BUNDLE).isDirectory()) << MAROVINE_LV2_BUNDLE;
+    auto hosted = loadLv2();
     ASSERT_NE (hosted.instance, nullptr);
 
     EXPECT_EQ (hosted.description.name, "Marovine Verb");
@@ -202,6 +251,21 @@ TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
     EXPECT_LE (hostedNames.size(), 17) << hostedNames.joinIntoString (", ");
 
     expectAudioPassesThrough (*hosted.instance);
+}
+
+// The LV2 wrapper would write its own "enabled" port into a bypass parameter named to it before
+// every block, so Bypass stays a parameter of its own there and the window's switch holds.
+TEST (HostTest, Lv2KeepsBypassAsItsOwnSwitch)
+{
+    auto hosted = loadLv2();
+    ASSERT_NE (hosted.instance, nullptr);
+
+    juce::AudioProcessorParameter* bypass = nullptr;
+    for (auto* parameter : hosted.instance->getParameters())
+        if (parameter->getName (100) == "Bypass")
+            bypass = parameter;
+    ASSERT_NE (bypass, nullptr);
+    expectBypassTurnsTheSoundDry (*hosted.instance, *bypass);
 }
 
 // An independent host's view of the factory data: Ardour's VST3 scanner.

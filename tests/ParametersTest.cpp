@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 enum class Kind { boolean, choice, floating, integer };
@@ -153,6 +155,65 @@ TEST_F (ParametersTest, TypedTextIsReadAsTheRealValueAndClamped)
         SCOPED_TRACE (std::string (c.id) + " <- " + c.text);
         auto& p = parameter (c.id);
         EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 1.0e-4f);
+    }
+}
+
+TEST_F (ParametersTest, SwitchesHoldZeroOrOneWhateverAHostWrites)
+{
+    struct Case { float written; bool on; };
+    const Case cases[] = { { 0.0f, false }, { 0.3f, false }, { 0.4999f, false }, { 0.5f, true }, { 0.65f, true }, { 1.0f, true } };
+
+    for (const auto& row : parameterTable)
+    {
+        if (row.kind != Kind::boolean)
+            continue;
+
+        auto& p = parameter (row.id);
+        const auto* raw = processor.parameterState.getRawParameterValue (row.id);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (row.id) + " <- " + std::to_string (c.written));
+            const auto expected = c.on ? 1.0f : 0.0f;
+
+            // What a VST3 host's automation does, then what a window's attachment does.
+            p.setValue (c.written);
+            EXPECT_EQ (p.getValue(), expected);
+            p.setValueNotifyingHost (1.0f - expected);
+            p.setValueNotifyingHost (c.written);
+            EXPECT_EQ (p.getValue(), expected);
+            EXPECT_EQ (raw->load(), expected);
+        }
+    }
+}
+
+// A host's state test: set, save, set again, restore. Whatever a switch held when saved is what it
+// holds after the restore, however far the value written in between was from 0 or 1.
+TEST_F (ParametersTest, StateRestoreBringsEverySwitchBackAsSaved)
+{
+    struct Case { float saved, between; };
+    const Case cases[] = { { 0.65f, 0.8f }, { 0.65f, 0.3f }, { 0.2f, 0.45f }, { 0.2f, 0.9f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.saved) + " then " + std::to_string (c.between));
+        std::map<juce::String, float> savedValues;
+        for (const auto& row : parameterTable)
+            if (row.kind == Kind::boolean)
+            {
+                parameter (row.id).setValueNotifyingHost (c.saved);
+                savedValues[row.id] = parameter (row.id).getValue();
+            }
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        for (const auto& [id, value] : savedValues)
+            parameter (id.toRawUTF8()).setValueNotifyingHost (c.between);
+
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+
+        for (const auto& [id, value] : savedValues)
+            EXPECT_EQ (parameter (id.toRawUTF8()).getValue(), value) << id;
     }
 }
 

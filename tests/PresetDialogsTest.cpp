@@ -4,9 +4,11 @@
 #include "PresetDialogs.h"
 
 #include "support/ExpectedPresets.h"
+#include "support/FileSizeLimit.h"
 #include "support/GuiEvents.h"
 #include "support/PresetFixtures.h"
 #include "support/ImageChecks.h"
+#include "support/UnchangeableFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,26 @@ DialogScript::Step typeName (const juce::String& name, juce::String& proposed, i
     };
 }
 
+// The wrapped text block a failure dialog gives its reason in; nullptr if it has none.
+juce::TextEditor* reasonBlock (juce::AlertWindow& dialog)
+{
+    for (auto* child : dialog.getChildren())
+        if (auto* block = dynamic_cast<juce::TextEditor*> (child); block != nullptr && block->isReadOnly())
+            return block;
+    return nullptr;
+}
+
+// A failure dialog's step: notes its reason and answers OK.
+DialogScript::Step readReason (juce::String& reason)
+{
+    return [&reason] (juce::AlertWindow& dialog)
+    {
+        if (auto* block = reasonBlock (dialog))
+            reason = block->getText();
+        return std::optional<int> (1);
+    };
+}
+
 std::vector<juce::TextButton*> buttonsLeftToRight (juce::AlertWindow& dialog)
 {
     std::vector<juce::TextButton*> buttons;
@@ -123,6 +145,8 @@ const std::vector<DialogKind>& dialogKinds()
           "Delete", { { "Delete", 1 }, { "Cancel", 0 } }, false },
         { "CantDeleteAlertWindow", [] { return std::make_unique<CantDeleteAlertWindow>(); }, "Can't delete factory preset",
           "", { { "OK", 1 } }, false },
+        { "FailureAlertWindow", [] { return std::make_unique<FailureAlertWindow> ("Can't save preset", "A reason."); },
+          "Can't save preset", "", { { "OK", 1 } }, false },
     };
     return kinds;
 }
@@ -250,6 +274,34 @@ TEST (PresetDialogTest, NamePromptHasAnEmptyWhiteOnBlackEditor)
     EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), juce::Colours::black);
 }
 
+TEST (PresetDialogTest, FailureDialogWrapsItsReasonInsideTheWindowAboveTheButton)
+{
+    const juce::String longPath = "/home/someone with a rather long name/Documents/Ombrix Rizaru/Marovine Verb";
+    const juce::String reasons[] {
+        "A preset needs a name.",
+        "Could not write the preset into \"" + longPath
+            + "\". Check that this folder exists, that you may write into it and that the disk has room.",
+        "A preset name cannot contain any of these characters: < > : \" / \\ | ? * nor tabs or line breaks.",
+    };
+
+    for (const auto& reason : reasons)
+    {
+        SCOPED_TRACE (reason);
+        FailureAlertWindow dialog ("Can't save preset", reason);
+        auto* block = reasonBlock (dialog);
+        ASSERT_NE (block, nullptr);
+
+        EXPECT_EQ (block->getText(), reason);
+        EXPECT_EQ (block->findColour (juce::TextEditor::textColourId), dialogText);
+        EXPECT_TRUE (dialog.getLocalBounds().reduced (10).contains (block->getBounds())) << block->getBounds().toString();
+        EXPECT_LE (block->getTextHeight(), block->getHeight()) << "the whole reason shows without scrolling";
+        const auto buttons = buttonsLeftToRight (dialog);
+        ASSERT_EQ (buttons.size(), 1u);
+        EXPECT_LE (block->getBottom(), buttons.front()->getY());
+        EXPECT_LE (buttons.front()->getBottom(), dialog.getHeight());
+    }
+}
+
 TEST (PresetDialogTest, DialogIsDrawnBlackWithItsTextInTheDialogColour)
 {
     for (const auto& kind : dialogKinds())
@@ -349,7 +401,7 @@ TEST_F (PresetFlowTest, SaveOutcomesFollowTheShownPresetAndTheTypedName)
         { "modified user preset, own name, cancelled", "Mine", true, "Mine", 1, { 0 }, { prompt, overwrite }, false, 0, "Mine*", true },
         { "user preset, factory name, confirmed", "Mine", false, "Keys Heaven", 1, { 1 }, { prompt, overwrite }, true, 2, "Keys Heaven", false },
         { "user preset, name in other case", "Mine", true, "mine", 1, {}, { prompt }, true, 1, "mine", false },
-        { "empty text, empty name", "", true, "", 1, {}, { prompt }, false, 0, "Default Preset", false },
+        { "empty text, empty name", "", true, "", 1, { 1 }, { prompt, "Can't save preset" }, false, 0, "", true },
     };
 
     for (const auto& c : cases)
@@ -450,12 +502,23 @@ TEST_F (PresetFlowTest, PresetTreeHoldsAChangeMadeJustBefore)
     }
 }
 
-TEST_F (PresetFlowTest, NamesTheStoreRefusesWriteNothingAnywhere)
+TEST_F (PresetFlowTest, RefusedNameWritesNothingKeepsTheMarkerAndSaysWhy)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    for (const auto& typed : { juce::String ("../Escape"), juce::String ("../../Escape"), juce::String ("sub/Escape"),
-                               home.getChildFile ("Absolute").getFullPathName(), juce::String ("CON"), juce::String ("a:b"),
-                               juce::String ("Trailing."), juce::String ("Tab\tName") })
+    const juce::String characters = "cannot contain", ending = "cannot end with";
+    const std::pair<juce::String, juce::String> cases[] {
+        { "../Escape", characters },
+        { "../../Escape", characters },
+        { "sub/Escape", characters },
+        { home.getChildFile ("Absolute").getFullPathName(), characters },
+        { "a:b", characters },
+        { "Tab\tName", "tabs" },
+        { "CON", "\"CON\" is a name Windows keeps for a device" },
+        { "Trailing.", ending },
+        { "Trailing ", ending },
+    };
+
+    for (const auto& [typed, why] : cases)
     {
         SCOPED_TRACE (typed);
         clearUserFolder();
@@ -463,15 +526,86 @@ TEST_F (PresetFlowTest, NamesTheStoreRefusesWriteNothingAnywhere)
         show ("Mine", true);
         const auto before = presetFilesUnderHome();
 
-        juce::String proposed;
-        DialogScript script ({ typeName (typed, proposed) });
+        juce::String proposed, reason;
+        DialogScript script ({ typeName (typed, proposed), readReason (reason) });
         pressCentre (box->saveButton);
 
-        EXPECT_EQ (script.titles(), juce::StringArray ("Save Preset"));
+        EXPECT_EQ (script.titles(), juce::StringArray ("Save Preset", "Can't save preset"));
+        EXPECT_TRUE (reason.contains (why)) << reason;
         EXPECT_EQ (presetFilesUnderHome(), before);
-        EXPECT_EQ (box->comboBox.getText(), "Mine");
-        EXPECT_FALSE (presets.isDirty);
+        EXPECT_EQ (box->comboBox.getText(), "Mine*");
+        EXPECT_TRUE (presets.isDirty);
     }
+}
+
+// Real failures of the file system: the folder refuses new files, or the disk is full.
+TEST_F (PresetFlowTest, SaveThatCannotWriteKeepsTheMarkerAndNamesTheFolder)
+{
+    struct Case
+    {
+        const char* description;
+        bool unchangeableFolder;
+    };
+    // The full disk first: the other case needs a file system that can make a folder unchangeable.
+    const Case cases[] { { "disk full", false }, { "folder refuses new files", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        clearUserFolder();
+        writeUserPreset ("Mine", 0.25f);
+        show ("Mine", true);
+        const auto before = presetFilesUnderHome();
+
+        juce::String proposed, reason;
+        DialogScript script ({ typeName ("Fresh", proposed), readReason (reason) });
+        {
+            std::optional<UnchangeableFolder> folder;
+            std::optional<FileSizeLimit> fullDisk;
+            if (c.unchangeableFolder)
+            {
+                folder.emplace (PresetManager::userDirectory);
+                if (! folder->holds())
+                    GTEST_SKIP() << "this file system lets root write into any folder, immutable or not";
+            }
+            else
+            {
+                fullDisk.emplace (16);
+            }
+
+            pressCentre (box->saveButton);
+        }
+
+        EXPECT_EQ (script.titles(), juce::StringArray ("Save Preset", "Can't save preset"));
+        EXPECT_TRUE (reason.contains (PresetManager::userDirectory.getFullPathName())) << reason;
+        EXPECT_EQ (presetFilesUnderHome(), before);
+        EXPECT_EQ (box->comboBox.getText(), "Mine*");
+        EXPECT_TRUE (presets.isDirty);
+        EXPECT_FALSE (itemTexts (box->comboBox).contains ("Fresh"));
+    }
+}
+
+TEST_F (PresetFlowTest, DeleteThatCannotRemoveTheFileKeepsTheNameAndSaysWhy)
+{
+    writeUserPreset ("Mine", 0.25f);
+    show ("Mine", true);
+    const auto before = presetFilesUnderHome();
+
+    juce::String reason;
+    DialogScript script ({ answer (1), readReason (reason) });
+    {
+        const UnchangeableFolder folder (PresetManager::userDirectory);
+        if (! folder.holds())
+            GTEST_SKIP() << "this file system lets root remove files from any folder, immutable or not";
+        pressCentre (box->deleteButton);
+    }
+
+    EXPECT_EQ (script.titles(), juce::StringArray ("Confrim delete", "Can't delete preset"));
+    EXPECT_TRUE (reason.contains (presetFile ("Mine").getFullPathName())) << reason;
+    EXPECT_EQ (presetFilesUnderHome(), before);
+    EXPECT_EQ (box->comboBox.getText(), "Mine*");
+    EXPECT_TRUE (presets.isDirty);
+    EXPECT_TRUE (itemTexts (box->comboBox).contains ("Mine"));
 }
 
 TEST_F (PresetFlowTest, DeleteOutcomesFollowTheShownText)
@@ -494,7 +628,7 @@ TEST_F (PresetFlowTest, DeleteOutcomesFollowTheShownText)
         { "modified user preset, confirmed", "Mine", true, 1, "Confrim delete", "Mine", "", false },
         { "modified user preset, cancelled", "Mine", true, 0, "Confrim delete", "", "Mine*", true },
         { "empty text, confirmed", "", true, 1, "Confrim delete", "", "", false },
-        { "modified factory preset, confirmed", "Keys Heaven", true, 1, "Confrim delete", "Keys Heaven", "", false },
+        { "modified factory preset", "Keys Heaven", true, 1, "Can't delete factory preset", "", "Keys Heaven*", true },
     };
 
     for (const auto& c : cases)

@@ -3,11 +3,11 @@
 #include "PresetManager.h"
 
 #include "support/ExpectedPresets.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProcessRunner.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace
 {
@@ -159,30 +157,6 @@ protected:
 
     std::unique_ptr<MarovineVerbAudioProcessor> processor;
     PresetManager* presets = nullptr;
-};
-
-// Plays a full disk: writes past the limit come up short, for root as well as any other user.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved {};
-    void (*previousHandler) (int) = nullptr;
 };
 } // namespace
 
@@ -615,7 +589,7 @@ TEST_F (PresetStoreTest, FailedSaveLeavesEverythingAsItWas)
         const auto before = observe();
         const auto tree = presetTree ("Keep", { { "Drive", juce::String::repeatedString ("9", 200) } });
 
-        bool saved = true;
+        auto saved = juce::Result::ok();
         if (c.fullDisk)
         {
             const FileSizeLimit limit (64);
@@ -626,7 +600,8 @@ TEST_F (PresetStoreTest, FailedSaveLeavesEverythingAsItWas)
             saved = presets->savePreset ("Keep", tree);
         }
 
-        EXPECT_FALSE (saved);
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().contains (expectedUserFolder().getFullPathName())) << saved.getErrorMessage();
         EXPECT_TRUE (observe() == before);
     }
 }
@@ -636,29 +611,34 @@ TEST_F (PresetStoreTest, HostileNamesReachNothingOutsideTheFolder)
     const auto folder = expectedUserFolder();
     const auto absolute = homeFolder().getChildFile ("outside").getFullPathName();
 
+    // How the reason the save gives starts.
+    const juce::String characters = "A preset name cannot contain", ending = "A preset name cannot end",
+                       device = "is a name Windows keeps", length = "The name is too long";
+
     struct Case
     {
         juce::String label, name;
         juce::File bait; // where a careless join of folder and name would land
+        juce::String reason;
     };
     const Case cases[] = {
-        { "parent folder", "../x", folder.getParentDirectory().getChildFile ("x.preset") },
-        { "sub-folder", "a/b", folder.getChildFile ("a").getChildFile ("b.preset") },
-        { "backslash parent", "..\\x", folder.getChildFile ("..\\x.preset") },
-        { "absolute path", absolute, juce::File (absolute + ".preset") },
-        { "device name", "CON", folder.getChildFile ("CON.preset") },
-        { "device name with suffix", "con.txt", folder.getChildFile ("con.txt.preset") },
-        { "numbered device", "Com1", folder.getChildFile ("Com1.preset") },
-        { "too long", juce::String::repeatedString ("y", 300), {} },
-        { "too long by one byte", juce::String::repeatedString ("y", 249), {} },
-        { "newline", "a\nb", folder.getChildFile ("a\nb.preset") },
-        { "empty", "", folder.getChildFile (".preset") },
-        { "dot", ".", folder.getChildFile ("..preset") },
-        { "dot dot", "..", folder.getChildFile ("...preset") },
-        { "trailing dot", "name.", folder.getChildFile ("name..preset") },
-        { "trailing space", "name ", folder.getChildFile ("name .preset") },
-        { "Windows character", "a:b", folder.getChildFile ("a:b.preset") },
-        { "wildcard", "*", folder.getChildFile ("*.preset") },
+        { "parent folder", "../x", folder.getParentDirectory().getChildFile ("x.preset"), characters },
+        { "sub-folder", "a/b", folder.getChildFile ("a").getChildFile ("b.preset"), characters },
+        { "backslash parent", "..\\x", folder.getChildFile ("..\\x.preset"), characters },
+        { "absolute path", absolute, juce::File (absolute + ".preset"), characters },
+        { "device name", "CON", folder.getChildFile ("CON.preset"), "\"CON\" " + device },
+        { "device name with suffix", "con.txt", folder.getChildFile ("con.txt.preset"), "\"con.txt\" " + device },
+        { "numbered device", "Com1", folder.getChildFile ("Com1.preset"), "\"Com1\" " + device },
+        { "too long", juce::String::repeatedString ("y", 300), {}, length },
+        { "too long by one byte", juce::String::repeatedString ("y", 249), {}, length },
+        { "newline", "a\nb", folder.getChildFile ("a\nb.preset"), characters },
+        { "empty", "", folder.getChildFile (".preset"), "A preset needs a name" },
+        { "dot", ".", folder.getChildFile ("..preset"), ending },
+        { "dot dot", "..", folder.getChildFile ("...preset"), ending },
+        { "trailing dot", "name.", folder.getChildFile ("name..preset"), ending },
+        { "trailing space", "name ", folder.getChildFile ("name .preset"), ending },
+        { "Windows character", "a:b", folder.getChildFile ("a:b.preset"), characters },
+        { "wildcard", "*", folder.getChildFile ("*.preset"), characters },
     };
 
     for (const auto& c : cases)
@@ -676,7 +656,9 @@ TEST_F (PresetStoreTest, HostileNamesReachNothingOutsideTheFolder)
 
         const auto before = observe();
 
-        EXPECT_FALSE (presets->savePreset (c.name, presetTree (c.name, { { "Drive", "0.99" } })));
+        const auto saved = presets->savePreset (c.name, presetTree (c.name, { { "Drive", "0.99" } }));
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().startsWith (c.reason)) << saved.getErrorMessage();
         EXPECT_TRUE (observe() == before) << "save";
 
         presets->loadPreset (c.name);

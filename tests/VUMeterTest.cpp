@@ -18,8 +18,12 @@ struct Meter
         meter.setVisible (true);
     }
 
-    /** One repaint, as the panel's timer would make it. */
-    juce::Image paint() { return meter.createComponentSnapshot (meter.getLocalBounds(), false, 1.0f); }
+    /** One tick of the panel's timer, and what the meter then shows. */
+    juce::Image paint()
+    {
+        meter.update();
+        return meter.createComponentSnapshot (meter.getLocalBounds(), false, 1.0f);
+    }
 
     VUMeterState levels;
     VUMeter meter { levels.outputLeft, levels.outputRight };
@@ -71,7 +75,7 @@ TEST (VUMeterTest, BarsSettleAtTheirLevelsInWholeDecibelsBelowFullScale)
     }
 }
 
-TEST (VUMeterTest, EachPaintTakesOneOfFiveLinearSteps)
+TEST (VUMeterTest, EachUpdateTakesOneOfFiveLinearSteps)
 {
     Meter meter;
     meter.levels.outputLeft = 1.0f;
@@ -122,13 +126,42 @@ TEST (VUMeterTest, ASevenPixelMeterDrawsTwoThinBarsAtItsEdges)
     levels.inputRight = 1.0f;
     VUMeter meter (levels.inputLeft, levels.inputRight);
     meter.setBounds (0, 0, 7, 100);
-    juce::Image image;
-    for (int paint = 0; paint < 5; ++paint)
-        image = meter.createComponentSnapshot (meter.getLocalBounds(), false, 1.0f);
+    for (int update = 0; update < 5; ++update)
+        meter.update();
+    const auto image = meter.createComponentSnapshot (meter.getLocalBounds(), false, 1.0f);
 
     // Bars 0.98 wide: nearly opaque in the edge columns, nothing between them.
     EXPECT_GT (image.getPixelAt (0, 50).getAlpha(), 0xE0);
     EXPECT_GT (image.getPixelAt (6, 50).getAlpha(), 0xE0);
     for (int x = 1; x < 6; ++x)
         EXPECT_EQ (image.getPixelAt (x, 50).getAlpha(), 0) << x;
+}
+
+// An idle window must cost nothing: a meter whose bars stand still asks for no drawing.
+TEST (VUMeterTest, UpdateRepaintsOnlyWhileABarMoves)
+{
+    struct Step
+    {
+        const char* what;
+        float left, right;
+        int updates;
+        int movingUpdates; // the first ones move a bar, the rest leave both where they are
+    };
+    const Step steps[] = {
+        { "silence from the start", 0.0f, 0.0f, 3, 0 },
+        { "left rises to full scale", 1.0f, 0.0f, 8, 5 },
+        { "the same level again", 1.0f, 0.0f, 3, 0 },
+        { "right rises, by less than a decibel a step", 1.0f, std::pow (10.0f, -98.0f / 20.0f), 8, 5 },
+        { "a change within the same whole decibel", 1.0f, std::pow (10.0f, -98.2f / 20.0f), 3, 0 },
+    };
+
+    Meter meter;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        meter.levels.outputLeft = step.left;
+        meter.levels.outputRight = step.right;
+        for (int update = 0; update < step.updates; ++update)
+            EXPECT_EQ (meter.meter.update(), update < step.movingUpdates) << "update " << update;
+    }
 }

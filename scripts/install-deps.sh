@@ -11,7 +11,7 @@ packages=(
     libfftw3-dev libzita-convolver-dev
     clang libclang-rt-14-dev
     xvfb xauth
-    ardour
+    ardour lilv-utils
 )
 
 missing=()

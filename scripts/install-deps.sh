@@ -12,6 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth
     ardour lilv-utils
+    help2man dpkg-dev lintian desktop-file-utils
 )
 
 missing=()

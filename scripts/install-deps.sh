@@ -11,7 +11,8 @@ packages=(
     libfftw3-dev libzita-convolver-dev
     clang libclang-rt-14-dev
     xvfb xauth
-    ardour
+    ardour lilv-utils
+    help2man dpkg-dev lintian desktop-file-utils
 )
 
 missing=()

@@ -52,6 +52,7 @@ const PictureFile pictureFiles[] = {
     { "next.png", false, 28, 35 },
     { "delete.png", false, 225, 225 },
     { "save.jpeg", true, 225, 225 },
+    { "marovine-verb.png", false, 256, 256 },
 };
 
 TEST (Artwork, PicturesHaveTheNamesFormatsAndSizesTheEditorExpects)

@@ -299,3 +299,74 @@ TEST (HostTest, Vst3OpensItsWindowAtTheDesignSize)
     EXPECT_EQ (window->getWidth(), 500);
     EXPECT_EQ (window->getHeight(), 625);
 }
+
+// What an LV2 host shows beside the plug-in's name: lv2info reads the bundle the way hosts do. Empty
+// links would read as paths inside the bundle.
+TEST (HostTest, Lv2HostsShowTheCompanysWebAddressAndEmail)
+{
+    const auto folder = juce::File (MAROVINE_LV2_BUNDLE).getParentDirectory();
+    const auto info = runProcess ({ "env", "LV2_PATH=" + folder.getFullPathName(), "lv2info", MAROVINE_LV2_URI });
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+
+    const auto field = [&] (const juce::String& name)
+    {
+        for (const auto& line : juce::StringArray::fromLines (info.output))
+            if (line.trim().startsWith (name + ":"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim();
+        return juce::String();
+    };
+    EXPECT_EQ (field ("Author Homepage"), JucePlugin_ManufacturerWebsite);
+    EXPECT_EQ (field ("Author Email"), JucePlugin_ManufacturerEmail);
+    EXPECT_TRUE (field ("Author Homepage").startsWith ("https://")) << info.output;
+    EXPECT_TRUE (field ("Author Email").startsWith ("mailto:")) << info.output;
+}
+
+// LV2 hosts send and store a parameter's real value, between the lv2:minimum and lv2:maximum of the
+// generated description; the named values (scale points) have to sit on that scale, where the
+// plug-in gives the same names.
+TEST (HostTest, Lv2ScalePointsSitOnTheirParametersRange)
+{
+    const auto description = juce::File (MAROVINE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    ASSERT_TRUE (description.isNotEmpty());
+    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    ASSERT_NE (hosted.instance, nullptr);
+
+    const auto number = [] (const juce::String& text, const char* key)
+    {
+        return text.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf (";", false, false).trim();
+    };
+
+    juce::StringArray named;
+    const auto& parameters = hosted.instance->getParameters();
+    for (int index = 0; index < 16; ++index)
+    {
+        auto* parameter = parameters[index];
+        const auto name = parameter->getName (100);
+        const auto start = description.indexOf ("\nplug:" + name + "\n");
+        ASSERT_GE (start, 0) << name << " missing from dsp.ttl";
+        const auto block = description.substring (start, description.indexOf (start, " .\n"));
+        auto points = block.fromFirstOccurrenceOf ("lv2:scalePoint", false, false);
+        if (points.isEmpty())
+            continue;
+
+        SCOPED_TRACE (name.toStdString());
+        named.add (name);
+        const auto minimum = number (block, "lv2:minimum").getDoubleValue();
+        const auto maximum = number (block, "lv2:maximum").getDoubleValue();
+        ASSERT_LT (minimum, maximum);
+
+        int count = 0;
+        for (; points.contains ("rdfs:label \""); ++count)
+        {
+            const auto label = points.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+            const auto value = number (points, "rdf:value").getDoubleValue();
+            points = points.fromFirstOccurrenceOf ("rdf:value", false, false);
+
+            EXPECT_GE (value, minimum) << label;
+            EXPECT_LE (value, maximum) << label;
+            EXPECT_EQ (label, parameter->getText ((float) ((value - minimum) / (maximum - minimum)), 100)) << "at " << value;
+        }
+        EXPECT_EQ (count, parameter->getNumSteps());
+    }
+    EXPECT_TRUE (named.contains ("OverSampling")) << named.joinIntoString (", ");
+}

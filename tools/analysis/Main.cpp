@@ -12,6 +12,21 @@ namespace
 {
 using namespace marovine::acoustics;
 
+constexpr const char* usage = "usage: marovine-analyse [--plots FOLDER] FILE...";
+
+// Also the source of the tool's manual page (help2man reads it).
+constexpr const char* help = R"(
+Prints room-acoustic figures of impulse responses or rendered reverb output (WAV or AIFF files), for
+each channel: peak and DC level, the level of the last 100 ms, C80, the time at which the echo
+density reaches 1, the first reflection, octave-band T30 and EDT; and for two or more channels the
+correlation of the late tail (after 80 ms) between the first two.
+
+Options:
+  --plots FOLDER   also draw each file's decay per octave band into FOLDER/<file name>.png
+  -h, --help       print this text
+
+Exits with 1 when a file cannot be read or a plot cannot be written, after the other files.)";
+
 juce::String figure (double value, int decimals)
 {
     return std::isnan (value) ? juce::String ("-") : juce::String (value, decimals);
@@ -51,6 +66,11 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const auto arg = juce::String::fromUTF8 (argv[i]);
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usage << std::endl << help << std::endl;
+            return 0;
+        }
         if (arg == "--plots" && i + 1 < argc)
             plotFolder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[++i]));
         else
@@ -58,7 +78,7 @@ int main (int argc, char** argv)
     }
     if (paths.isEmpty())
     {
-        std::cerr << "usage: marovine-analyse [--plots <folder>] <audio file>..." << std::endl;
+        std::cerr << usage << " (see --help)" << std::endl;
         return 1;
     }
     if (plotFolder != juce::File() && ! plotFolder.createDirectory())

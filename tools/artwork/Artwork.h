@@ -67,6 +67,7 @@ constexpr int smallKnobFrame = 250;
 constexpr int bigKnobFrame = 300;
 constexpr int ledSize = 84;
 constexpr int iconSize = 225;
+constexpr int appIconSize = 256;
 
 // Shading helpers shared by the controls and the background.
 juce::ColourGradient litGradient (juce::Rectangle<float> area, juce::Colour lit, juce::Colour shaded);
@@ -93,11 +94,12 @@ juce::Image renderLed (bool lit);
 juce::Image renderArrow (bool pointsRight);
 juce::Image renderDeleteIcon();
 juce::Image renderSaveIcon();
+juce::Image renderAppIcon();
 juce::Image renderBackground (const Captions&);
 
 struct Assets
 {
-    juce::Image background, smallKnob, bigKnob, ledOn, ledOff, prev, next, deleteIcon, save;
+    juce::Image background, smallKnob, bigKnob, ledOn, ledOff, prev, next, deleteIcon, save, appIcon;
 };
 
 juce::Image renderContactSheet (const Assets&, const Captions&);

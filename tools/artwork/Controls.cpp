@@ -1,4 +1,4 @@
-// Knob filmstrips, LEDs and the preset strip's icons.
+// Knob filmstrips, LEDs, the preset strip's icons and the program's icon.
 #include "Artwork.h"
 
 namespace artwork
@@ -114,6 +114,29 @@ juce::Image renderKnobFilmstrip (int frameSize)
         drawPointer (g, centre, u, angle);
     }
     return strip;
+}
+
+// The Standalone's icon in desktop menus: the big knob turned three quarters up, on the enclosure's
+// finish, so it reads as the same pedal at 16 pixels as at 256.
+juce::Image renderAppIcon()
+{
+    auto image = blankImage (appIconSize, appIconSize);
+    juce::Graphics g (image);
+    const auto size = (float) appIconSize;
+    const auto plate = juce::Rectangle<float> (size, size).reduced (size * 0.03f);
+    g.setGradientFill (litGradient (plate, palette::enclosureTop, palette::enclosureBottom));
+    g.fillRoundedRectangle (plate, size * 0.18f);
+
+    const auto knobSize = appIconSize * 7 / 8;
+    const auto corner = (appIconSize - knobSize) / 2;
+    g.drawImageAt (renderKnobBody (knobSize), corner, corner);
+
+    const auto u = (float) knobSize * 0.5f;
+    const juce::Point<float> centre { (float) corner + u, (float) corner + u };
+    const auto angle = rotary::startAngle + 0.75f * (rotary::endAngle - rotary::startAngle);
+    drawGrip (g, centre, u, angle);
+    drawPointer (g, centre, u, angle);
+    return image;
 }
 
 juce::Image renderLed (bool lit)

@@ -1,4 +1,5 @@
-// marovine-artwork: draws the editor's pictures into <resources>/images and a contact sheet for review.
+// marovine-artwork: draws the editor's pictures and the program's icon into <resources>/images, and a
+// contact sheet for review.
 // Deterministic: the same build writes the same bytes, so the committed pictures can be checked.
 #include "Artwork.h"
 
@@ -93,6 +94,7 @@ void run (const Options& options)
     assets.next = artwork::renderArrow (true);
     assets.deleteIcon = artwork::renderDeleteIcon();
     assets.save = artwork::renderSaveIcon();
+    assets.appIcon = artwork::renderAppIcon();
 
     const struct
     {
@@ -108,6 +110,7 @@ void run (const Options& options)
         { "next.png", assets.next },
         { "delete.png", assets.deleteIcon },
         { "save.jpeg", assets.save },
+        { "marovine-verb.png", assets.appIcon },
     };
 
     // Encode everything before writing anything.

@@ -63,7 +63,7 @@ TEST (ProcessorTest, GivesTheFixedHostAnswers)
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (processor.editorWidth, 500);
     EXPECT_EQ (processor.editorHeight, 625);
-    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor.getBypassParameter(), processor.parameterState.getParameter ("Bypass"));
 
     processor.setCurrentProgram (0);
     processor.changeProgramName (0, "Renamed");

@@ -148,7 +148,7 @@ std::vector<PartitionedConvolver::Partitioning> partitioningAt (int tick)
 
 TEST (ConvolverTest, TheTickFollowsTheBlockSizeWithinBounds)
 {
-    const struct { int blockSize, tick; } cases[] = { { 1, 64 }, { 64, 64 }, { 100, 128 }, { 128, 128 }, { 256, 256 }, { 4096, 256 } };
+    const struct { int blockSize, tick; } cases[] = { { 1, 64 }, { 64, 64 }, { 100, 128 }, { 256, 256 }, { 1024, 1024 }, { 4096, 1024 } };
     for (const auto& c : cases)
     {
         PartitionedConvolver convolver;
@@ -161,7 +161,7 @@ TEST (ConvolverTest, TheTickFollowsTheBlockSizeWithinBounds)
 // random sizes: the output is the direct convolution, without delay.
 TEST (ConvolverTest, MatchesDirectConvolutionAroundEveryPartitionBoundary)
 {
-    for (const auto tick : { 64, 128, 256 })
+    for (const auto tick : { 64, 128, 256, 512, 1024 })
     {
         std::vector<int> lengths { 1, tick - 1, tick + 1 };
         for (const auto& level : partitioningAt (tick))

@@ -6,9 +6,9 @@
 namespace
 {
 // The tick follows the host's block, within bounds: smaller ticks cost more transforms per sample,
-// larger ones a larger head transform at every call.
+// larger ones a larger head transform at every call, which only pays off for large host blocks.
 constexpr int smallestTick = 64;
-constexpr int largestTick = 256;
+constexpr int largestTick = 1024;
 // Larger partitions barely lower the mean cost but raise the worst tick at small host blocks.
 constexpr int largestPartition = 8192;
 constexpr int binAlignment = 16; // floats per 64 bytes
@@ -18,7 +18,8 @@ int divideRoundingUp (int value, int divisor) { return (value + divisor - 1) / d
 int orderOf (int powerOfTwo) { return juce::roundToInt (std::log2 (powerOfTwo)); }
 
 // acc += a * b over split spectra; the loops run over padding that is zero everywhere.
-void multiplyAdd (float* accReal, float* accImag, const float* aReal, const float* aImag, const float* bReal, const float* bImag, int count) noexcept
+void multiplyAdd (float* __restrict accReal, float* __restrict accImag, const float* __restrict aReal, const float* __restrict aImag,
+                  const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -61,7 +62,7 @@ void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>&
         inputHistory[(size_t) channel].assign ((size_t) inputMask + 1, 0.0f);
     timeScratch.assign ((size_t) (2 * largest), 0.0f);
     transformScratch.assign ((size_t) (2 * largest), 0.0f);
-    spectrumScratch.allocate (largest + 1, 1);
+    spectrumScratch.allocate (tick + 1, 1);
 
     responses.resize (newResponses.size());
     for (size_t i = 0; i < responses.size(); ++i)
@@ -331,12 +332,17 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
             if (masked)
                 transformInput (head, channel, tickStart, position + numSamples, response.entrySample, current.real (0), current.imag (0));
 
+            // The older partitions' sum serves every call of the tick; the last call may use it up.
             auto& partitions = own.partitions[(size_t) std::min (channel, response.numChannels - 1)];
-            std::copy_n (sum.real (0), sum.stride, spectrumScratch.real (0));
-            std::copy_n (sum.imag (0), sum.stride, spectrumScratch.imag (0));
-            multiplyAdd (spectrumScratch.real (0), spectrumScratch.imag (0), partitions.real (0), partitions.imag (0),
+            auto& total = tickComplete ? sum : spectrumScratch;
+            if (! tickComplete)
+            {
+                std::copy_n (sum.real (0), sum.stride, spectrumScratch.real (0));
+                std::copy_n (sum.imag (0), sum.stride, spectrumScratch.imag (0));
+            }
+            multiplyAdd (total.real (0), total.imag (0), partitions.real (0), partitions.imag (0),
                          current.real (currentSlot), current.imag (currentSlot), sum.stride);
-            head.fft->inverse (spectrumScratch.real (0), spectrumScratch.imag (0), transformScratch.data());
+            head.fft->inverse (total.real (0), total.imag (0), transformScratch.data());
 
             auto& pending = response.pending[(size_t) channel];
             auto* destination = output.block.getChannelPointer ((size_t) channel) + outputOffset;

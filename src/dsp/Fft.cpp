@@ -55,6 +55,8 @@ struct RealFft::Backend
     fftwf_plan inversePlan = nullptr;
 };
 
+const char* RealFft::getBackendName() noexcept { return "FFTW"; }
+
 #else
 
 #include <juce_dsp/juce_dsp.h>
@@ -95,6 +97,8 @@ struct RealFft::Backend
     AlignedFloats work;
     const float scale;
 };
+
+const char* RealFft::getBackendName() noexcept { return "JUCE"; }
 
 #endif
 

@@ -44,6 +44,9 @@ public:
 
     int getSize() const noexcept { return size; }
 
+    /** "FFTW" or "JUCE", for reports. */
+    static const char* getBackendName() noexcept;
+
     /** size samples in, size / 2 + 1 bins out. */
     void forward (const float* input, float* real, float* imag) noexcept;
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 /** Allocator for the convolver's buffers: 64-byte alignment suits every SIMD width, and FFTW's
-    new-array execute functions need the alignment their plans were made with. */
+    new-array execute functions need the alignment their plans were made with.
+
+    Thread: any but the audio thread (it allocates). */
 template <typename T>
 struct AlignedAllocator
 {

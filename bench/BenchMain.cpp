@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include "dsp/Fft.h"
 #include "support/TemporaryHome.h"
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 int main (int argc, char** argv)
 {
     const auto home = useTemporaryHome();
+    benchmark::AddCustomContext ("fft", RealFft::getBackendName());
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

@@ -34,9 +34,9 @@ void BM_Chain (benchmark::State& state)
     processor.prepareToPlay (sampleRate, blockSize);
     for (int engine = 0; engine < 4; ++engine)
     {
-        if (processor.getImpulseResponseLength (engine) <= 1)
+        if (processor.getImpulseResponseLength (engine) == 0)
         {
-            state.SkipWithError ("an impulse response did not load");
+            state.SkipWithError ("an impulse response is not ready");
             return;
         }
     }

@@ -1,5 +1,6 @@
-// What one instance costs before it plays: heap held once its four impulse responses are loaded,
-// the time to construct it, and the time until all four engines run their real impulse responses.
+// What one instance costs before it plays: heap held once its four impulse responses are ready,
+// the time to construct it, the time until all four engines sound, and prepareToPlay alone at the
+// common host rates.
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +30,7 @@ double secondsSince (std::chrono::steady_clock::time_point start)
 bool allImpulseResponsesLoaded (const MarovineVerbAudioProcessor& processor)
 {
     for (int engine = 0; engine < 4; ++engine)
-        if (processor.getImpulseResponseLength (engine) <= 1)
+        if (processor.getImpulseResponseLength (engine) == 0)
             return false;
     return true;
 }
@@ -45,7 +46,7 @@ void BM_Construct (benchmark::State& state)
     }
 }
 
-// Wall time from construction until prepareToPlay has installed all four engines, and the heap
+// Wall time from construction until prepareToPlay has made all four engines ready, and the heap
 // the instance then holds.
 void BM_ConstructAndPrepare (benchmark::State& state)
 {
@@ -63,13 +64,31 @@ void BM_ConstructAndPrepare (benchmark::State& state)
 
         if (! loaded)
         {
-            state.SkipWithError ("an impulse response did not load");
+            state.SkipWithError ("an impulse response is not ready");
             return;
         }
     }
     state.counters["heapMiB"] = heapBytes / (1024.0 * 1024.0);
 }
 
+// Wall time of prepareToPlay alone on a constructed instance. Argument: host rate.
+void BM_Prepare (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    MarovineVerbAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (sampleRate, loadBlockSize);
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        processor.prepareToPlay (sampleRate, loadBlockSize);
+        state.SetIterationTime (secondsSince (start));
+    }
+
+    if (! allImpulseResponsesLoaded (processor))
+        state.SkipWithError ("an impulse response is not ready");
+}
+
 BENCHMARK (BM_Construct)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ConstructAndPrepare)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Prepare)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

@@ -1,130 +1,81 @@
-// The reverb stage alone (two zero-latency JUCE convolutions crossfaded, as the processor runs
-// them) against zita-convolver doing the same two stereo convolutions, in the same process, so
-// the report can state our stage's cost as a ratio to that reference.
-#include "ImpulseResponses.h"
+// The shipped reverb stage against zita-convolver doing the same two stereo convolutions, in the
+// same process, so the report can state the stage's cost as a ratio to that reference; and the
+// stage's time per block on the audio thread, where its worst blocks matter.
 #include "NoiseFeed.h"
+#include "ResourceCatalogue.h"
+#include "dsp/ImpulseResponse.h"
+#include "dsp/ReverbStage.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_dsp/juce_dsp.h>
 #include <zita-convolver.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <numeric>
 #include <sched.h>
 #include <stdexcept>
 #include <thread>
 
 namespace
 {
-constexpr float reverbMakeupGain = 7.943282f; // +18 dB, the stage's make-up
-constexpr int largestPartition = 8192;
+// Engine order of the processor: room, plate, spring, hall.
+constexpr std::array<const char*, ReverbStage::numEngines> impulseFiles { "1 - Small Room LR.wav", "2 - Plate 01.aif",
+                                                                          "3 - Chorus Echo Sre 555 Spring.wav", "4 - 480 hall st.wav" };
+// Default Preset's Time: plate and spring, 0.515 of the way to the spring.
+constexpr float defaultPresetTime = 0.5f;
+constexpr int largestZitaPartition = 8192;
 
-// Default Preset's Time 0.5 crossfades plate and spring, 0.515 of the way to the spring.
-struct EnginePair
+EmbeddedResource impulseFile (int engine)
 {
-    juce::AudioBuffer<float> first, second;
-    float fade = 0.0f;
-};
-
-EnginePair defaultPresetPair (double sampleRate)
-{
-    constexpr auto time = 0.5f;
-    return { BenchImpulses::load (BenchImpulses::fileNames[1], sampleRate),
-             BenchImpulses::load (BenchImpulses::fileNames[2], sampleRate),
-             (time - 0.33f) / 0.33f };
+    const auto resource = findResourceByFileName (impulseFiles[(size_t) engine]);
+    if (! resource)
+        throw std::runtime_error (std::string ("no embedded impulse response ") + impulseFiles[(size_t) engine]);
+    return resource;
 }
 
-/** Two JUCE convolutions with the processor's engine type. copyTwice does what the processor's
-    reverb stage does (both engines on copies of the block, then the crossfade in five passes);
-    otherwise the first engine writes into one scratch buffer, the second works in place and one
-    pass mixes, with the same arithmetic per sample. */
-class JuceStage
+/** The processor's reverb stage with the four impulse responses, prepared for stereo. */
+struct ShippedStage
 {
-public:
-    JuceStage (const EnginePair& pair, double sampleRate, int blockSize, int headSize, bool copyTwiceIn)
-        : engines { juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { headSize }, queue),
-                    juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { headSize }, queue) },
-          fade (pair.fade),
-          copyTwice (copyTwiceIn)
+    ShippedStage (double sampleRate, int blockSize)
     {
-        const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
-        for (auto [engine, ir] : { std::pair { &engines[0], &pair.first }, std::pair { &engines[1], &pair.second } })
+        for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
         {
-            engine->loadImpulseResponse (juce::AudioBuffer<float> (*ir), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                         juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-            // prepare runs the queued load on this thread, as the processor's prepareToPlay does.
-            engine->prepare (spec);
-            if (engine->getCurrentIRSize() != ir->getNumSamples())
-                throw std::runtime_error ("the JUCE engine did not take the impulse response");
+            const auto resource = impulseFile (engine);
+            stage.setImpulseResponse (engine, resource.data, (size_t) resource.size);
         }
-        firstOutput.setSize (2, blockSize);
-        secondOutput.setSize (2, blockSize);
+        stage.prepare (sampleRate, blockSize, 2);
+        stage.jumpTime (defaultPresetTime);
     }
 
-    void process (juce::dsp::AudioBlock<float> block)
-    {
-        const auto numSamples = block.getNumSamples();
-        auto a = juce::dsp::AudioBlock<float> (firstOutput).getSubBlock (0, numSamples);
+    void process (juce::dsp::AudioBlock<float> block) { stage.process (block, defaultPresetTime); }
 
-        if (copyTwice)
-        {
-            auto b = juce::dsp::AudioBlock<float> (secondOutput).getSubBlock (0, numSamples);
-            a.copyFrom (block);
-            b.copyFrom (block);
-            engines[0].process (juce::dsp::ProcessContextReplacing<float> (a));
-            engines[1].process (juce::dsp::ProcessContextReplacing<float> (b));
-            a.multiplyBy (1.0f - fade);
-            b.multiplyBy (fade);
-            block.clear();
-            block.addProductOf (a, 0.5f);
-            block.addProductOf (b, 0.5f);
-            block.multiplyBy (reverbMakeupGain);
-            return;
-        }
-
-        engines[0].process (juce::dsp::ProcessContextNonReplacing<float> (block, a));
-        engines[1].process (juce::dsp::ProcessContextReplacing<float> (block));
-        const auto firstGain = 1.0f - fade;
-        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-        {
-            const auto* first = a.getChannelPointer (channel);
-            auto* mixed = block.getChannelPointer (channel);
-            for (size_t i = 0; i < numSamples; ++i)
-                mixed[i] = ((first[i] * firstGain) * 0.5f + (mixed[i] * fade) * 0.5f) * reverbMakeupGain;
-        }
-    }
-
-private:
-    juce::dsp::ConvolutionMessageQueue queue;
-    std::array<juce::dsp::Convolution, 2> engines;
-    juce::AudioBuffer<float> firstOutput, secondOutput;
-    const float fade;
-    const bool copyTwice;
+    ReverbStage stage;
 };
 
-/** zita-convolver running the same two stereo convolutions: each input feeds its own side of
-    both impulse responses (sharedInputs: one input transform serves both, as zita allows; otherwise
-    four inputs, one transform per engine and side, as the JUCE engines do), the block size as the
-    smallest partition, larger partitions on zita's own threads, waited for in every cycle. */
+/** zita-convolver running the stage's two stereo convolutions on the same impulse responses:
+    each input feeds its own side of both (one input transform serves both), the block size as the
+    smallest partition, larger partitions on zita's own threads, waited for in every cycle; then
+    the stage's crossfade and make-up. */
 class ZitaStage
 {
 public:
-    ZitaStage (const EnginePair& pair, int blockSize, bool sharedInputsIn)
-        : fade (pair.fade), sharedInputs (sharedInputsIn)
+    ZitaStage (double sampleRate, int blockSize)
     {
-        const auto longest = (unsigned) std::max (pair.first.getNumSamples(), pair.second.getNumSamples());
-        const auto numInputs = sharedInputs ? 2u : 4u;
-        const auto density = 4.0f / (float) (numInputs * 4u);
-        if (convolver.configure (numInputs, 4, longest, (unsigned) blockSize, (unsigned) blockSize, largestPartition, density) != 0)
+        const auto [lowEdge, highEdge] = ReverbStage::timeBandEdges;
+        fade = (defaultPresetTime - lowEdge) / (highEdge - lowEdge);
+        const std::array<juce::AudioBuffer<float>, 2> irs { prepared (1, sampleRate), prepared (2, sampleRate) };
+
+        const auto longest = (unsigned) std::max (irs[0].getNumSamples(), irs[1].getNumSamples());
+        if (convolver.configure (2, 4, longest, (unsigned) blockSize, (unsigned) blockSize, largestZitaPartition, 0.5f) != 0)
             throw std::runtime_error ("zita-convolver refused the configuration");
 
-        const std::array<const juce::AudioBuffer<float>*, 2> irs { &pair.first, &pair.second };
         for (unsigned output = 0; output < 4; ++output)
         {
-            auto& ir = *irs[output / 2];
+            const auto& ir = irs[output / 2];
             // zita's interface takes a writable pointer but only reads the samples.
             auto* samples = const_cast<float*> (ir.getReadPointer (std::min ((int) output % 2, ir.getNumChannels() - 1)));
-            const auto input = sharedInputs ? output % 2 : output;
-            if (convolver.impdata_create (input, output, 1, samples, 0, ir.getNumSamples()) != 0)
+            if (convolver.impdata_create (output % 2, output, 1, samples, 0, ir.getNumSamples()) != 0)
                 throw std::runtime_error ("zita-convolver refused an impulse response");
         }
 
@@ -143,26 +94,32 @@ public:
     void process (juce::dsp::AudioBlock<float> block)
     {
         const auto numSamples = (int) block.getNumSamples();
-        for (unsigned input = 0; input < (sharedInputs ? 2u : 4u); ++input)
-            juce::FloatVectorOperations::copy (convolver.inpdata (input), block.getChannelPointer (input % 2), numSamples);
+        for (unsigned input = 0; input < 2; ++input)
+            juce::FloatVectorOperations::copy (convolver.inpdata (input), block.getChannelPointer (input), numSamples);
 
         convolver.process (true);
 
         const auto firstGain = 1.0f - fade;
+        const auto makeUp = juce::Decibels::decibelsToGain (ReverbStage::reverbMakeUpGainDb);
         for (unsigned channel = 0; channel < 2; ++channel)
         {
             const auto* first = convolver.outdata (channel);
             const auto* second = convolver.outdata (channel + 2);
             auto* mixed = block.getChannelPointer (channel);
             for (int i = 0; i < numSamples; ++i)
-                mixed[i] = ((first[i] * firstGain) * 0.5f + (second[i] * fade) * 0.5f) * reverbMakeupGain;
+                mixed[i] = ((first[i] * firstGain) * 0.5f + (second[i] * fade) * 0.5f) * makeUp;
         }
     }
 
 private:
+    static juce::AudioBuffer<float> prepared (int engine, double sampleRate)
+    {
+        const auto resource = impulseFile (engine);
+        return ImpulseResponse::prepare (resource.data, (size_t) resource.size, sampleRate);
+    }
+
     Convproc convolver;
-    const float fade;
-    const bool sharedInputs;
+    float fade = 0.0f;
 };
 
 template <typename Stage>
@@ -172,33 +129,60 @@ void runStage (benchmark::State& state, Stage& stage, double sampleRate, int blo
                     [&stage] (juce::AudioBuffer<float>& block) { stage.process (juce::dsp::AudioBlock<float> (block)); });
 }
 
-// Arguments: host rate, block size, head size of the JUCE engines, 1 to copy the block twice.
+// Arguments: host rate, block size.
 void BM_ReverbStage (benchmark::State& state)
 {
-    const auto sampleRate = (double) state.range (0);
-    const auto blockSize = (int) state.range (1);
-    const auto pair = defaultPresetPair (sampleRate);
-    JuceStage stage (pair, sampleRate, blockSize, (int) state.range (2), state.range (3) != 0);
-    runStage (state, stage, sampleRate, blockSize);
+    ShippedStage stage ((double) state.range (0), (int) state.range (1));
+    runStage (state, stage, (double) state.range (0), (int) state.range (1));
 }
 
-// Arguments: host rate, block size, 1 when both impulse responses share one transform per input.
 void BM_Zita (benchmark::State& state)
 {
-    const auto sampleRate = (double) state.range (0);
-    const auto blockSize = (int) state.range (1);
-    const auto pair = defaultPresetPair (sampleRate);
-    ZitaStage stage (pair, blockSize, state.range (2) != 0);
-    runStage (state, stage, sampleRate, blockSize);
+    ZitaStage stage ((double) state.range (0), (int) state.range (1));
+    runStage (state, stage, (double) state.range (0), (int) state.range (1));
 }
 
-float largestMagnitude (const juce::AudioBuffer<float>& buffer, int start, int length)
+// Wall time of every block over ten seconds of noise, after a second to fill the tails: mean,
+// 99th percentile and worst, in microseconds and as a share of the block's real-time budget.
+template <typename Stage>
+void measureBlocks (benchmark::State& state)
 {
-    auto largest = 0.0f;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        largest = std::max (largest, buffer.getMagnitude (channel, start, length));
-    return largest;
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    Stage stage (sampleRate, blockSize);
+    const auto noise = NoiseFeed::makeNoise ((int) sampleRate, 5);
+    const auto numBlocks = 11 * (int) sampleRate / blockSize;
+    const auto warmUpBlocks = (int) sampleRate / blockSize;
+
+    std::vector<double> micros;
+    micros.reserve ((size_t) numBlocks);
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (auto _ : state)
+    {
+        micros.clear();
+        for (int i = 0, position = 0; i < numBlocks; ++i, position = (position + blockSize) % (noise.getNumSamples() - blockSize))
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, noise, channel, position, blockSize);
+            const auto start = std::chrono::steady_clock::now();
+            stage.process (juce::dsp::AudioBlock<float> (block));
+            const auto elapsed = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+            if (i >= warmUpBlocks)
+                micros.push_back (elapsed);
+        }
+    }
+
+    std::sort (micros.begin(), micros.end());
+    const auto budget = 1.0e6 * blockSize / sampleRate;
+    const auto p99 = micros[(size_t) ((double) (micros.size() - 1) * 0.99)];
+    state.counters["meanUs"] = std::accumulate (micros.begin(), micros.end(), 0.0) / (double) micros.size();
+    state.counters["p99Us"] = p99;
+    state.counters["maxUs"] = micros.back();
+    state.counters["budgetUs"] = budget;
 }
+
+void BM_BlockTimes (benchmark::State& state) { measureBlocks<ShippedStage> (state); }
+void BM_ZitaBlockTimes (benchmark::State& state) { measureBlocks<ZitaStage> (state); }
 
 template <typename Stage>
 juce::AudioBuffer<float> render (Stage& stage, const juce::AudioBuffer<float>& input, int blockSize)
@@ -214,30 +198,29 @@ juce::AudioBuffer<float> render (Stage& stage, const juce::AudioBuffer<float>& i
 float relativeDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int delay)
 {
     const auto length = a.getNumSamples() - delay;
-    auto largest = 0.0f;
+    auto largest = 0.0f, peak = 0.0f;
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < length; ++i)
+        {
             largest = std::max (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i + delay)));
-    return largest / largestMagnitude (a, 0, length);
+            peak = std::max (peak, std::abs (a.getSample (channel, i)));
+        }
+    return largest / peak;
 }
 
-// Not a timing: proves that the convolvers compared compute the same thing. Reports zita's
-// delay against the zero-latency stage and the relative differences.
+// Not a timing: proves that the two sides compute the same thing. Reports zita's delay against
+// the zero-latency stage and the largest difference.
 void BM_Equivalence (benchmark::State& state)
 {
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
-    const auto pair = defaultPresetPair (sampleRate);
     const auto input = NoiseFeed::makeNoise ((int) sampleRate * 3, 7);
 
     for (auto _ : state)
     {
-        JuceStage processorStage (pair, sampleRate, blockSize, 512, true);
-        JuceStage oneScratch (pair, sampleRate, blockSize, 512, false);
-        JuceStage longHead (pair, sampleRate, blockSize, largestPartition, false);
-        ZitaStage zita (pair, blockSize, true);
-
-        const auto reference = render (processorStage, input, blockSize);
+        ShippedStage shipped (sampleRate, blockSize);
+        ZitaStage zita (sampleRate, blockSize);
+        const auto reference = render (shipped, input, blockSize);
         const auto zitaOutput = render (zita, input, blockSize);
 
         auto bestDelay = 0;
@@ -250,11 +233,8 @@ void BM_Equivalence (benchmark::State& state)
                 bestDelay = delay;
             }
         }
-
         state.counters["zitaDelay"] = bestDelay;
         state.counters["zitaDiff"] = bestDifference;
-        state.counters["oneScratchDiff"] = relativeDifference (reference, render (oneScratch, input, blockSize), 0);
-        state.counters["head8192Diff"] = relativeDifference (reference, render (longHead, input, blockSize), 0);
     }
 }
 
@@ -262,43 +242,15 @@ void stageArguments (benchmark::internal::Benchmark* benchmark)
 {
     for (const auto rate : { 44100, 48000 })
         for (const auto block : { 64, 256, 1024 })
-            benchmark->Args ({ rate, block, 512, 1 });
-
-    for (const auto block : { 64, 256, 1024 })
-    {
-        benchmark->Args ({ 48000, block, 512, 0 });
-        for (const auto head : { 1024, 2048, 4096, 8192 })
-            for (const auto copyTwice : { 1, 0 })
-                benchmark->Args ({ 48000, block, head, copyTwice });
-    }
-}
-
-void zitaArguments (benchmark::internal::Benchmark* benchmark)
-{
-    for (const auto rate : { 44100, 48000 })
-        for (const auto block : { 64, 256, 1024 })
-            benchmark->Args ({ rate, block, 1 });
-
-    for (const auto block : { 64, 256, 1024 })
-        benchmark->Args ({ 48000, block, 0 });
+            benchmark->Args ({ rate, block });
 }
 
 // Process CPU time: zita's partitions run on its own threads, and their time counts.
-BENCHMARK (BM_ReverbStage)
-    ->ArgNames ({ "rate", "block", "head", "copies" })
-    ->Apply (stageArguments)
-    ->MeasureProcessCPUTime()
-    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReverbStage)->ArgNames ({ "rate", "block" })->Apply (stageArguments)->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Zita)->ArgNames ({ "rate", "block" })->Apply (stageArguments)->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
 
-BENCHMARK (BM_Zita)
-    ->ArgNames ({ "rate", "block", "shared" })
-    ->Apply (zitaArguments)
-    ->MeasureProcessCPUTime()
-    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BlockTimes)->ArgNames ({ "rate", "block" })->Args ({ 48000, 64 })->Args ({ 48000, 256 })->Args ({ 48000, 1024 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ZitaBlockTimes)->ArgNames ({ "rate", "block" })->Args ({ 48000, 64 })->Iterations (1)->Unit (benchmark::kMillisecond);
 
-BENCHMARK (BM_Equivalence)
-    ->ArgNames ({ "rate", "block" })
-    ->Args ({ 48000, 256 })
-    ->Iterations (1)
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Equivalence)->ArgNames ({ "rate", "block" })->Args ({ 48000, 256 })->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace

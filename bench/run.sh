@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in their own Release folder and prints one markdown table: the chain's
 # multiple of real time per configuration, the reverb stage's cost against zita-convolver, the
-# heap one instance holds and its load time.
+# stage's time per block, the heap one instance holds, its load time and prepareToPlay's time.
 #
-#   bench/run.sh [-DMAROVINE_FFT=FFTW ...]
+#   bench/run.sh [-DSOME_CMAKE_OPTION=... ...]
 #
 # BUILD_DIR (default build-bench, under the repository) and REPETITIONS (default 5; the table
 # shows medians) adjust the run; BENCH_FILTER narrows it to matching benchmarks. The timed
@@ -43,8 +43,7 @@ run() {
 
 # Load time is what a host sees, so it runs unpinned like one; everything timed against real
 # time runs on one core.
-run "$build/bench-timed.json" "^BM_(Chain|ReverbStage|Zita|Equivalence)/.*(${filter})" "${pin[@]}"
-run "$build/bench-load.json" "^BM_Construct.*(${filter})"
+run "$build/bench-timed.json" "^BM_(Chain|ReverbStage|Zita|Equivalence|BlockTimes|ZitaBlockTimes)/.*(${filter})" "${pin[@]}"
+run "$build/bench-load.json" "^BM_(Construct|Prepare).*(${filter})"
 
-fft="$(sed -n 's/^MAROVINE_FFT:STRING=//p' "$build/CMakeCache.txt")"
-python3 "$repo/bench/table.py" --fft "${fft:-JUCE}" "$build/bench-timed.json" "$build/bench-load.json"
+python3 "$repo/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json"

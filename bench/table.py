@@ -7,18 +7,25 @@ import re
 import sys
 from pathlib import Path
 
-STAGE_TARGET = 1.5          # the reverb stage's CPU time over zita-convolver's, at most
-CHAIN_TARGET = 20.0         # x real time, Default Preset, 48 kHz / 256, one core
-CHAIN_DRIVE_TARGET = 10.0   # x real time with 4X oversampling and the drive on
+STAGE_TARGET = 0.6          # the reverb stage's CPU time over zita-convolver's, at most, every block
+BLOCK_P99_TARGET = 0.10     # 99th-percentile block time at block 64, share of the block's budget
+CHAIN_TARGET = 50.0         # x real time, Default Preset, 48 kHz / 256, one core
+CHAIN_DRIVE_TARGET = 20.0   # x real time with 4X oversampling and the drive at 100 %
+HEAP_AIM_MIB = 20.0         # heap one instance holds
 
 
-def load_medians(paths):
-    """Median aggregate of every benchmark, keyed by its name with its arguments as a dict."""
-    medians = {}
+def load(paths):
+    """Median aggregate (or single run) of every benchmark, keyed by its name and arguments, and
+    the FFT backend the run reported."""
+    medians, fft = {}, "?"
     for path in paths:
         # A run whose filter matched nothing leaves an empty file.
         text = Path(path).read_text() if Path(path).is_file() else ""
-        for entry in json.loads(text).get("benchmarks", []) if text.strip() else []:
+        if not text.strip():
+            continue
+        document = json.loads(text)
+        fft = document.get("context", {}).get("fft", fft)
+        for entry in document.get("benchmarks", []):
             if entry.get("aggregate_name", "median") != "median" or entry.get("error_occurred"):
                 continue
             name = entry["run_name"]
@@ -26,7 +33,7 @@ def load_medians(paths):
             arguments = dict(part.split(":", 1) for part in parts[1:]
                              if re.fullmatch(r"\w+:-?\d+", part) and not part.startswith("iterations:"))
             medians[(parts[0], tuple(sorted(arguments.items())))] = entry
-    return medians
+    return medians, fft
 
 
 def find(medians, benchmark, **arguments):
@@ -48,16 +55,15 @@ def verdict(ok):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--fft", default="JUCE")
     parser.add_argument("results", nargs="+")
     options = parser.parse_args()
-    medians = load_medians(options.results)
+    medians, fft = load(options.results)
     if not medians:
         sys.exit("table.py: no benchmark results")
 
     rows = []
     add = rows.append
-    add(f"| Marovine Verb benchmarks, FFT backend {options.fft} (medians) | 44.1 kHz | 48 kHz |")
+    add(f"| Marovine Verb benchmarks, FFT backend {fft} (medians) | 44.1 kHz | 48 kHz |")
     add("| --- | --- | --- |")
 
     for block in (64, 256, 1024):
@@ -74,57 +80,63 @@ def main():
             add(f"| Chain, Default Preset, block {block}, 4X, drive 100 % | – | {realtime(entry)} "
                 f"({entry['samplesPerSecond'] / 1e6:.2f} M samples/s) |")
 
+    ratios = {}
     for block in (64, 256, 1024):
         cells = []
         for rate in (44100, 48000):
-            stage = find(medians, "BM_ReverbStage", rate=rate, block=block, head=512, copies=1)
-            zita = find(medians, "BM_Zita", rate=rate, block=block, shared=1)
+            stage = find(medians, "BM_ReverbStage", rate=rate, block=block)
+            zita = find(medians, "BM_Zita", rate=rate, block=block)
             r = ratio(stage, zita)
+            ratios[(rate, block)] = r
             cells.append("–" if r is None else f"{r:.2f} ({realtime(stage)} vs {realtime(zita)})")
         add(f"| Reverb stage ÷ zita-convolver CPU, block {block} (stage x RT vs zita x RT) | {cells[0]} | {cells[1]} |")
 
-    for block in (64, 256, 1024):
-        zita = find(medians, "BM_Zita", rate=48000, block=block, shared=1)
-        for head in (512, 1024, 2048, 4096, 8192):
-            for copies, how in ((1, "two copies"), (0, "one scratch, no copy")):
-                if head == 512 and copies == 1:
-                    continue
-                stage = find(medians, "BM_ReverbStage", rate=48000, block=block, head=head, copies=copies)
-                r = ratio(stage, zita)
-                if r is not None:
-                    add(f"| Idea: head {head}, {how}, block {block}: stage ÷ zita | – | {r:.2f} ({realtime(stage)}) |")
-        unshared = ratio(find(medians, "BM_ReverbStage", rate=48000, block=block, head=512, copies=1),
-                         find(medians, "BM_Zita", rate=48000, block=block, shared=0))
-        if unshared is not None:
-            add(f"| Stage ÷ zita with one input transform per engine (as JUCE does), block {block} | – | {unshared:.2f} |")
+    for benchmark, who in (("BM_BlockTimes", "reverb stage"), ("BM_ZitaBlockTimes", "zita-convolver")):
+        for block in (64, 256, 1024):
+            entry = find(medians, benchmark, rate=48000, block=block)
+            if entry is not None:
+                add(f"| Audio-thread time per block, {who}, block {block}: mean / p99 / max "
+                    f"(budget {entry['budgetUs']:.0f} us) | – | {entry['meanUs']:.0f} / {entry['p99Us']:.0f} / "
+                    f"{entry['maxUs']:.0f} us (p99 {100 * entry['p99Us'] / entry['budgetUs']:.1f} % of budget) |")
 
     equivalence = find(medians, "BM_Equivalence", rate=48000, block=256)
     if equivalence is not None:
         add(f"| Same output? zita vs stage: delay {equivalence['zitaDelay']:.0f} samples, largest difference "
-            f"{equivalence['zitaDiff']:.1e} of peak; one scratch {equivalence['oneScratchDiff']:.1e}; "
-            f"head 8192 {equivalence['head8192Diff']:.1e} | – | 48 kHz / 256 |")
+            f"{equivalence['zitaDiff']:.1e} of peak | – | 48 kHz / 256 |")
 
     construct = find(medians, "BM_Construct")
     prepared = find(medians, "BM_ConstructAndPrepare")
     if construct is not None:
         add(f"| Construction alone (wall) | – | {construct['real_time']:.0f} ms |")
     if prepared is not None:
-        add(f"| Construction until all four engines run their impulse responses (wall, prepareToPlay 48 kHz / 256) "
+        add(f"| Construction until all four engines sound (wall, prepareToPlay 48 kHz / 256) "
             f"| – | {prepared['real_time']:.0f} ms |")
-        add(f"| Heap one instance holds with its four impulse responses loaded | – | {prepared['heapMiB']:.1f} MiB |")
+    cells = []
+    for rate in (44100, 48000, 96000):
+        entry = find(medians, "BM_Prepare", rate=rate)
+        cells.append("–" if entry is None else f"{entry['real_time']:.0f} ms")
+    add(f"| prepareToPlay alone (wall, block 256) at 44.1 / 48 / 96 kHz | – | {' / '.join(cells)} |")
 
-    stage = ratio(find(medians, "BM_ReverbStage", rate=48000, block=256, head=512, copies=1),
-                  find(medians, "BM_Zita", rate=48000, block=256, shared=1))
+    stage_ratios = [ratios.get((48000, block)) for block in (64, 256, 1024)]
+    if all(r is not None for r in stage_ratios):
+        add(f"| Target: reverb stage ≤ {STAGE_TARGET}x zita at 48 kHz, blocks 64 / 256 / 1024 | – | "
+            f"{' / '.join(f'{r:.2f}' for r in stage_ratios)} {verdict(max(stage_ratios) <= STAGE_TARGET)} |")
+    blocks = find(medians, "BM_BlockTimes", rate=48000, block=64)
+    if blocks is not None:
+        share = blocks["p99Us"] / blocks["budgetUs"]
+        add(f"| Target: p99 block time ≤ {100 * BLOCK_P99_TARGET:.0f} % of the budget at 48 kHz / 64 | – | "
+            f"{100 * share:.1f} %, max {blocks['maxUs']:.0f} us {verdict(share <= BLOCK_P99_TARGET)} |")
     chain = find(medians, "BM_Chain", rate=48000, block=256, os=0, drive=0)
     drive = find(medians, "BM_Chain", rate=48000, block=256, os=2, drive=100)
-    if stage is not None:
-        add(f"| Target: reverb stage ≤ {STAGE_TARGET}x zita at 48 kHz / 256 | – | {stage:.2f}x {verdict(stage <= STAGE_TARGET)} |")
     if chain is not None:
         add(f"| Target: chain ≥ {CHAIN_TARGET:.0f}x real time at 48 kHz / 256 | – | "
             f"{realtime(chain)} {verdict(chain['xRealtime'] >= CHAIN_TARGET)} |")
     if drive is not None:
-        add(f"| Target: chain ≥ {CHAIN_DRIVE_TARGET:.0f}x real time, 4X, drive on, 48 kHz / 256 | – | "
+        add(f"| Target: chain ≥ {CHAIN_DRIVE_TARGET:.0f}x real time, 4X, drive 100 %, 48 kHz / 256 | – | "
             f"{realtime(drive)} {verdict(drive['xRealtime'] >= CHAIN_DRIVE_TARGET)} |")
+    if prepared is not None:
+        add(f"| Aim: heap one instance holds ≤ {HEAP_AIM_MIB:.0f} MiB | – | "
+            f"{prepared['heapMiB']:.1f} MiB {verdict(prepared['heapMiB'] <= HEAP_AIM_MIB)} |")
 
     print("\n".join(rows))
 

@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr float reverbMakeupDb = 18.0f;
-constexpr double longestPreDelaySeconds = 0.1;
 
 std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const juce::Identifier& id)
 {
@@ -19,8 +17,6 @@ std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const j
 }
 
 bool isOn (const std::atomic<float>* parameter) { return parameter->load() >= 0.5f; }
-
-float gainFromDecibels (float decibels) { return juce::Decibels::decibelsToGain (decibels, -100.0f); }
 
 float rms (const juce::AudioBuffer<float>& buffer, int channel)
 {
@@ -65,26 +61,13 @@ double durationInSeconds (const EmbeddedResource& resource)
         formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (resource.data, (size_t) resource.size, false)));
     return reader != nullptr && reader->sampleRate > 0.0 ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
 }
-
-juce::dsp::Oversampling<float> makeOversampler (size_t numStages)
-{
-    return juce::dsp::Oversampling<float> (2, numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-}
-
-juce::dsp::Convolution makeEngine (juce::dsp::ConvolutionMessageQueue& queue)
-{
-    return juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { 512 }, queue);
-}
 } // namespace
 
 MarovineVerbAudioProcessor::MarovineVerbAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterState (*this, nullptr, "Properties", Parameters::createParameterLayout()),
-      oversamplers { makeOversampler (1), makeOversampler (2) },
-      convolutionEngines { makeEngine (convolutionQueue), makeEngine (convolutionQueue),
-                           makeEngine (convolutionQueue), makeEngine (convolutionQueue) }
+      parameterState (*this, nullptr, "Properties", Parameters::createParameterLayout())
 {
     presetManager = std::make_unique<PresetManager> (parameterState);
 
@@ -108,21 +91,15 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor()
 
     jumpRampsToParameters();
 
-    loadImpulseResonse (convolutionEngines[0], "1 - Small Room LR.wav");
-    loadImpulseResonse (convolutionEngines[1], "2 - Plate 01.aif");
-    loadImpulseResonse (convolutionEngines[2], "3 - Chorus Echo Sre 555 Spring.wav");
-    loadImpulseResonse (convolutionEngines[3], "4 - 480 hall st.wav");
-
-    highPassFilter.setType (juce::dsp::LinkwitzRileyFilterType::highpass);
-    lowPassFilter.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
-
-    for (auto& stage : driveStages)
-        stage = std::make_unique<DisotrtionEffect> (&driveSettings);
+    loadImpulseResonse (0, "1 - Small Room LR.wav");
+    loadImpulseResonse (1, "2 - Plate 01.aif");
+    loadImpulseResonse (2, "3 - Chorus Echo Sre 555 Spring.wav");
+    loadImpulseResonse (3, "4 - 480 hall st.wav");
 }
 
 MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor() = default;
 
-void MarovineVerbAudioProcessor::loadImpulseResonse (juce::dsp::Convolution& engine, juce::String name)
+void MarovineVerbAudioProcessor::loadImpulseResonse (int engine, juce::String name)
 {
     // Another instance may be reading or rewriting the same file right now: replace it whole.
     const auto resource = findResourceByFileName (name);
@@ -131,20 +108,14 @@ void MarovineVerbAudioProcessor::loadImpulseResonse (juce::dsp::Convolution& eng
         writeFileAtomically (file, resource.data, (size_t) resource.size);
 
     // The engine decodes the embedded bytes, never the file another instance may be rewriting.
-    if (resource)
-        engine.loadImpulseResponse (resource.data,
-                                    (size_t) resource.size,
-                                    juce::dsp::Convolution::Stereo::yes,
-                                    juce::dsp::Convolution::Trim::yes,
-                                    0,
-                                    juce::dsp::Convolution::Normalise::yes);
+    reverbStage.setImpulseResponse (engine, resource.data, (size_t) resource.size);
 
-    tailSeconds = std::max (tailSeconds, durationInSeconds (resource) + longestPreDelaySeconds);
+    tailSeconds = std::max (tailSeconds, durationInSeconds (resource) + PreDelayStage::longestPreDelaySeconds);
 }
 
 int MarovineVerbAudioProcessor::getImpulseResponseLength (int engine) const
 {
-    return convolutionEngines[(size_t) engine].getCurrentIRSize();
+    return reverbStage.getImpulseResponseLength (engine);
 }
 
 const juce::String MarovineVerbAudioProcessor::getName() const { return "Marovine Verb"; }
@@ -153,54 +124,17 @@ void MarovineVerbAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
 {
     const auto numChannels = (juce::uint32) getTotalNumOutputChannels();
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, numChannels };
-    preparedSampleRate = sampleRate;
     preparedBlockSize = samplesPerBlock;
 
-    dryWetMixer.prepare (spec);
-
-    driveGainSmoothed.reset (10);
-    driveGainSmoothed.setCurrentAndTargetValue (gainFromDecibels (driveGainDb));
-    outputGainSmoothed.reset (25);
-    outputGainSmoothed.setCurrentAndTargetValue (gainFromDecibels (outGain->load()));
-    timeSmoothed.reset (25);
-    timeSmoothed.setCurrentAndTargetValue (time->load());
-
-    for (auto& oversampler : oversamplers)
-    {
-        oversampler.numChannels = numChannels;
-        oversampler.initProcessing ((size_t) samplesPerBlock);
-    }
-
+    driveStage.prepare (spec, drive->load());
     highPassFilter.prepare (spec);
+    preDelayStage.prepare (spec, preDelay->load());
+    reverbStage.prepare (sampleRate, samplesPerBlock, (int) numChannels);
+    reverbStage.jumpTime (time->load());
     lowPassFilter.prepare (spec);
-    for (auto& engine : convolutionEngines)
-        engine.prepare (spec);
-
-    preDelayLine.prepare (spec);
-    preDelayLine.setMaximumDelayInSamples ((int) (sampleRate / 10.0));
-    preDelayLine.reset();
-
+    widthStage.prepare (spec, width->load());
+    outputStage.prepare (spec, outGain->load());
     rampsJumpPending = false;
-    preDelaySmoothed.reset ((int) std::floor (sampleRate * 0.00008));
-    preDelaySmoothed.setCurrentAndTargetValue (std::round (preDelay->load()));
-
-    driveStages[0]->prepare (spec);
-    for (size_t i = 0; i < oversamplers.size(); ++i)
-    {
-        const auto factor = oversamplers[i].getOversamplingFactor();
-        driveStages[i + 1]->prepare ({ sampleRate * (double) factor, (juce::uint32) (samplesPerBlock * (int) factor), numChannels });
-    }
-
-    // The make-up gains start where the parameters are, rather than fading in from silence.
-    driveMakeupGain.setGainDecibels (drive->load() * -2.0f);
-    widthMakeupGain.setGainDecibels (width->load() * -2.0f);
-    for (auto* gain : { &driveMakeupGain, &widthMakeupGain })
-    {
-        gain->setRampDurationSeconds (0.01);
-        gain->prepare (spec);
-    }
-
-    firstEngineOutput.setSize ((int) numChannels, samplesPerBlock);
 }
 
 void MarovineVerbAudioProcessor::releaseResources() {}
@@ -243,49 +177,33 @@ void MarovineVerbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 void MarovineVerbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 {
     juce::dsp::AudioBlock<float> block (buffer);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-    const auto sampleRate = preparedSampleRate;
-
     publishLevels (vuMeterState.inputLeft, vuMeterState.inputRight, buffer);
 
-    preDelaySmoothed.setTargetValue (std::round (preDelay->load()));
-    const auto delaySamples = preDelaySmoothed.getNextValue() * (float) sampleRate / 1000.0f;
-    preDelayLine.setDelay (juce::jlimit (0.0f, (float) preDelayLine.getMaximumDelayInSamples(), delaySamples));
-
-    // Just under Nyquist, so that low host rates never get an unstable filter.
-    const auto highestCutoff = (float) sampleRate * 0.49f;
-    highPassFilter.setCutoffFrequency (std::min (highpass->load(), highestCutoff));
-    lowPassFilter.setCutoffFrequency (std::min (lowpass->load(), highestCutoff));
+    // These follow their parameters whether or not their stages run.
+    preDelayStage.setTime (preDelay->load());
+    highPassFilter.setCutoff (highpass->load());
+    lowPassFilter.setCutoff (lowpass->load());
 
     // The dry path waits for the oversampler's latency whether or not the drive runs, so the blend
     // stays aligned when the drive is switched on.
-    oversamplingIndex = juce::jlimit (0, 2, (int) overSampling->load());
-    dryWetMixer.setWetLatency (oversamplingIndex == 0 ? 0.0f : oversamplers[(size_t) oversamplingIndex - 1].getLatencyInSamples());
-    dryWetMixer.pushDrySamples (block);
+    oversamplingIndex = juce::jlimit (0, OversampledDrive::numOversamplingChoices - 1, (int) overSampling->load());
+    outputStage.captureDry (block, driveStage.getLatencyInSamples (oversamplingIndex));
 
     if (isOn (driveOn))
-        runDrive (block);
-
+        driveStage.process (block, drive->load(), oversamplingIndex);
     if (isOn (highPassOn))
-        highPassFilter.process (context);
-
+        highPassFilter.process (block);
     if (isOn (preDelayOn))
-        preDelayLine.process (context);
-
+        preDelayStage.process (block);
     if (isOn (timeOn))
-        runReverb (block);
-
+        reverbStage.process (block, time->load());
     if (isOn (lowPassOn))
-        lowPassFilter.process (context);
-
+        lowPassFilter.process (block);
     if (isOn (widthOn) && buffer.getNumChannels() == 2)
-        runWidth (buffer);
+        widthStage.process (block, width->load());
 
-    outputGainSmoothed.setTargetValue (gainFromDecibels (outGain->load()));
-    buffer.applyGain (outputGainSmoothed.getNextValue());
-
-    dryWetMixer.setWetMixProportion (isOn (bypass) ? 0.0f : juce::jlimit (0.0f, 1.0f, blendAmount->load()));
-    dryWetMixer.mixWetSamples (block);
+    outputStage.applyGain (buffer, outGain->load());
+    outputStage.blend (block, isOn (bypass) ? 0.0f : juce::jlimit (0.0f, 1.0f, blendAmount->load()));
 
     // Finite input can still overflow somewhere inside (an absurdly loud signal): drop the block
     // and start the chain's memory afresh instead of carrying infinities for seconds.
@@ -298,111 +216,15 @@ void MarovineVerbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     publishLevels (vuMeterState.outputLeft, vuMeterState.outputRight, buffer);
 }
 
-void MarovineVerbAudioProcessor::runDrive (juce::dsp::AudioBlock<float> block)
-{
-    driveGainDb = drive->load() * 12.0f;
-    oversamplingIndex = juce::jlimit (0, 2, (int) overSampling->load());
-    driveGainSmoothed.setTargetValue (gainFromDecibels (driveGainDb));
-
-    if (oversamplingIndex == 0)
-    {
-        block.multiplyBy (driveGainSmoothed.getNextValue());
-        driveStages[0]->process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-    else
-    {
-        auto& oversampler = oversamplers[(size_t) oversamplingIndex - 1];
-        auto oversampled = oversampler.processSamplesUp (block);
-        oversampled.multiplyBy (driveGainSmoothed.getNextValue());
-        driveStages[(size_t) oversamplingIndex]->process (juce::dsp::ProcessContextReplacing<float> (oversampled));
-        oversampler.processSamplesDown (block);
-    }
-
-    driveMakeupGain.setGainDecibels (drive->load() * -2.0f);
-    driveMakeupGain.process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
-void MarovineVerbAudioProcessor::runReverb (juce::dsp::AudioBlock<float> block)
-{
-    timeSmoothed.setTargetValue (time->load());
-    const auto t = timeSmoothed.getNextValue();
-
-    // Time walks along the row room, plate, spring, hall, always crossfading two neighbours.
-    size_t first = 0;
-    auto f = t / 0.33f;
-    if (t >= 0.66f)
-    {
-        first = 2;
-        f = (t - 0.66f) / 0.34f;
-    }
-    else if (t >= 0.33f)
-    {
-        first = 1;
-        f = (t - 0.33f) / 0.33f;
-    }
-    const auto second = first + 1;
-
-    // The first engine writes beside the block, the second into it: one scratch buffer, no copies.
-    const auto numChannels = block.getNumChannels();
-    const auto numSamples = block.getNumSamples();
-    auto firstOutput = juce::dsp::AudioBlock<float> (firstEngineOutput).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
-    convolutionEngines[first].process (juce::dsp::ProcessContextNonReplacing<float> (block, firstOutput));
-    convolutionEngines[second].process (juce::dsp::ProcessContextReplacing<float> (block));
-
-    // An engine leaving the pair is cleared once, so it comes back without a stale tail.
-    engineResetDone[first] = engineResetDone[second] = false;
-    for (size_t engine = 0; engine < convolutionEngines.size(); ++engine)
-    {
-        if (engine != first && engine != second && ! engineResetDone[engine])
-        {
-            convolutionEngines[engine].reset();
-            engineResetDone[engine] = true;
-        }
-    }
-
-    const auto firstGain = 1.0f - f;
-    const auto makeup = gainFromDecibels (reverbMakeupDb);
-    for (size_t channel = 0; channel < numChannels; ++channel)
-    {
-        const auto* firstSamples = firstOutput.getChannelPointer (channel);
-        auto* mixed = block.getChannelPointer (channel);
-        for (size_t i = 0; i < numSamples; ++i)
-            mixed[i] = ((firstSamples[i] * firstGain) * 0.5f + (mixed[i] * f) * 0.5f) * makeup;
-    }
-}
-
-void MarovineVerbAudioProcessor::runWidth (juce::AudioBuffer<float>& buffer)
-{
-    const auto w = width->load();
-    const auto a = 4.5f * w;
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
-
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto mid = (left[i] + right[i]) * 0.5f;
-        const auto side = right[i] - left[i];
-        left[i] = (1.0f - a) * left[i] + a * (mid - side);
-        right[i] = (1.0f - a) * right[i] + a * (mid + side);
-    }
-
-    juce::dsp::AudioBlock<float> block (buffer);
-    widthMakeupGain.setGainDecibels (w * -2.0f);
-    widthMakeupGain.process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
 void MarovineVerbAudioProcessor::resetSignalHistory()
 {
-    for (auto& oversampler : oversamplers)
-        oversampler.reset();
-    for (auto& engine : convolutionEngines)
-        engine.reset();
+    driveStage.reset();
     highPassFilter.reset();
+    preDelayStage.reset();
+    reverbStage.reset();
     lowPassFilter.reset();
-    preDelayLine.reset();
-    dryWetMixer.reset();
-    driveMakeupGain.reset();
-    widthMakeupGain.reset();
+    widthStage.reset();
+    outputStage.reset();
 }
 
 double MarovineVerbAudioProcessor::getTailLengthSeconds() const { return tailSeconds; }
@@ -469,9 +291,9 @@ void MarovineVerbAudioProcessor::setStateInformation (const void* data, int size
 
 void MarovineVerbAudioProcessor::jumpRampsToParameters()
 {
-    outputGainSmoothed.setCurrentAndTargetValue (gainFromDecibels (outGain->load()));
-    timeSmoothed.setCurrentAndTargetValue (time->load());
-    preDelaySmoothed.setCurrentAndTargetValue (std::round (preDelay->load()));
+    outputStage.jumpGain (outGain->load());
+    reverbStage.jumpTime (time->load());
+    preDelayStage.jumpTo (preDelay->load());
 }
 
 bool MarovineVerbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

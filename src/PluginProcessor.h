@@ -1,14 +1,17 @@
 #pragma once
 
-#include "DriveStage.h"
 #include "PresetManager.h"
 #include "VUMeterState.h"
-#include "WaveShaper.h"
+#include "dsp/CutFilter.h"
+#include "dsp/OutputStage.h"
+#include "dsp/OversampledDrive.h"
+#include "dsp/PreDelayStage.h"
+#include "dsp/ReverbStage.h"
+#include "dsp/WidthStage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <memory>
 
 /** Marovine Verb's audio processor: one per insert. It owns everything that outlives the window:
@@ -50,11 +53,11 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     /** Writes the embedded impulse response of that file name into the user folder (for the user
-        to find) and queues it for the engine's background loader. */
-    void loadImpulseResonse (juce::dsp::Convolution& engine, juce::String name);
+        to find) and gives it to reverb engine 0..3, which decodes it in prepareToPlay. */
+    void loadImpulseResonse (int engine, juce::String name);
 
-    /** Length in samples of the impulse response that engine 0..3 runs; 1 until its file has been
-        decoded. prepareToPlay completes any load still pending. */
+    /** Length in samples of the impulse response that engine 0..3 runs at the prepared rate; 0
+        before the first prepareToPlay. */
     int getImpulseResponseLength (int engine) const;
 
     juce::AudioProcessorValueTreeState parameterState;
@@ -67,16 +70,10 @@ public:
     VUMeterState vuMeterState;
 
 private:
-    using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
     void processChunk (juce::AudioBuffer<float>& buffer);
-    void runDrive (juce::dsp::AudioBlock<float> block);
-    void runReverb (juce::dsp::AudioBlock<float> block);
-    void runWidth (juce::AudioBuffer<float>& buffer);
     void resetSignalHistory();
     void jumpRampsToParameters();
 
-    LinearRamp outputGainSmoothed;
 
     // Real (unnormalised) parameter values, read lock-free on the audio thread.
     std::atomic<float>* blendAmount = nullptr;
@@ -85,7 +82,6 @@ private:
     std::atomic<float>* width = nullptr;
     std::atomic<float>* drive = nullptr;
     std::atomic<float>* time = nullptr;
-    LinearRamp timeSmoothed;
     std::atomic<float>* preDelay = nullptr;
     std::atomic<float>* highpass = nullptr;
     std::atomic<float>* lowpass = nullptr;
@@ -98,26 +94,18 @@ private:
     int oversamplingIndex = 0;
     std::atomic<float>* overSampling = nullptr;
 
-    std::array<juce::dsp::Oversampling<float>, 2> oversamplers;
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
-    std::array<juce::dsp::Convolution, 4> convolutionEngines;
-    std::array<bool, 4> engineResetDone {};
-    juce::dsp::LinkwitzRileyFilter<float> highPassFilter, lowPassFilter;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine;
-    LinearRamp preDelaySmoothed;
-    float driveGainDb = 0.0f;
-    LinearRamp driveGainSmoothed;
-    DriveSettings driveSettings;
-    std::array<std::unique_ptr<DisotrtionEffect>, 3> driveStages;
-    juce::dsp::DryWetMixer<float> dryWetMixer { 10 };
-    juce::dsp::Gain<float> driveMakeupGain, widthMakeupGain;
+    // The chain's stages, in signal order.
+    OversampledDrive driveStage;
+    CutFilter highPassFilter { juce::dsp::LinkwitzRileyFilterType::highpass };
+    PreDelayStage preDelayStage;
+    ReverbStage reverbStage;
+    CutFilter lowPassFilter { juce::dsp::LinkwitzRileyFilterType::lowpass };
+    WidthStage widthStage;
+    OutputStage outputStage;
 
-    // The reverb stage's first engine output, sized in prepareToPlay.
-    juce::AudioBuffer<float> firstEngineOutput;
     // Set by a state restore on the message thread; the audio thread then moves its ramps straight
     // to the restored values before the next block, so the two threads never share a ramp.
     std::atomic<bool> rampsJumpPending { false };
-    double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;
     double tailSeconds = 0.0;
 

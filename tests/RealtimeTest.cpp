@@ -19,6 +19,45 @@ void moveEveryParameter (ProcessorHarness& harness, juce::Random& random)
     state.getParameter ("Bypass")->setValueNotifyingHost (random.nextInt (10) == 0 ? 1.0f : 0.0f);
 }
 
+struct Violations
+{
+    std::size_t heapCalls = 0, lockCalls = 0, allocations = 0;
+};
+
+// Runs blocks on noise under the guards; beforeBlock (block) moves parameters and returns the
+// block's size.
+template <typename BeforeBlock>
+Violations runGuarded (ProcessorHarness& harness, int numBlocks, int maximumBlock, juce::Random& random, BeforeBlock&& beforeBlock)
+{
+    auto audio = makeNoise (2, maximumBlock, 0.5f, numBlocks);
+    juce::MidiBuffer midi;
+    Violations violations;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        const auto size = beforeBlock (block);
+        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, 0, size);
+
+        ScopedAllocationCounter allocationCounter;
+        ScopedRealtimeGuard guard;
+        harness.processor.processBlock (view, midi);
+        violations.heapCalls += guard.getNumHeapCalls();
+        violations.lockCalls += guard.getNumLockCalls();
+        violations.allocations += allocationCounter.getNumAllocations();
+
+        // Keep the signal alive and bounded for the next block.
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < maximumBlock; ++i)
+                audio.setSample (channel, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    }
+    return violations;
+}
+
+void expectNone (const Violations& violations)
+{
+    EXPECT_EQ (violations.heapCalls, 0u);
+    EXPECT_EQ (violations.allocations, 0u);
+    EXPECT_EQ (violations.lockCalls, 0u);
+}
 } // namespace
 
 // The audio thread may not touch the heap or take a lock: run thousands of blocks of every size
@@ -35,32 +74,36 @@ TEST (RealtimeTest, ProcessBlockNeverAllocatesNorLocks)
         harness.set ("OverSampling", (float) overSampling);
         harness.prepare (48000.0, maximumBlock);
 
-        auto audio = makeNoise (2, maximumBlock, 0.5f, overSampling);
-        juce::MidiBuffer midi;
-
-        std::size_t heapCalls = 0, lockCalls = 0, allocations = 0;
-        for (int block = 0; block < 1500; ++block)
+        expectNone (runGuarded (harness, 1500, maximumBlock, random, [&] (int block)
         {
             moveEveryParameter (harness, random);
-            const auto size = block < 4 ? std::array<int, 4> { 1, 2, 4095, 4096 }[(size_t) block] : 1 + random.nextInt (maximumBlock);
-            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, 0, size);
+            return block < 4 ? std::array<int, 4> { 1, 2, 4095, 4096 }[(size_t) block] : 1 + random.nextInt (maximumBlock);
+        }));
+    }
+}
 
-            ScopedAllocationCounter allocationCounter;
-            ScopedRealtimeGuard guard;
-            harness.processor.processBlock (view, midi);
-            heapCalls += guard.getNumHeapCalls();
-            lockCalls += guard.getNumLockCalls();
-            allocations += allocationCounter.getNumAllocations();
+// Time swept back and forth moves the reverb through every pair of engines, each entering and
+// leaving, while the host changes its call size at every block.
+TEST (RealtimeTest, TimeSweepsSwitchingEnginesNeverAllocateNorLock)
+{
+    const struct { int preparedBlock, largestCall; } cases[] = { { 64, 64 }, { 256, 1024 }, { 1024, 4096 } };
+    juce::Random random (77);
 
-            // Keep the signal alive and bounded for the next block.
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < maximumBlock; ++i)
-                    audio.setSample (channel, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-        }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("prepared for " + std::to_string (c.preparedBlock) + ", calls up to " + std::to_string (c.largestCall));
+        ProcessorHarness harness;
+        harness.switchEveryStageOff();
+        harness.set ("TimeOn", 1.0f);
+        harness.prepare (48000.0, c.preparedBlock);
 
-        EXPECT_EQ (heapCalls, 0u);
-        EXPECT_EQ (allocations, 0u);
-        EXPECT_EQ (lockCalls, 0u);
+        constexpr int sweepBlocks = 120;
+        expectNone (runGuarded (harness, 4 * sweepBlocks, c.largestCall, random, [&] (int block)
+        {
+            const auto phase = (float) (block % (2 * sweepBlocks)) / (float) sweepBlocks;
+            harness.set ("Time", phase <= 1.0f ? phase : 2.0f - phase);
+            return 1 + random.nextInt (c.largestCall);
+        }));
     }
 }
 

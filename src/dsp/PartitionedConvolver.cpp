@@ -1,0 +1,361 @@
+#include "PartitionedConvolver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The tick follows the host's block, within bounds: smaller ticks cost more transforms per sample,
+// larger ones a larger head transform at every call, which only pays off for large host blocks.
+constexpr int smallestTick = 64;
+constexpr int largestTick = 1024;
+// Larger partitions barely lower the mean cost but raise the worst tick at small host blocks.
+constexpr int largestPartition = 8192;
+constexpr int binAlignment = 16; // floats per 64 bytes
+
+int roundUp (int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
+int divideRoundingUp (int value, int divisor) { return (value + divisor - 1) / divisor; }
+int orderOf (int powerOfTwo) { return juce::roundToInt (std::log2 (powerOfTwo)); }
+
+// acc += a * b over split spectra; the loops run over padding that is zero everywhere.
+void multiplyAdd (float* __restrict accReal, float* __restrict accImag, const float* __restrict aReal, const float* __restrict aImag,
+                  const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        accReal[i] += aReal[i] * bReal[i] - aImag[i] * bImag[i];
+        accImag[i] += aReal[i] * bImag[i] + aImag[i] * bReal[i];
+    }
+}
+} // namespace
+
+void PartitionedConvolver::Spectra::allocate (int numBins, int count)
+{
+    stride = roundUp (numBins, binAlignment);
+    data.assign ((size_t) (2 * stride * count), 0.0f);
+}
+
+void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>& newResponses, int numChannels, int maximumBlockSize)
+{
+    jassert (numChannels >= 1 && numChannels <= maxChannels);
+    numInputChannels = numChannels;
+    tick = juce::jlimit (smallestTick, largestTick, juce::nextPowerOfTwo (std::max (1, maximumBlockSize)));
+
+    auto longest = 1;
+    for (const auto& response : newResponses)
+        longest = std::max (longest, response.getNumSamples());
+    planLevels (longest);
+
+    auto farthestAhead = 0;
+    for (auto& level : levels)
+    {
+        level.fft.emplace (orderOf (2 * level.size));
+        for (int channel = 0; channel < numInputChannels; ++channel)
+            level.history[(size_t) channel].allocate (level.size + 1, level.numPartitions);
+        farthestAhead = std::max (farthestAhead, level.offset + tick);
+    }
+
+    const auto largest = levels.back().size;
+    inputMask = juce::nextPowerOfTwo (largest + tick) - 1;
+    pendingMask = juce::nextPowerOfTwo (std::max (farthestAhead, 2 * tick)) - 1;
+    for (int channel = 0; channel < numInputChannels; ++channel)
+        inputHistory[(size_t) channel].assign ((size_t) inputMask + 1, 0.0f);
+    timeScratch.assign ((size_t) (2 * largest), 0.0f);
+    transformScratch.assign ((size_t) (2 * largest), 0.0f);
+    spectrumScratch.allocate (tick + 1, 1);
+
+    responses.resize (newResponses.size());
+    for (size_t i = 0; i < responses.size(); ++i)
+        prepareResponse (responses[i], newResponses[i]);
+
+    reset();
+}
+
+// Head partitions of one tick, then partitions of twice the tick, then four times larger each,
+// up to the largest. Each level starts where the previous one ends, which must be late enough
+// for a level's output to be due only after a whole partition of ticks has run its slices:
+// offset >= 2 * size - tick.
+void PartitionedConvolver::planLevels (int longestResponse)
+{
+    levels.clear();
+    auto size = tick;
+    auto offset = 0;
+    while (offset < longestResponse || levels.empty())
+    {
+        const auto next = std::min (largestPartition, size == tick ? 2 * tick : 4 * size);
+        auto count = divideRoundingUp (longestResponse - offset, size);
+        if (size < largestPartition)
+            count = std::min (count, divideRoundingUp (2 * next - tick - offset, size));
+
+        auto& level = levels.emplace_back();
+        level.size = size;
+        level.period = size / tick;
+        level.offset = offset;
+        level.numPartitions = std::max (1, count);
+        offset += level.numPartitions * size;
+        size = next;
+    }
+}
+
+std::vector<PartitionedConvolver::Partitioning> PartitionedConvolver::getPartitioning() const
+{
+    std::vector<Partitioning> result;
+    for (const auto& level : levels)
+        result.push_back ({ level.size, level.offset, level.numPartitions });
+    return result;
+}
+
+void PartitionedConvolver::prepareResponse (Response& response, const juce::AudioBuffer<float>& samples)
+{
+    response.length = samples.getNumSamples();
+    response.numChannels = juce::jlimit (1, maxChannels, samples.getNumChannels());
+    response.levels.resize (levels.size());
+
+    for (size_t index = 0; index < levels.size(); ++index)
+    {
+        auto& level = levels[index];
+        auto& own = response.levels[index];
+        const auto fftSize = 2 * level.size;
+        // The inverse transform is unscaled, so the response carries the 1 / size.
+        const auto scale = 1.0f / (float) fftSize;
+
+        own.numPartitions = juce::jlimit (0, level.numPartitions, divideRoundingUp (response.length - level.offset, level.size));
+        if (index == 0)
+            own.numPartitions = std::max (1, own.numPartitions);
+
+        for (int channel = 0; channel < numInputChannels; ++channel)
+        {
+            own.sum[(size_t) channel].allocate (level.size + 1, 1);
+            own.entry[(size_t) channel].allocate (level.size + 1, 1);
+        }
+
+        for (int channel = 0; channel < response.numChannels; ++channel)
+        {
+            auto& partitions = own.partitions[(size_t) channel];
+            partitions.allocate (level.size + 1, own.numPartitions);
+            for (int partition = 0; partition < own.numPartitions; ++partition)
+            {
+                const auto start = level.offset + partition * level.size;
+                const auto length = std::clamp (response.length - start, 0, level.size);
+                std::fill (timeScratch.begin(), timeScratch.begin() + fftSize, 0.0f);
+                if (length > 0)
+                    juce::FloatVectorOperations::copyWithMultiply (timeScratch.data(), samples.getReadPointer (channel, start), scale, length);
+                level.fft->forward (timeScratch.data(), partitions.real (partition), partitions.imag (partition));
+            }
+        }
+    }
+
+    for (int channel = 0; channel < numInputChannels; ++channel)
+        response.pending[(size_t) channel].assign ((size_t) pendingMask + 1, 0.0f);
+}
+
+void PartitionedConvolver::reset() noexcept
+{
+    samplesProcessed = 0;
+    for (auto& samples : inputHistory)
+        std::fill (samples.begin(), samples.end(), 0.0f);
+    for (auto& level : levels)
+        for (auto& spectra : level.history)
+            spectra.clear();
+    for (auto& response : responses)
+        response.active = false;
+}
+
+void PartitionedConvolver::enter (Response& response) noexcept
+{
+    response.active = true;
+    response.entrySample = samplesProcessed;
+    for (size_t index = 0; index < levels.size(); ++index)
+    {
+        auto& own = response.levels[index];
+        own.entryBlock = samplesProcessed / levels[index].size;
+        own.entryMasked = samplesProcessed % levels[index].size != 0;
+        for (auto& sum : own.sum)
+            sum.clear();
+    }
+    for (auto& pending : response.pending)
+        std::fill (pending.begin(), pending.end(), 0.0f);
+}
+
+void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept
+{
+    jassert ((int) input.getNumChannels() == numInputChannels);
+
+    for (size_t index = 0; index < responses.size(); ++index)
+    {
+        const auto named = std::any_of (outputs.begin(), outputs.end(), [index] (const Output& output) { return output.response == (int) index; });
+        if (named && ! responses[index].active)
+            enter (responses[index]);
+        responses[index].active = named;
+    }
+
+    const auto numSamples = (int) input.getNumSamples();
+    for (int done = 0; done < numSamples;)
+    {
+        const auto position = (int) (samplesProcessed % tick);
+        if (position == 0)
+            runLevelSlices (samplesProcessed / tick);
+
+        const auto length = std::min (tick - position, numSamples - done);
+        for (int channel = 0; channel < numInputChannels; ++channel)
+        {
+            const auto* samples = input.getChannelPointer ((size_t) channel) + done;
+            auto& history = inputHistory[(size_t) channel];
+            for (int i = 0; i < length; ++i)
+                history[(size_t) ((samplesProcessed + i) & inputMask)] = samples[i];
+        }
+
+        runHead (position, length, outputs, (size_t) done);
+        samplesProcessed += length;
+        done += length;
+    }
+}
+
+// The input from start, length samples long and zero-padded to the level's transform, with
+// everything before heardFrom silenced.
+void PartitionedConvolver::transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept
+{
+    const auto& history = inputHistory[(size_t) channel];
+    const auto silent = (int) std::clamp<std::int64_t> (heardFrom - start, 0, length);
+    std::fill (timeScratch.begin(), timeScratch.begin() + silent, 0.0f);
+    for (int i = silent; i < length; ++i)
+        timeScratch[(size_t) i] = history[(size_t) ((start + i) & inputMask)];
+    std::fill (timeScratch.begin() + length, timeScratch.begin() + 2 * level.size, 0.0f);
+    level.fft->forward (timeScratch.data(), real, imag);
+}
+
+// sum += partition * spectrum of the input block, where the response hears that block.
+void PartitionedConvolver::accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, Spectra& sum) noexcept
+{
+    auto& own = response.levels[level];
+    if (block < 0 || block < own.entryBlock)
+        return;
+
+    const auto fromEntry = block == own.entryBlock && own.entryMasked;
+    auto& input = fromEntry ? own.entry[(size_t) channel] : levels[level].history[(size_t) channel];
+    const auto slot = fromEntry ? 0 : (int) (block % levels[level].numPartitions);
+    auto& partitions = own.partitions[(size_t) std::min (channel, response.numChannels - 1)];
+    multiplyAdd (sum.real (0), sum.imag (0), partitions.real (partition), partitions.imag (partition),
+                 input.real (slot), input.imag (slot), sum.stride);
+}
+
+// Every level but the head works on the partition of input completed period ticks ago: its
+// transform in the first tick, its multiply-adds spread over the period, its inverse transforms in
+// the last tick, in time for the level's offset.
+void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
+{
+    for (size_t index = 1; index < levels.size(); ++index)
+    {
+        auto& level = levels[index];
+        const auto phase = (int) (tickIndex % level.period);
+        const auto block = tickIndex / level.period - 1;
+        if (block < 0)
+            continue;
+
+        const auto blockStart = block * level.size;
+        if (phase == 0)
+        {
+            const auto slot = (int) (block % level.numPartitions);
+            for (int channel = 0; channel < numInputChannels; ++channel)
+                transformInput (level, channel, blockStart, level.size, blockStart,
+                                level.history[(size_t) channel].real (slot), level.history[(size_t) channel].imag (slot));
+        }
+
+        const auto firstPartition = divideRoundingUp (phase * level.numPartitions, level.period);
+        const auto endPartition = divideRoundingUp ((phase + 1) * level.numPartitions, level.period);
+
+        for (auto& response : responses)
+        {
+            auto& own = response.levels[index];
+            if (! response.active || own.numPartitions == 0)
+                continue;
+
+            for (int channel = 0; channel < numInputChannels; ++channel)
+            {
+                auto& sum = own.sum[(size_t) channel];
+                if (phase == 0)
+                {
+                    sum.clear();
+                    if (own.entryMasked && own.entryBlock == block)
+                        transformInput (level, channel, blockStart, level.size, response.entrySample,
+                                        own.entry[(size_t) channel].real (0), own.entry[(size_t) channel].imag (0));
+                }
+
+                for (int partition = firstPartition; partition < std::min (endPartition, own.numPartitions); ++partition)
+                    accumulate (index, response, channel, partition, block - partition, sum);
+
+                if (phase == level.period - 1)
+                {
+                    level.fft->inverse (sum.real (0), sum.imag (0), transformScratch.data());
+                    auto& pending = response.pending[(size_t) channel];
+                    const auto outputStart = blockStart + level.offset;
+                    for (int i = 0; i < 2 * level.size; ++i)
+                        pending[(size_t) ((outputStart + i) & pendingMask)] += transformScratch[(size_t) i];
+                }
+            }
+        }
+    }
+}
+
+// The head: the tick so far, transformed at every call, times the first partition, plus the older
+// head partitions' contribution gathered once per tick.
+void PartitionedConvolver::runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept
+{
+    auto& head = levels.front();
+    const auto tickIndex = samplesProcessed / tick;
+    const auto tickStart = tickIndex * tick;
+    const auto slot = (int) (tickIndex % head.numPartitions);
+    const auto tickComplete = position + numSamples == tick;
+
+    for (int channel = 0; channel < numInputChannels; ++channel)
+        transformInput (head, channel, tickStart, position + numSamples, tickStart,
+                        head.history[(size_t) channel].real (slot), head.history[(size_t) channel].imag (slot));
+
+    for (const auto& output : outputs)
+    {
+        auto& response = responses[(size_t) output.response];
+        auto& own = response.levels.front();
+        const auto masked = own.entryMasked && own.entryBlock == tickIndex;
+
+        for (int channel = 0; channel < numInputChannels; ++channel)
+        {
+            auto& sum = own.sum[(size_t) channel];
+            if (position == 0)
+            {
+                sum.clear();
+                for (int partition = 1; partition < own.numPartitions; ++partition)
+                    accumulate (0, response, channel, partition, tickIndex - partition, sum);
+            }
+
+            auto& current = masked ? own.entry[(size_t) channel] : head.history[(size_t) channel];
+            const auto currentSlot = masked ? 0 : slot;
+            if (masked)
+                transformInput (head, channel, tickStart, position + numSamples, response.entrySample, current.real (0), current.imag (0));
+
+            // The older partitions' sum serves every call of the tick; the last call may use it up.
+            auto& partitions = own.partitions[(size_t) std::min (channel, response.numChannels - 1)];
+            auto& total = tickComplete ? sum : spectrumScratch;
+            if (! tickComplete)
+            {
+                std::copy_n (sum.real (0), sum.stride, spectrumScratch.real (0));
+                std::copy_n (sum.imag (0), sum.stride, spectrumScratch.imag (0));
+            }
+            multiplyAdd (total.real (0), total.imag (0), partitions.real (0), partitions.imag (0),
+                         current.real (currentSlot), current.imag (currentSlot), sum.stride);
+            head.fft->inverse (total.real (0), total.imag (0), transformScratch.data());
+
+            auto& pending = response.pending[(size_t) channel];
+            auto* destination = output.block.getChannelPointer ((size_t) channel) + outputOffset;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto& waiting = pending[(size_t) ((samplesProcessed + i) & pendingMask)];
+                destination[i] = transformScratch[(size_t) (position + i)] + waiting;
+                waiting = 0.0f;
+            }
+
+            if (tickComplete)
+                for (int i = 0; i < tick; ++i)
+                    pending[(size_t) ((tickStart + tick + i) & pendingMask)] += transformScratch[(size_t) (tick + i)];
+        }
+    }
+}

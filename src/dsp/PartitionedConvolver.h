@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Fft.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+/** Zero-latency convolution of one or two input channels with several impulse responses at once,
+    non-uniformly partitioned. A head of tick-sized partitions is transformed at every call over the
+    part of the tick that has arrived, so any call size is answered without delay; larger partitions
+    follow, each level's work cut into slices spread evenly over the ticks before its output is
+    due, so that every tick costs about the same. One input transform per channel and level serves
+    every response; only the responses named in a call are computed. A response that was idle
+    hears no input from before the call that names it again: it restarts from silence.
+
+    Thread: prepare and reset on any thread but the audio thread, never while process runs;
+    process on the audio thread, where it allocates nothing, locks nothing and waits on nothing. */
+class PartitionedConvolver
+{
+public:
+    static constexpr int maxChannels = 2;
+
+    struct Output
+    {
+        int response;
+        juce::dsp::AudioBlock<float> block;
+    };
+
+    /** Computes the partition spectra and allocates everything process needs. Each response has
+        one or two channels (a mono one serves both inputs); maximumBlockSize chooses the tick. */
+    void prepare (const std::vector<juce::AudioBuffer<float>>& responses, int numChannels, int maximumBlockSize);
+
+    /** Silence: forgets all input, every response idle. */
+    void reset() noexcept;
+
+    /** Convolves the input (any length, as many channels as prepared) with each named response
+        into its output block (same size as the input); responses not named go idle. */
+    void process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept;
+
+    /** How the responses are cut: partitions of size samples, count of them from offset on. */
+    struct Partitioning
+    {
+        int size, offset, count;
+    };
+    std::vector<Partitioning> getPartitioning() const;
+
+    int getTickSize() const noexcept { return tick; }
+    int getNumResponses() const noexcept { return (int) responses.size(); }
+    int getResponseLength (int response) const noexcept { return responses[(size_t) response].length; }
+
+private:
+    /** A run of split spectra of one size, each its real parts then its imaginary parts. */
+    struct Spectra
+    {
+        void allocate (int numBins, int count);
+        float* real (int index) noexcept { return data.data() + (size_t) (2 * stride * index); }
+        float* imag (int index) noexcept { return real (index) + stride; }
+        void clear() noexcept { std::fill (data.begin(), data.end(), 0.0f); }
+
+        int stride = 0;
+        AlignedFloats data;
+    };
+
+    /** Partitions of one size covering a span of every response; level 0 is the head. */
+    struct Level
+    {
+        int size = 0;   // partition length
+        int period = 0; // ticks per partition
+        int offset = 0; // first response sample the level covers
+        int numPartitions = 0;
+        std::optional<RealFft> fft;
+        std::array<Spectra, maxChannels> history; // input spectra, one slot per partition
+    };
+
+    struct ResponseLevel
+    {
+        int numPartitions = 0;
+        std::array<Spectra, maxChannels> partitions;
+        std::array<Spectra, maxChannels> sum;   // the level's output spectrum being built
+        std::array<Spectra, maxChannels> entry; // the entry block without its input from before the entry
+        std::int64_t entryBlock = 0;
+        bool entryMasked = false;
+    };
+
+    struct Response
+    {
+        int length = 0;
+        int numChannels = 0;
+        bool active = false;
+        std::int64_t entrySample = 0;
+        std::vector<ResponseLevel> levels;
+        std::array<AlignedFloats, maxChannels> pending; // output ring: what the levels have already computed
+    };
+
+    void planLevels (int longestResponse);
+    void prepareResponse (Response& response, const juce::AudioBuffer<float>& samples);
+    void enter (Response& response) noexcept;
+    void runLevelSlices (std::int64_t tickIndex) noexcept;
+    void runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept;
+    void transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept;
+    void accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, Spectra& sum) noexcept;
+
+    int tick = 0;
+    int numInputChannels = 0;
+    std::vector<Level> levels;
+    std::vector<Response> responses;
+    std::array<AlignedFloats, maxChannels> inputHistory;
+    AlignedFloats timeScratch, transformScratch;
+    Spectra spectrumScratch;
+    int inputMask = 0, pendingMask = 0;
+    std::int64_t samplesProcessed = 0;
+};

@@ -1,0 +1,76 @@
+#include "ReverbStage.h"
+
+#include "ImpulseResponse.h"
+
+void ReverbStage::setImpulseResponse (int engine, const void* fileData, size_t fileSize)
+{
+    files[(size_t) engine] = { fileData, fileSize };
+}
+
+void ReverbStage::prepare (double sampleRate, int maximumBlockSize, int numChannels)
+{
+    std::vector<juce::AudioBuffer<float>> responses;
+    for (const auto& file : files)
+    {
+        auto response = file.data != nullptr ? ImpulseResponse::prepare (file.data, file.size, sampleRate) : juce::AudioBuffer<float> {};
+        // An engine without a response of its own passes the signal through, as an empty
+        // convolution engine does.
+        if (response.getNumSamples() == 0)
+        {
+            response.setSize (1, 1);
+            response.setSample (0, 0, 1.0f);
+        }
+        responses.push_back (std::move (response));
+    }
+
+    engines.prepare (responses, numChannels, maximumBlockSize);
+    firstEngineOutput.setSize (numChannels, maximumBlockSize);
+    timeSmoothed.reset (timeRampBlocks);
+}
+
+void ReverbStage::jumpTime (float time) noexcept { timeSmoothed.setCurrentAndTargetValue (time); }
+
+void ReverbStage::process (juce::dsp::AudioBlock<float> block, float time) noexcept
+{
+    timeSmoothed.setTargetValue (time);
+    const auto t = timeSmoothed.getNextValue();
+
+    const auto [lowEdge, highEdge] = timeBandEdges;
+    auto first = 0;
+    auto f = t / lowEdge;
+    if (t >= highEdge)
+    {
+        first = 2;
+        f = (t - highEdge) / (1.0f - highEdge);
+    }
+    else if (t >= lowEdge)
+    {
+        first = 1;
+        f = (t - lowEdge) / (highEdge - lowEdge);
+    }
+
+    // The first engine writes beside the block, the second into it: the input is read per tick
+    // before either writes that tick.
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+    const auto firstOutput = juce::dsp::AudioBlock<float> (firstEngineOutput).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+    const std::array<PartitionedConvolver::Output, 2> outputs { { { first, firstOutput }, { first + 1, block } } };
+    engines.process (block, outputs);
+
+    const auto firstGain = 1.0f - f;
+    const auto makeUp = juce::Decibels::decibelsToGain (reverbMakeUpGainDb);
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* firstSamples = firstOutput.getChannelPointer (channel);
+        auto* mixed = block.getChannelPointer (channel);
+        for (size_t i = 0; i < numSamples; ++i)
+            mixed[i] = ((firstSamples[i] * firstGain) * 0.5f + (mixed[i] * f) * 0.5f) * makeUp;
+    }
+}
+
+void ReverbStage::reset() noexcept { engines.reset(); }
+
+int ReverbStage::getImpulseResponseLength (int engine) const noexcept
+{
+    return engine < engines.getNumResponses() ? engines.getResponseLength (engine) : 0;
+}

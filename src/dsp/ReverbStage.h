@@ -1,0 +1,51 @@
+#pragma once
+
+#include "PartitionedConvolver.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+/** The reverb: the block convolved with two neighbouring impulse responses of the row small room,
+    plate, spring, hall, crossfaded by Time, and raised by a fixed make-up gain. The block leaves
+    fully wet; the blend adds the dry share later. While the stage is not run, its engines keep
+    their history; an engine that re-enters the pair restarts from silence.
+
+    Thread: setImpulseResponse on the message thread before prepare; prepare and jumpTime where the
+    host prepares or restores the processor (never while process runs); process and reset on the
+    audio thread, where they allocate nothing and take no lock. */
+class ReverbStage
+{
+public:
+    static constexpr int numEngines = 4;
+    static constexpr float reverbMakeUpGainDb = 18.0f;
+    // Time below the first edge crossfades engines 1 and 2, below the second 2 and 3, above it 3 and 4.
+    static constexpr std::array<float, 2> timeBandEdges { 0.33f, 0.66f };
+    static constexpr int timeRampBlocks = 25;
+
+    /** The embedded file engine 0..3 runs; its bytes must outlive the stage. */
+    void setImpulseResponse (int engine, const void* fileData, size_t fileSize);
+
+    /** Decodes the four files for this rate and partitions them: the engines sound as soon as
+        this returns. */
+    void prepare (double sampleRate, int maximumBlockSize, int numChannels);
+
+    void jumpTime (float time) noexcept;
+    void process (juce::dsp::AudioBlock<float> block, float time) noexcept;
+    void reset() noexcept;
+
+    /** Samples in the impulse response engine 0..3 runs at the prepared rate; 0 before prepare. */
+    int getImpulseResponseLength (int engine) const noexcept;
+
+private:
+    struct File
+    {
+        const void* data = nullptr;
+        size_t size = 0;
+    };
+
+    std::array<File, numEngines> files {};
+    PartitionedConvolver engines;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> timeSmoothed;
+    juce::AudioBuffer<float> firstEngineOutput;
+};

@@ -1,0 +1,238 @@
+#include "dsp/PartitionedConvolver.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using Signal = std::vector<std::vector<float>>; // channels of samples
+
+Signal randomResponse (int channels, int length, juce::int64 seed)
+{
+    juce::Random random (seed);
+    Signal response ((size_t) channels, std::vector<float> ((size_t) length));
+    for (auto& channel : response)
+        for (size_t i = 0; i < channel.size(); ++i)
+            channel[i] = (2.0f * random.nextFloat() - 1.0f) * std::exp (-3.0f * (float) i / (float) length);
+    return response;
+}
+
+// Dense at first, then sparse, so that every level of partitions sees signal while the direct
+// convolution below stays quick.
+Signal randomInput (int channels, int length, juce::int64 seed)
+{
+    juce::Random random (seed);
+    Signal input ((size_t) channels, std::vector<float> ((size_t) length, 0.0f));
+    for (auto& channel : input)
+        for (size_t i = 0; i < channel.size(); ++i)
+            if (i < 300 || random.nextInt (40) == 0)
+                channel[i] = 2.0f * random.nextFloat() - 1.0f;
+    return input;
+}
+
+juce::AudioBuffer<float> toBuffer (const Signal& signal)
+{
+    juce::AudioBuffer<float> buffer ((int) signal.size(), (int) signal[0].size());
+    for (size_t channel = 0; channel < signal.size(); ++channel)
+        buffer.copyFrom ((int) channel, 0, signal[channel].data(), (int) signal[channel].size());
+    return buffer;
+}
+
+// Double-precision direct convolution of the input heard from `from` on, written over [from, to).
+void convolveDirect (const std::vector<float>& input, const std::vector<float>& response, int from, int to, std::vector<double>& output)
+{
+    for (int k = from; k < to; ++k)
+    {
+        if (input[(size_t) k] == 0.0f)
+            continue;
+        for (int n = k; n < std::min (to, k + (int) response.size()); ++n)
+            output[(size_t) n] += (double) input[(size_t) k] * response[(size_t) (n - k)];
+    }
+}
+
+double largestError (const std::vector<float>& actual, const std::vector<double>& expected, int from, int to, double& peak)
+{
+    double error = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        error = std::max (error, std::abs (actual[(size_t) i] - expected[(size_t) i]));
+        peak = std::max (peak, std::abs (expected[(size_t) i]));
+    }
+    return error;
+}
+
+/** Feeds the input in calls of random size from 1 to maxCall, each call naming the responses
+    that the schedule gives for it, and checks every named output against direct convolutions of
+    the input heard since each response last entered. */
+struct CallPlan
+{
+    int maxCall;
+    juce::int64 seed;
+    // Which responses are named in call n; every response named at least once.
+    std::function<std::vector<int> (int call)> schedule;
+};
+
+void runAndCompare (PartitionedConvolver& convolver, const std::vector<Signal>& responses, const Signal& input, const CallPlan& run)
+{
+    const auto channels = (int) input.size();
+    const auto length = (int) input[0].size();
+    const auto numResponses = responses.size();
+    std::vector<std::vector<std::vector<double>>> reference (numResponses, std::vector<std::vector<double>> ((size_t) channels, std::vector<double> ((size_t) length, 0.0)));
+    std::vector<std::vector<std::pair<int, int>>> heard (numResponses); // spans each response was named over
+
+    juce::Random random (run.seed);
+    auto inputBuffer = toBuffer (input);
+    juce::AudioBuffer<float> outputBuffer ((int) numResponses * channels, length);
+    outputBuffer.clear();
+
+    for (int start = 0, call = 0; start < length; ++call)
+    {
+        const auto size = std::min (length - start, 1 + random.nextInt (run.maxCall));
+        const auto named = run.schedule (call);
+        std::vector<PartitionedConvolver::Output> outputs;
+        // A block refers to its array of channel pointers, so each needs one that outlives the call.
+        std::vector<std::array<float*, 2>> pointers (named.size());
+        for (const auto response : named)
+        {
+            auto& channelPointers = pointers[outputs.size()];
+            for (int channel = 0; channel < channels; ++channel)
+                channelPointers[(size_t) channel] = outputBuffer.getWritePointer (response * channels + channel, start);
+            outputs.push_back ({ response, juce::dsp::AudioBlock<float> (channelPointers.data(), (size_t) channels, (size_t) size) });
+
+            auto& spans = heard[(size_t) response];
+            if (! spans.empty() && spans.back().second == start)
+                spans.back().second = start + size;
+            else
+                spans.emplace_back (start, start + size);
+        }
+
+        convolver.process (juce::dsp::AudioBlock<const float> (inputBuffer).getSubBlock ((size_t) start, (size_t) size), outputs);
+        start += size;
+    }
+
+    for (size_t response = 0; response < numResponses; ++response)
+    {
+        double error = 0.0, peak = 0.0;
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto& h = responses[response][std::min ((size_t) channel, responses[response].size() - 1)];
+            std::vector<float> output (outputBuffer.getReadPointer ((int) response * channels + channel),
+                                       outputBuffer.getReadPointer ((int) response * channels + channel) + length);
+            for (const auto& [from, to] : heard[response])
+            {
+                auto& expectedChannel = reference[response][(size_t) channel];
+                convolveDirect (input[(size_t) channel], h, from, to, expectedChannel);
+                error = std::max (error, largestError (output, expectedChannel, from, to, peak));
+            }
+        }
+        ASSERT_GT (peak, 0.0) << "response " << response;
+        EXPECT_LE (error, 1.0e-5 * peak) << "response " << response;
+    }
+}
+
+const CallPlan everyCallBoth { 4096, 1, [] (int) { return std::vector<int> { 0, 1 }; } };
+
+// The partitioning of a long response at this tick: where partitions start and change size.
+std::vector<PartitionedConvolver::Partitioning> partitioningAt (int tick)
+{
+    PartitionedConvolver convolver;
+    std::vector<juce::AudioBuffer<float>> longOne { juce::AudioBuffer<float> (1, 100000) };
+    longOne[0].clear();
+    convolver.prepare (longOne, 1, tick);
+    return convolver.getPartitioning();
+}
+} // namespace
+
+TEST (ConvolverTest, TheTickFollowsTheBlockSizeWithinBounds)
+{
+    const struct { int blockSize, tick; } cases[] = { { 1, 64 }, { 64, 64 }, { 100, 128 }, { 256, 256 }, { 1024, 1024 }, { 4096, 1024 } };
+    for (const auto& c : cases)
+    {
+        PartitionedConvolver convolver;
+        convolver.prepare ({ toBuffer (randomResponse (1, 10, 1)) }, 1, c.blockSize);
+        EXPECT_EQ (convolver.getTickSize(), c.tick) << "block " << c.blockSize;
+    }
+}
+
+// Every length just around a place where the partitioning changes, at every tick, called with
+// random sizes: the output is the direct convolution, without delay.
+TEST (ConvolverTest, MatchesDirectConvolutionAroundEveryPartitionBoundary)
+{
+    for (const auto tick : { 64, 128, 256, 512, 1024 })
+    {
+        std::vector<int> lengths { 1, tick - 1, tick + 1 };
+        for (const auto& level : partitioningAt (tick))
+            for (const auto around : { level.offset - 1, level.offset, level.offset + 1, level.offset + level.size + 1 })
+                if (around > 0)
+                    lengths.push_back (around);
+
+        for (const auto length : lengths)
+        {
+            SCOPED_TRACE ("tick " + std::to_string (tick) + ", response length " + std::to_string (length));
+            // A stereo response and a mono one serving both sides.
+            const std::vector<Signal> responses { randomResponse (2, length, length), randomResponse (1, length + 7, length + 1) };
+            const auto input = randomInput (2, length + 2 * 8192 + 3 * tick, tick);
+
+            PartitionedConvolver convolver;
+            convolver.prepare ({ toBuffer (responses[0]), toBuffer (responses[1]) }, 2, tick);
+            ASSERT_EQ (convolver.getTickSize(), tick);
+            runAndCompare (convolver, responses, input, everyCallBoth);
+        }
+    }
+}
+
+TEST (ConvolverTest, AnImpulseReproducesTheResponse)
+{
+    for (const auto blockSize : { 1, 64, 256, 1000 })
+    {
+        SCOPED_TRACE ("block " + std::to_string (blockSize));
+        const auto response = randomResponse (1, 30000, 5);
+        PartitionedConvolver convolver;
+        convolver.prepare ({ toBuffer (response) }, 1, blockSize);
+
+        juce::AudioBuffer<float> signal (1, 30000 + 500);
+        signal.clear();
+        signal.setSample (0, 0, 1.0f);
+        for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+        {
+            auto block = juce::dsp::AudioBlock<float> (signal).getSubBlock ((size_t) start, (size_t) std::min (blockSize, signal.getNumSamples() - start));
+            const PartitionedConvolver::Output output { 0, block };
+            convolver.process (block, { &output, 1 });
+        }
+
+        float error = 0.0f;
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            error = std::max (error, std::abs (signal.getSample (0, i) - (i < 30000 ? response[0][(size_t) i] : 0.0f)));
+        EXPECT_LE (error, 1.0e-5f);
+    }
+}
+
+// Responses leave and enter while the input runs: each one that enters hears only what comes
+// after, whatever part of a tick or partition that falls in.
+TEST (ConvolverTest, AResponseEnteringHearsOnlyInputFromThen)
+{
+    const struct { const char* name; CallPlan run; } cases[] = {
+        { "pairs changing every few calls", { 700, 3, [] (int call) {
+              static const std::vector<std::vector<int>> pairs { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 1, 2 }, { 0, 3 } };
+              return pairs[(size_t) (call / 5) % pairs.size()]; } } },
+        { "one response alone, then another, then none", { 300, 4, [] (int call) {
+              return std::vector<std::vector<int>> { { 2 }, { 0 }, {}, { 3, 1 } }[(size_t) (call / 37) % 4]; } } },
+    };
+
+    const std::vector<Signal> responses { randomResponse (2, 3000, 1), randomResponse (2, 9000, 2), randomResponse (1, 20000, 3), randomResponse (2, 30000, 4) };
+    const auto input = randomInput (2, 90000, 11);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PartitionedConvolver convolver;
+        std::vector<juce::AudioBuffer<float>> buffers;
+        for (const auto& response : responses)
+            buffers.push_back (toBuffer (response));
+        convolver.prepare (buffers, 2, 128);
+        runAndCompare (convolver, responses, input, c.run);
+    }
+}

@@ -57,30 +57,38 @@ juce::ParameterID parameterId (const juce::Identifier& id)
     return { id.toString(), 0 };
 }
 
-// An on/off parameter that holds exactly 0 or 1, whatever a host writes. The framework's keeps a
-// value such as 0.65 while its state stores 1; restoring that state then finds nothing to change,
-// and the parameter stays at 0.65 instead of coming back as saved.
-class SwitchParameter final : public juce::AudioParameterBool
+// A parameter of whole steps (a switch, a choice, a count) that holds exactly one of its steps,
+// whatever a host writes. The framework's keep a value such as 0.65 while their state stores the
+// step; restoring that state then finds nothing to change, and the parameter stays at 0.65 instead
+// of coming back as saved.
+template <typename Base>
+class SteppedParameter final : public Base
 {
 public:
-    SwitchParameter (const juce::Identifier& id, bool defaultValue)
-        : juce::AudioParameterBool (parameterId (id), id.toString(), defaultValue),
-          on (defaultValue)
+    template <typename... Arguments>
+    explicit SteppedParameter (Arguments&&... arguments)
+        : Base (std::forward<Arguments> (arguments)...),
+          lastStep (asParameter().getNumSteps() - 1),
+          step ((int) std::lround (asParameter().getDefaultValue() * (float) lastStep))
     {
     }
 
-    // The base's own value is private to it, so this one holds the switch; get() of the base keeps
-    // the default: read the parameter through getValue() or the parameter state.
-    float getValue() const override { return on ? 1.0f : 0.0f; }
-    void setValue (float newValue) override { on = newValue >= 0.5f; }
+    // The base's own value is private to it, so this one holds the step; get() and getIndex() of
+    // the base keep the default: read the parameter through getValue() or the parameter state.
+    float getValue() const override { return (float) step.load() / (float) lastStep; }
+    void setValue (float newValue) override { step = (int) std::lround (juce::jlimit (0.0f, 1.0f, newValue) * (float) lastStep); }
 
 private:
-    std::atomic<bool> on;
+    // The bases keep these answers private; the parameter interface gives them out.
+    const juce::AudioProcessorParameter& asParameter() const { return *this; }
+
+    const int lastStep;
+    std::atomic<int> step;
 };
 
 void makeSwitchParameter (Layout& layout, const juce::Identifier& id, bool defaultValue)
 {
-    layout.add (std::make_unique<SwitchParameter> (id, defaultValue));
+    layout.add (std::make_unique<SteppedParameter<juce::AudioParameterBool>> (parameterId (id), id.toString(), defaultValue));
 }
 
 void makeFloatParameter (Layout& layout,
@@ -104,14 +112,14 @@ Layout createParameterLayout()
 
     //                          id                  default
     makeSwitchParameter (layout, ids.Bypass,        false);
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
+    layout.add (std::make_unique<SteppedParameter<juce::AudioParameterChoice>> (
         parameterId (ids.OverSampling), ids.OverSampling.toString(), juce::StringArray { "OFF", "2X", "4X" }, 0));
 
     //                         id             range          default    text
     makeFloatParameter (layout, ids.Drive,    standardRange, 0.0f,      percentText);
     makeFloatParameter (layout, ids.Width,    standardRange, 0.0f,      percentText);
     makeFloatParameter (layout, ids.Time,     standardRange, 0.5f,      timeText);
-    layout.add (std::make_unique<juce::AudioParameterInt> (
+    layout.add (std::make_unique<SteppedParameter<juce::AudioParameterInt>> (
         parameterId (ids.PreDelay), ids.PreDelay.toString(), 0, 100, 0,
         juce::AudioParameterIntAttributes().withStringFromValueFunction (millisecondsText)));
     makeFloatParameter (layout, ids.Highpass, highpassRange, 60.0f,     hertzText);

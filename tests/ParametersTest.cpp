@@ -158,47 +158,56 @@ TEST_F (ParametersTest, TypedTextIsReadAsTheRealValueAndClamped)
     }
 }
 
-TEST_F (ParametersTest, SwitchesHoldZeroOrOneWhateverAHostWrites)
+namespace
 {
-    struct Case { float written; bool on; };
-    const Case cases[] = { { 0.0f, false }, { 0.3f, false }, { 0.4999f, false }, { 0.5f, true }, { 0.65f, true }, { 1.0f, true } };
+// The step nearest to a normalised value, for a parameter of whole steps (switch, choice, count).
+float nearestStep (const ParameterRow& row, float normalised)
+{
+    const auto lastStep = std::round ((row.end - row.start) / row.interval);
+    return std::round (normalised * lastStep) / lastStep;
+}
+} // namespace
+
+TEST_F (ParametersTest, SteppedParametersHoldOneOfTheirStepsWhateverAHostWrites)
+{
+    const float written[] = { 0.0f, 0.3f, 0.380438f, 0.4999f, 0.5f, 0.65f, 0.8f, 1.0f };
 
     for (const auto& row : parameterTable)
     {
-        if (row.kind != Kind::boolean)
+        if (row.kind == Kind::floating)
             continue;
 
         auto& p = parameter (row.id);
         const auto* raw = processor.parameterState.getRawParameterValue (row.id);
-        for (const auto& c : cases)
+        for (const auto value : written)
         {
-            SCOPED_TRACE (std::string (row.id) + " <- " + std::to_string (c.written));
-            const auto expected = c.on ? 1.0f : 0.0f;
+            SCOPED_TRACE (std::string (row.id) + " <- " + std::to_string (value));
+            const auto expected = nearestStep (row, value);
 
             // What a VST3 host's automation does, then what a window's attachment does.
-            p.setValue (c.written);
+            p.setValue (value);
             EXPECT_EQ (p.getValue(), expected);
             p.setValueNotifyingHost (1.0f - expected);
-            p.setValueNotifyingHost (c.written);
+            p.setValueNotifyingHost (value);
             EXPECT_EQ (p.getValue(), expected);
-            EXPECT_EQ (raw->load(), expected);
+            EXPECT_FLOAT_EQ (raw->load(), row.start + expected * (row.end - row.start));
         }
     }
 }
 
-// A host's state test: set, save, set again, restore. Whatever a switch held when saved is what it
-// holds after the restore, however far the value written in between was from 0 or 1.
-TEST_F (ParametersTest, StateRestoreBringsEverySwitchBackAsSaved)
+// A host's state test: set, save, set again, restore. Whatever a stepped parameter held when saved
+// is what it holds after the restore, however far the value written in between was from a step.
+TEST_F (ParametersTest, StateRestoreBringsEverySteppedParameterBackAsSaved)
 {
     struct Case { float saved, between; };
-    const Case cases[] = { { 0.65f, 0.8f }, { 0.65f, 0.3f }, { 0.2f, 0.45f }, { 0.2f, 0.9f } };
+    const Case cases[] = { { 0.65f, 0.8f }, { 0.65f, 0.3f }, { 0.2f, 0.45f }, { 0.2f, 0.9f }, { 0.380438f, 0.6f } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.saved) + " then " + std::to_string (c.between));
         std::map<juce::String, float> savedValues;
         for (const auto& row : parameterTable)
-            if (row.kind == Kind::boolean)
+            if (row.kind != Kind::floating)
             {
                 parameter (row.id).setValueNotifyingHost (c.saved);
                 savedValues[row.id] = parameter (row.id).getValue();

@@ -1,5 +1,44 @@
 #include "XmlText.h"
 
+#include <charconv>
+#include <string_view>
+
+namespace
+{
+// XML allows the five named references and numeric ones of a Unicode scalar value, each closed by
+// ';'. The framework's parser reads past the end of the text on a reference cut short ("&#x2" at
+// the very end), so anything else is refused before it parses.
+bool hasOnlyWellFormedReferences (std::string_view text)
+{
+    constexpr size_t longestReference = 8; // "#x10FFFF", "#1114111"
+
+    for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
+    {
+        const auto rest = text.substr (at + 1);
+        const auto end = rest.find (';');
+        if (end == std::string_view::npos || end > longestReference)
+            return false;
+
+        const auto name = rest.substr (0, end);
+        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
+            continue;
+
+        if (name.size() < 2 || name[0] != '#')
+            return false;
+
+        const auto hexadecimal = name[1] == 'x';
+        const auto digits = name.substr (hexadecimal ? 2 : 1);
+        juce::uint32 codePoint = 0;
+        const auto [last, error] = std::from_chars (digits.data(), digits.data() + digits.size(), codePoint, hexadecimal ? 16 : 10);
+        if (digits.empty() || error != std::errc() || last != digits.data() + digits.size())
+            return false;
+        if (codePoint == 0 || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool isStrictUtf8 (const char* bytes, size_t numBytes)
 {
     const auto* next = reinterpret_cast<const unsigned char*> (bytes);
@@ -71,6 +110,8 @@ ParsedXml parseXmlText (const char* utf8, size_t numBytes)
         return { nullptr, "text too long" };
     if (! isStrictUtf8 (utf8, length))
         return { nullptr, "text is not valid UTF-8" };
+    if (! hasOnlyWellFormedReferences ({ utf8, length }))
+        return { nullptr, "a character reference that XML does not allow" };
 
     const auto text = juce::String::fromUTF8 (utf8, (int) length);
 

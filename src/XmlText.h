@@ -22,10 +22,10 @@ struct ParsedXml
 
 /** Parses UTF-8 text from outside (a host's state block, a user's preset file) as an XML document.
     The text ends at its first zero byte or after numBytes, whichever comes first. Text that is not
-    strict UTF-8 (see isStrictUtf8), or that holds a processing instruction after the XML
-    declaration, is refused before the framework's parser sees it: that parser can step past the
-    end of a malformed multi-byte sequence, and can loop for ever on a misplaced processing
-    instruction.
+    strict UTF-8 (see isStrictUtf8), that holds a character reference XML does not allow, or that
+    holds a processing instruction after the XML declaration, is refused before the framework's
+    parser sees it: that parser can step past the end of a malformed multi-byte sequence or of a
+    reference cut short, and can loop for ever on a misplaced processing instruction.
 
     Thread: any. */
 ParsedXml parseXmlText (const char* utf8, size_t numBytes);

@@ -121,6 +121,10 @@ TEST (PluginStateTest, UnrecognisedBlocksChangeNothing)
     // strings then miscount (found by fuzzing).
     const std::string_view overlong = "<Parameters Name=\"\xe0\x8d\xae\"/>";
     cases.push_back ({ "overlong UTF-8", blockWithBytes (overlong, (juce::uint32) overlong.size()) });
+    // The framework's parser reads past the end of the text on a reference cut short (found by
+    // fuzzing); references XML does not allow are refused with it.
+    for (const auto* reference : { "&#x2", "&&#x2;", "&nbsp;", "&#xD800;", "&#x110000;", "&#0;", "&#99999999999;", "&#x-41;" })
+        cases.push_back ({ reference, blockWithText (juce::String ("<Parameters Name=\"R\">text ") + reference) });
     cases.push_back ({ "processing instruction inside the document",
                        blockWithText ("<?xml version=\"1.0\"?> <Parameters Name=\"P\"><?pi?>text</Parameters>") });
 
@@ -153,6 +157,7 @@ TEST (PluginStateTest, RecognisedBlocksApplyWhatTheyHold)
                                     "<PARAM id=\"Drive\" value=\"0.5\"/></Parameters>");
     const Case cases[] = {
         { "dirty flag set", blockWithText ("<Parameters Name=\"A\" Dirty=\"1\"/>"), "A", true, {} },
+        { "character references", blockWithText ("<Parameters Name=\"&lt;&amp;&gt; &quot;&apos; &#x41;&#66;\"/>"), "<&> \"' AB", false, {} },
         { "dirty flag zero", blockWithText ("<Parameters Name=\"A\" Dirty=\"0\"/>"), "A", false, {} },
         { "no name", blockWithText ("<Parameters Dirty=\"1\"/>"), "", true, {} },
         { "empty value reads as zero in range",

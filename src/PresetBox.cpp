@@ -4,7 +4,6 @@
 
 namespace
 {
-const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
 
 // Constructs, runs and destroys a dialog; returns its result.
 template <typename Dialog, typename... Arguments>
@@ -158,10 +157,10 @@ juce::ValueTree GlobalPresetBox::createPresetTree()
 
     for (const auto& id : parameterIds)
     {
-        const auto node = current.getChildWithProperty (idProperty, id + idSuffix);
-        juce::ValueTree parameter (paramType);
-        parameter.setProperty (idProperty, id, nullptr);
-        parameter.setProperty (valueProperty, node.getProperty (valueProperty), nullptr);
+        const auto node = current.getChildWithProperty (Names::Id, id + idSuffix);
+        juce::ValueTree parameter (Names::Param);
+        parameter.setProperty (Names::Id, id, nullptr);
+        parameter.setProperty (Names::Value, node.getProperty (Names::Value), nullptr);
         preset.appendChild (parameter, nullptr);
     }
 

@@ -69,6 +69,15 @@ void switchEveryStageOff (juce::AudioPluginInstance& instance)
                 parameter->setValueNotifyingHost (normalised);
 }
 
+// Every sample of a processed stereo block is the one that went in; stops at the first that is not.
+void expectSameSamples (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int block)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i), 1.0e-6f)
+                << "block " << block << " channel " << channel << " sample " << i;
+}
+
 void expectAudioPassesThrough (juce::AudioPluginInstance& instance)
 {
     instance.enableAllBuses();
@@ -86,10 +95,7 @@ void expectAudioPassesThrough (juce::AudioPluginInstance& instance)
         juce::AudioBuffer<float> input (buffer);
         instance.processBlock (buffer, midi);
 
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                ASSERT_NEAR (buffer.getSample (channel, i), input.getSample (channel, i), 1.0e-6f)
-                    << "block " << block << " channel " << channel << " sample " << i;
+        ASSERT_NO_FATAL_FAILURE (expectSameSamples (buffer, input, block));
     }
     EXPECT_EQ (instance.getLatencySamples(), 0);
     instance.releaseResources();
@@ -117,10 +123,9 @@ void expectBypassTurnsTheSoundDry (juce::AudioPluginInstance& instance, juce::Au
         instance.processBlock (buffer, midi);
 
         if (block >= glideBlocks)
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    ASSERT_NEAR (buffer.getSample (channel, i), input.getSample (channel, i), 1.0e-6f)
-                        << "block " << block << " channel " << channel << " sample " << i;
+        {
+            ASSERT_NO_FATAL_FAILURE (expectSameSamples (buffer, input, block));
+        }
     }
     EXPECT_EQ (bypass.getValue(), 1.0f);
     instance.releaseResources();

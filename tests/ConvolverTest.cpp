@@ -236,3 +236,30 @@ TEST (ConvolverTest, AResponseEnteringHearsOnlyInputFromThen)
         runAndCompare (convolver, responses, input, c.run);
     }
 }
+
+// The larger levels' transforms are what makes a tick expensive. Spread over their periods and
+// shifted against each other, the heaviest tick carries one transform of the largest partition and
+// little else; at larger ticks the smaller levels have fewer ticks than transforms and must double
+// up. Levels starting their work together would pile several large transforms onto one tick.
+TEST (ConvolverTest, SpreadsTheTransformsOverTheTicks)
+{
+    const struct { int tick; double heaviestInLargestTransforms; } cases[] = { { 64, 1.1 }, { 256, 1.4 }, { 1024, 1.7 } };
+    for (const auto& c : cases)
+    {
+        for (const auto channels : { 1, 2 })
+        {
+            SCOPED_TRACE ("tick " + std::to_string (c.tick) + ", channels " + std::to_string (channels));
+            std::vector<juce::AudioBuffer<float>> responses;
+            for (const auto length : { 40000, 90000, 150000, 230000 })
+                responses.push_back (toBuffer (randomResponse (2, length, length)));
+            PartitionedConvolver convolver;
+            convolver.prepare (responses, channels, c.tick);
+
+            const auto load = convolver.getPlannedTransformLoad();
+            const auto largest = convolver.getPartitioning().back().size;
+            ASSERT_EQ ((int) load.size(), largest / c.tick);
+            const auto heaviest = *std::max_element (load.begin(), load.end());
+            EXPECT_LE (heaviest, c.heaviestInLargestTransforms * PartitionedConvolver::transformCost (largest));
+        }
+    }
+}

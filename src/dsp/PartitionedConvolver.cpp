@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 namespace
 {
@@ -16,6 +18,7 @@ constexpr int binAlignment = 16; // floats per 64 bytes
 int roundUp (int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
 int divideRoundingUp (int value, int divisor) { return (value + divisor - 1) / divisor; }
 int orderOf (int powerOfTwo) { return juce::roundToInt (std::log2 (powerOfTwo)); }
+
 
 // acc += a * b over split spectra; the loops run over padding that is zero everywhere.
 void multiplyAdd (float* __restrict accReal, float* __restrict accImag, const float* __restrict aReal, const float* __restrict aImag,
@@ -46,18 +49,20 @@ void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>&
         longest = std::max (longest, response.getNumSamples());
     planLevels (longest);
 
-    auto farthestAhead = 0;
+    // The head writes up to a tick ahead of the tick being read; a level as far ahead as its
+    // offset plus a partition, when it completes a sum early in its period.
+    auto farthestAhead = 2 * tick;
     for (auto& level : levels)
     {
         level.fft.emplace (orderOf (2 * level.size));
         for (int channel = 0; channel < numInputChannels; ++channel)
             level.history[(size_t) channel].allocate (level.size + 1, level.numPartitions);
-        farthestAhead = std::max (farthestAhead, level.offset + tick);
+        farthestAhead = std::max (farthestAhead, level.offset + level.size);
     }
 
     const auto largest = levels.back().size;
     inputMask = juce::nextPowerOfTwo (largest + tick) - 1;
-    pendingMask = juce::nextPowerOfTwo (std::max (farthestAhead, 2 * tick)) - 1;
+    pendingMask = juce::nextPowerOfTwo (farthestAhead) - 1;
     for (int channel = 0; channel < numInputChannels; ++channel)
         inputHistory[(size_t) channel].assign ((size_t) inputMask + 1, 0.0f);
     timeScratch.assign ((size_t) (2 * largest), 0.0f);
@@ -68,6 +73,7 @@ void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>&
     for (size_t i = 0; i < responses.size(); ++i)
         prepareResponse (responses[i], newResponses[i]);
 
+    scheduleTransforms();
     reset();
 }
 
@@ -149,6 +155,92 @@ void PartitionedConvolver::prepareResponse (Response& response, const juce::Audi
         response.pending[(size_t) channel].assign ((size_t) pendingMask + 1, 0.0f);
 }
 
+double PartitionedConvolver::transformCost (int partitionSize) noexcept
+{
+    return 2.0 * partitionSize * std::log2 (2.0 * partitionSize);
+}
+
+// A level runs, in each period, one forward transform per input channel and one inverse transform
+// per channel of each response it serves, at most as many as a call names.
+int PartitionedConvolver::numTransforms (size_t level) const noexcept
+{
+    return numInputChannels * (1 + levels[level].numSlots);
+}
+
+// How far the evenly spaced transforms can move later in the period and still end in it.
+int PartitionedConvolver::latestShift (size_t level) const noexcept
+{
+    const auto count = numTransforms (level);
+    return levels[level].period - 1 - (count - 1) * levels[level].period / count;
+}
+
+// The level's transforms evenly over its period, shift ticks late: the input's first, because
+// every sum needs the newest input block, then each slot's. A sum's multiply-adds run from its
+// input's transform to its own inverse transform.
+void PartitionedConvolver::setTransformPhases (size_t level, int shift) noexcept
+{
+    auto& own = levels[level];
+    const auto count = numTransforms (level);
+    auto next = 0;
+    const auto phaseOf = [&] { return next++ * own.period / count + shift; };
+
+    for (int channel = 0; channel < numInputChannels; ++channel)
+        own.forwardPhase[(size_t) channel] = phaseOf();
+    for (int slot = 0; slot < own.numSlots; ++slot)
+        for (int channel = 0; channel < numInputChannels; ++channel)
+            own.inversePhase[(size_t) slot][(size_t) channel] = phaseOf();
+}
+
+std::vector<double> PartitionedConvolver::transformLoad (size_t numLevels) const
+{
+    std::vector<double> load ((size_t) levels.back().period, 0.0);
+    for (size_t index = 1; index < numLevels; ++index)
+    {
+        const auto& level = levels[index];
+        const auto add = [&] (int phase)
+        {
+            for (auto tickIndex = (size_t) phase; tickIndex < load.size(); tickIndex += (size_t) level.period)
+                load[tickIndex] += transformCost (level.size);
+        };
+        for (int channel = 0; channel < numInputChannels; ++channel)
+            add (level.forwardPhase[(size_t) channel]);
+        for (int slot = 0; slot < level.numSlots; ++slot)
+            for (int channel = 0; channel < numInputChannels; ++channel)
+                add (level.inversePhase[(size_t) slot][(size_t) channel]);
+    }
+    return load;
+}
+
+// All levels' periods start together, so unshifted their transforms would pile up on the same
+// ticks. From the smallest level, whose few ticks leave it little choice, to the largest, each
+// takes the shift that keeps the heaviest tick lightest, then the load most even.
+void PartitionedConvolver::scheduleTransforms()
+{
+    for (size_t index = 1; index < levels.size(); ++index)
+    {
+        const auto served = std::count_if (responses.begin(), responses.end(), [index] (const Response& response) { return response.levels[index].numPartitions > 0; });
+        levels[index].numSlots = std::min (maxOutputs, (int) served);
+
+        auto best = 0;
+        auto bestPeak = std::numeric_limits<double>::max();
+        auto bestSpread = std::numeric_limits<double>::max();
+        for (int shift = 0; shift <= latestShift (index); ++shift)
+        {
+            setTransformPhases (index, shift);
+            const auto load = transformLoad (index + 1);
+            const auto peak = *std::max_element (load.begin(), load.end());
+            const auto spread = std::inner_product (load.begin(), load.end(), load.begin(), 0.0);
+            if (peak < bestPeak || (peak == bestPeak && spread < bestSpread))
+            {
+                best = shift;
+                bestPeak = peak;
+                bestSpread = spread;
+            }
+        }
+        setTransformPhases (index, best);
+    }
+}
+
 void PartitionedConvolver::reset() noexcept
 {
     samplesProcessed = 0;
@@ -180,6 +272,7 @@ void PartitionedConvolver::enter (Response& response) noexcept
 void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept
 {
     jassert ((int) input.getNumChannels() == numInputChannels);
+    jassert ((int) outputs.size() <= maxOutputs);
 
     for (size_t index = 0; index < responses.size(); ++index)
     {
@@ -239,9 +332,9 @@ void PartitionedConvolver::accumulate (size_t level, Response& response, int cha
                  input.real (slot), input.imag (slot), sum.stride);
 }
 
-// Every level but the head works on the partition of input completed period ticks ago: its
-// transform in the first tick, its multiply-adds spread over the period, its inverse transforms in
-// the last tick, in time for the level's offset.
+// Every level but the head works on the partition of input completed period ticks ago, in the
+// ticks its schedule gives: the input's transform, then each sum's multiply-adds spread evenly up
+// to its inverse transform, all in time for the level's offset.
 void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
 {
     for (size_t index = 1; index < levels.size(); ++index)
@@ -252,28 +345,40 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
         if (block < 0)
             continue;
 
-        const auto blockStart = block * level.size;
+        // A response that enters during the job hears nothing of its block, so the job serves
+        // only those active at its start.
         if (phase == 0)
         {
-            const auto slot = (int) (block % level.numPartitions);
-            for (int channel = 0; channel < numInputChannels; ++channel)
-                transformInput (level, channel, blockStart, level.size, blockStart,
-                                level.history[(size_t) channel].real (slot), level.history[(size_t) channel].imag (slot));
+            auto next = 0;
+            for (auto& response : responses)
+            {
+                auto& own = response.levels[index];
+                own.slot = response.active && own.numPartitions > 0 && next < level.numSlots ? next++ : -1;
+            }
         }
 
-        const auto firstPartition = divideRoundingUp (phase * level.numPartitions, level.period);
-        const auto endPartition = divideRoundingUp ((phase + 1) * level.numPartitions, level.period);
+        const auto blockStart = block * level.size;
+        const auto historySlot = (int) (block % level.numPartitions);
+        for (int channel = 0; channel < numInputChannels; ++channel)
+            if (phase == level.forwardPhase[(size_t) channel])
+                transformInput (level, channel, blockStart, level.size, blockStart,
+                                level.history[(size_t) channel].real (historySlot), level.history[(size_t) channel].imag (historySlot));
 
         for (auto& response : responses)
         {
             auto& own = response.levels[index];
-            if (! response.active || own.numPartitions == 0)
+            if (! response.active || own.slot < 0)
                 continue;
 
             for (int channel = 0; channel < numInputChannels; ++channel)
             {
+                const auto first = level.forwardPhase[(size_t) channel];
+                const auto last = level.inversePhase[(size_t) own.slot][(size_t) channel];
+                if (phase < first || phase > last)
+                    continue;
+
                 auto& sum = own.sum[(size_t) channel];
-                if (phase == 0)
+                if (phase == first)
                 {
                     sum.clear();
                     if (own.entryMasked && own.entryBlock == block)
@@ -281,10 +386,14 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
                                         own.entry[(size_t) channel].real (0), own.entry[(size_t) channel].imag (0));
                 }
 
-                for (int partition = firstPartition; partition < std::min (endPartition, own.numPartitions); ++partition)
+                const auto window = last - first + 1;
+                const auto step = phase - first;
+                const auto firstPartition = divideRoundingUp (step * own.numPartitions, window);
+                const auto endPartition = divideRoundingUp ((step + 1) * own.numPartitions, window);
+                for (int partition = firstPartition; partition < endPartition; ++partition)
                     accumulate (index, response, channel, partition, block - partition, sum);
 
-                if (phase == level.period - 1)
+                if (phase == last)
                 {
                     level.fft->inverse (sum.real (0), sum.imag (0), transformScratch.data());
                     auto& pending = response.pending[(size_t) channel];

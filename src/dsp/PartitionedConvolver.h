@@ -24,6 +24,8 @@ class PartitionedConvolver
 {
 public:
     static constexpr int maxChannels = 2;
+    // A call names at most the two responses a crossfade joins.
+    static constexpr int maxOutputs = 2;
 
     struct Output
     {
@@ -39,7 +41,8 @@ public:
     void reset() noexcept;
 
     /** Convolves the input (any length, as many channels as prepared) with each named response
-        into its output block (same size as the input); responses not named go idle. */
+        (at most maxOutputs) into its output block (same size as the input); responses not named
+        go idle. */
     void process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept;
 
     /** How the responses are cut: partitions of size samples, count of them from offset on. */
@@ -48,6 +51,14 @@ public:
         int size, offset, count;
     };
     std::vector<Partitioning> getPartitioning() const;
+
+    /** The planned cost of the transforms the larger levels run at each tick of their longest
+        period, with every response active, in units of one multiply-add of a sample: the
+        transforms are spread so that no tick carries much more than the largest one. */
+    std::vector<double> getPlannedTransformLoad() const { return transformLoad (levels.size()); }
+
+    /** The cost the plan counts for one transform of a level of partitions of this size. */
+    static double transformCost (int partitionSize) noexcept;
 
     int getTickSize() const noexcept { return tick; }
     int getNumResponses() const noexcept { return (int) responses.size(); }
@@ -73,6 +84,11 @@ private:
         int period = 0; // ticks per partition
         int offset = 0; // first response sample the level covers
         int numPartitions = 0;
+        // Ticks of the period that transform the input, and that complete the sum of each
+        // response the job serves (its slot).
+        std::array<int, maxChannels> forwardPhase {};
+        std::array<std::array<int, maxChannels>, maxOutputs> inversePhase {};
+        int numSlots = 0;
         std::optional<RealFft> fft;
         std::array<Spectra, maxChannels> history; // input spectra, one slot per partition
     };
@@ -83,6 +99,7 @@ private:
         std::array<Spectra, maxChannels> partitions;
         std::array<Spectra, maxChannels> sum;   // the level's output spectrum being built
         std::array<Spectra, maxChannels> entry; // the entry block without its input from before the entry
+        int slot = -1; // in the job of the level under way; none when idle at its start
         std::int64_t entryBlock = 0;
         bool entryMasked = false;
     };
@@ -99,6 +116,11 @@ private:
 
     void planLevels (int longestResponse);
     void prepareResponse (Response& response, const juce::AudioBuffer<float>& samples);
+    int numTransforms (size_t level) const noexcept;
+    int latestShift (size_t level) const noexcept;
+    void setTransformPhases (size_t level, int shift) noexcept;
+    void scheduleTransforms();
+    std::vector<double> transformLoad (size_t numLevels) const;
     void enter (Response& response) noexcept;
     void runLevelSlices (std::int64_t tickIndex) noexcept;
     void runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept;

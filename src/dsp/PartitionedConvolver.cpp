@@ -20,6 +20,18 @@ int divideRoundingUp (int value, int divisor) { return (value + divisor - 1) / d
 int orderOf (int powerOfTwo) { return juce::roundToInt (std::log2 (powerOfTwo)); }
 
 
+// The rings hold a power of two of samples: a run from position on is one or two contiguous spans,
+// split where it wraps, so that the copies and sums over them vectorise.
+template <typename Span>
+void forEachSpan (std::int64_t position, int count, int mask, Span&& span)
+{
+    const auto start = (int) (position & mask);
+    const auto first = std::min (count, mask + 1 - start);
+    span (start, 0, first);
+    if (first < count)
+        span (0, first, count - first);
+}
+
 // acc += a * b over split spectra; the loops run over padding that is zero everywhere.
 void multiplyAdd (float* __restrict accReal, float* __restrict accImag, const float* __restrict aReal, const float* __restrict aImag,
                   const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
@@ -293,9 +305,9 @@ void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& in
         for (int channel = 0; channel < numInputChannels; ++channel)
         {
             const auto* samples = input.getChannelPointer ((size_t) channel) + done;
-            auto& history = inputHistory[(size_t) channel];
-            for (int i = 0; i < length; ++i)
-                history[(size_t) ((samplesProcessed + i) & inputMask)] = samples[i];
+            auto* history = inputHistory[(size_t) channel].data();
+            forEachSpan (samplesProcessed, length, inputMask, [&] (int ringIndex, int offset, int count)
+                         { juce::FloatVectorOperations::copy (history + ringIndex, samples + offset, count); });
         }
 
         runHead (position, length, outputs, (size_t) done);
@@ -308,13 +320,20 @@ void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& in
 // everything before heardFrom silenced.
 void PartitionedConvolver::transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept
 {
-    const auto& history = inputHistory[(size_t) channel];
+    const auto* history = inputHistory[(size_t) channel].data();
     const auto silent = (int) std::clamp<std::int64_t> (heardFrom - start, 0, length);
     std::fill (timeScratch.begin(), timeScratch.begin() + silent, 0.0f);
-    for (int i = silent; i < length; ++i)
-        timeScratch[(size_t) i] = history[(size_t) ((start + i) & inputMask)];
+    forEachSpan (start + silent, length - silent, inputMask, [&] (int ringIndex, int offset, int count)
+                 { juce::FloatVectorOperations::copy (timeScratch.data() + silent + offset, history + ringIndex, count); });
     std::fill (timeScratch.begin() + length, timeScratch.begin() + 2 * level.size, 0.0f);
     level.fft->forward (timeScratch.data(), real, imag);
+}
+
+void PartitionedConvolver::addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept
+{
+    auto* pending = response.pending[(size_t) channel].data();
+    forEachSpan (outputStart, count, pendingMask, [&] (int ringIndex, int offset, int spanLength)
+                 { juce::FloatVectorOperations::add (pending + ringIndex, samples + offset, spanLength); });
 }
 
 // sum += partition * spectrum of the input block, where the response hears that block.
@@ -396,10 +415,7 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
                 if (phase == last)
                 {
                     level.fft->inverse (sum.real (0), sum.imag (0), transformScratch.data());
-                    auto& pending = response.pending[(size_t) channel];
-                    const auto outputStart = blockStart + level.offset;
-                    for (int i = 0; i < 2 * level.size; ++i)
-                        pending[(size_t) ((outputStart + i) & pendingMask)] += transformScratch[(size_t) i];
+                    addToPending (response, channel, blockStart + level.offset, transformScratch.data(), 2 * level.size);
                 }
             }
         }
@@ -453,18 +469,16 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
                          current.real (currentSlot), current.imag (currentSlot), sum.stride);
             head.fft->inverse (total.real (0), total.imag (0), transformScratch.data());
 
-            auto& pending = response.pending[(size_t) channel];
+            auto* pending = response.pending[(size_t) channel].data();
             auto* destination = output.block.getChannelPointer ((size_t) channel) + outputOffset;
-            for (int i = 0; i < numSamples; ++i)
+            forEachSpan (samplesProcessed, numSamples, pendingMask, [&] (int ringIndex, int offset, int count)
             {
-                auto& waiting = pending[(size_t) ((samplesProcessed + i) & pendingMask)];
-                destination[i] = transformScratch[(size_t) (position + i)] + waiting;
-                waiting = 0.0f;
-            }
+                juce::FloatVectorOperations::add (destination + offset, transformScratch.data() + position + offset, pending + ringIndex, count);
+                juce::FloatVectorOperations::clear (pending + ringIndex, count);
+            });
 
             if (tickComplete)
-                for (int i = 0; i < tick; ++i)
-                    pending[(size_t) ((tickStart + tick + i) & pendingMask)] += transformScratch[(size_t) (tick + i)];
+                addToPending (response, channel, tickStart + tick, transformScratch.data() + tick, tick);
         }
     }
 }

@@ -125,6 +125,7 @@ private:
     void runLevelSlices (std::int64_t tickIndex) noexcept;
     void runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept;
     void transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept;
+    void addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept;
     void accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, Spectra& sum) noexcept;
 
     int tick = 0;

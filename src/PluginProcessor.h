@@ -1,13 +1,13 @@
 #pragma once
 
-#include "PresetManager.h"
-#include "VUMeterState.h"
 #include "dsp/CutFilter.h"
 #include "dsp/OutputStage.h"
 #include "dsp/OversampledDrive.h"
 #include "dsp/PreDelayStage.h"
 #include "dsp/ReverbStage.h"
 #include "dsp/WidthStage.h"
+#include "state/PresetManager.h"
+#include "state/VUMeterState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

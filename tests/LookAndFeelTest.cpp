@@ -1,4 +1,4 @@
-#include "CustomLookAndFeel.h"
+#include "gui/CustomLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

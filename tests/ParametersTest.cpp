@@ -1,5 +1,5 @@
-#include "Parameters.h"
 #include "PluginProcessor.h"
+#include "state/Parameters.h"
 
 #include <gtest/gtest.h>
 

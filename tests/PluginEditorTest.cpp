@@ -1,5 +1,5 @@
-#include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "gui/PluginEditor.h"
 
 #include "support/GestureCounter.h"
 

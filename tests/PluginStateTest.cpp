@@ -1,5 +1,5 @@
-#include "Parameters.h"
-#include "XmlText.h"
+#include "state/Parameters.h"
+#include "state/XmlText.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

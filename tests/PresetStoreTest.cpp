@@ -1,6 +1,6 @@
-#include "Parameters.h"
 #include "PluginProcessor.h"
-#include "PresetManager.h"
+#include "state/Parameters.h"
+#include "state/PresetManager.h"
 
 #include "support/ExpectedPresets.h"
 #include "support/FileSizeLimit.h"

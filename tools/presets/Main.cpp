@@ -4,8 +4,8 @@
 // as user presets. The table's header is "Name" followed by the parameter IDs in file order; an empty
 // cell is written as an empty value. Without arguments it reads the committed table and writes into
 // resources/presets.
-#include "Parameters.h"
-#include "PresetManager.h"
+#include "state/Parameters.h"
+#include "state/PresetManager.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #include "MarovinePanel.h"
 
-#include "Parameters.h"
+#include "state/Parameters.h"
 
 #include <BinaryData.h>
 

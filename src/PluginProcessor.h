@@ -6,6 +6,7 @@
 #include "dsp/PreDelayStage.h"
 #include "dsp/ReverbStage.h"
 #include "dsp/WidthStage.h"
+#include "gui/PanelDesign.h"
 #include "state/PresetManager.h"
 #include "state/VUMeterState.h"
 
@@ -64,8 +65,8 @@ public:
     std::unique_ptr<PresetManager> presetManager;
 
     // The editor's last size, so that a reopened window comes back as the user left it.
-    int editorWidth = 500;
-    int editorHeight = 625;
+    int editorWidth = PanelDesign::designWidth;
+    int editorHeight = PanelDesign::designHeight;
 
     VUMeterState vuMeterState;
 

@@ -1,5 +1,6 @@
 #include "MarovinePanel.h"
 
+#include "PanelDesign.h"
 #include "state/Parameters.h"
 
 #include <BinaryData.h>
@@ -69,25 +70,25 @@ void MarovinePanel::paint (juce::Graphics& g)
 
 void MarovinePanel::resized()
 {
-    presetBox.setBounds (65, 59, 371, 20);
-    bypassButton.setBounds (73, 90, 47, 47);
-    overSamplingBox.setBounds (378, 96, 42, 19);
-    driveOnButton.setBounds (126, 278, 47, 47);
-    timeOnButton.setBounds (236, 325, 47, 47);
-    widthOnButton.setBounds (345, 278, 47, 47);
-    preDelayOnButton.setBounds (126, 461, 47, 47);
-    highPassOnButton.setBounds (236, 461, 47, 47);
-    lowPassOnButton.setBounds (345, 461, 47, 47);
-    driveKnob.setBounds (110, 182, 80, 80);
-    widthKnob.setBounds (328, 182, 80, 80);
-    timeKnob.setBounds (204, 198, 110, 110);
-    preDelayKnob.setBounds (110, 356, 80, 80);
-    highpassKnob.setBounds (219, 356, 80, 80);
-    lowpassKnob.setBounds (326, 356, 80, 80);
-    inputMeter.setBounds (30, 178, 7, 277);
-    outputMeter.setBounds (466, 178, 7, 277);
-    blendKnob.setBounds (109, 564, 46, 46);
-    outGainKnob.setBounds (344, 564, 46, 46);
+    presetBox.setBounds (PanelDesign::presetBox.bounds);
+    bypassButton.setBounds (PanelDesign::bypassButton.bounds);
+    overSamplingBox.setBounds (PanelDesign::overSamplingBox.bounds);
+    driveOnButton.setBounds (PanelDesign::driveOnButton.bounds);
+    timeOnButton.setBounds (PanelDesign::timeOnButton.bounds);
+    widthOnButton.setBounds (PanelDesign::widthOnButton.bounds);
+    preDelayOnButton.setBounds (PanelDesign::preDelayOnButton.bounds);
+    highPassOnButton.setBounds (PanelDesign::highPassOnButton.bounds);
+    lowPassOnButton.setBounds (PanelDesign::lowPassOnButton.bounds);
+    driveKnob.setBounds (PanelDesign::driveKnob.bounds);
+    widthKnob.setBounds (PanelDesign::widthKnob.bounds);
+    timeKnob.setBounds (PanelDesign::timeKnob.bounds);
+    preDelayKnob.setBounds (PanelDesign::preDelayKnob.bounds);
+    highpassKnob.setBounds (PanelDesign::highpassKnob.bounds);
+    lowpassKnob.setBounds (PanelDesign::lowpassKnob.bounds);
+    inputMeter.setBounds (PanelDesign::inputMeter.bounds);
+    outputMeter.setBounds (PanelDesign::outputMeter.bounds);
+    blendKnob.setBounds (PanelDesign::blendKnob.bounds);
+    outGainKnob.setBounds (PanelDesign::outGainKnob.bounds);
 }
 
 void MarovinePanel::timerCallback()

@@ -2,16 +2,19 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** What the window and its generated pictures must agree on: the panel's design size and where each
-    control sits on it. The panel places its controls here, the artwork generator draws the
-    background around the same places, and the tests check both against them. Plain values, so that
-    the generator reads them without any widget code.
+/** What the window and its generated pictures must agree on: the panel's design size, where each
+    control sits on it, and the accent colour. The panel places its controls here, the artwork
+    generator draws the background around the same places, and the tests check both against them.
+    Plain values, so that the generator reads them without any widget code.
 
     Thread: any; constant after static initialisation. */
 namespace PanelDesign
 {
 constexpr int designWidth = 500;
 constexpr int designHeight = 625;
+
+/** The window's outlines, selection marks and section headers, and the pictures' printed marks. */
+inline const juce::Colour accentColour { 0xffe05f73 };
 
 /** What a place holds, which decides what the background shows around it. */
 enum class Kind { presetStrip, led, comboBox, smallKnob, bigKnob, arcKnob, meter };

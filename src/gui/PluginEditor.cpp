@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr juce::uint32 accentColour = 0xFFE05F73;
 using PanelDesign::designWidth, PanelDesign::designHeight;
 } // namespace
 
@@ -14,7 +13,7 @@ MarovineVerbAudioProcessorEditor::MarovineVerbAudioProcessorEditor (MarovineVerb
       panel (owner.parameterState, *owner.presetManager, owner.vuMeterState)
 {
     addAndMakeVisible (panel);
-    lookAndFeel.accentColour = juce::Colour (accentColour);
+    lookAndFeel.accentColour = PanelDesign::accentColour;
     setLookAndFeel (&lookAndFeel);
 
     constrainer.setSizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);

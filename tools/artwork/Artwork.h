@@ -24,7 +24,6 @@ namespace palette
     inline const juce::Colour captionMuted { 0xff9c9da3 };
     inline const juce::Colour scale { 0xffc9cacf };
     inline const juce::Colour icon { 0xffe4e4e7 };
-    inline const juce::Colour accent { 0xffe05f73 };
     inline const juce::Colour ledRed { 0xffff2d46 };
 } // namespace palette
 

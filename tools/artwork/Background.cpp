@@ -69,7 +69,7 @@ namespace
 
         g.setColour (palette::caption);
         g.fillPath (first);
-        g.setColour (palette::accent);
+        g.setColour (PanelDesign::accentColour);
         g.fillPath (second);
 
         const auto left = whole.getBounds().transformedBy (place).getX();
@@ -77,7 +77,7 @@ namespace
         g.setColour (juce::Colours::white.withAlpha (0.10f));
         g.fillRect (juce::Rectangle<float>::leftTopRightBottom (40.0f, 28.6f, left - 16.0f, 29.4f));
         g.fillRect (juce::Rectangle<float>::leftTopRightBottom (right + 16.0f, 28.6f, 460.0f, 29.4f));
-        g.setColour (palette::accent);
+        g.setColour (PanelDesign::accentColour);
         g.fillEllipse (juce::Rectangle<float> (3.0f, 3.0f).withCentre ({ left - 9.0f, 29.0f }));
         g.fillEllipse (juce::Rectangle<float> (3.0f, 3.0f).withCentre ({ right + 9.0f, 29.0f }));
     }
@@ -159,7 +159,7 @@ namespace
         fillSoftShadow (g, centre.translated (0.5f, 0.8f), 14.5f, 2.5f, 0.6f);
         fillLitDisc (g, centre, 12.5f, juce::Colour (0xff303136), juce::Colour (0xff111113));
         strokeLitRing (g, centre, 12.3f, 0.6f, juce::Colours::white.withAlpha (0.22f), juce::Colours::black.withAlpha (0.2f));
-        g.setColour (palette::accent);
+        g.setColour (PanelDesign::accentColour);
         g.fillEllipse (juce::Rectangle<float> (3.2f, 3.2f).withCentre (centre));
 
         for (auto angle : { rotary::startAngle, rotary::endAngle })
@@ -192,7 +192,7 @@ namespace
             const auto y = strip.getY() + strip.getHeight() * (float) step / 8.0f;
             const auto length = step % 2 == 0 ? 5.0f : 3.0f;
             const auto x = ticksOnLeft ? channel.getX() - 2.0f - length : channel.getRight() + 2.0f;
-            g.setColour (step == 0 ? palette::accent : palette::scale.withAlpha (step % 2 == 0 ? 0.7f : 0.4f));
+            g.setColour (step == 0 ? PanelDesign::accentColour : palette::scale.withAlpha (step % 2 == 0 ? 0.7f : 0.4f));
             g.fillRect (juce::Rectangle<float> (x, y - 0.5f, length, 1.0f));
         }
 

@@ -26,7 +26,7 @@ namespace
         const auto body = area.reduced (1.0f);
         g.setColour (juce::Colour (0xff191919));
         g.fillRoundedRectangle (body, 6.0f);
-        g.setColour (palette::accent);
+        g.setColour (PanelDesign::accentColour);
         g.drawRoundedRectangle (body, 6.0f, 1.0f);
         g.setColour (juce::Colours::white);
         g.setFont (captions.font (juce::jmin (16.0f, area.getHeight() * 0.85f), 0.15f));

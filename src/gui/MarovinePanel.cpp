@@ -46,7 +46,10 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
     addAndMakeVisible (bypassButton);
     addAndMakeVisible (overSamplingBox);
 
-    overSamplingBox.addItemList ({ "OFF", "2X", "4X" }, 1);
+    // The parameter's own choices, in its order, so that item i selects choice i.
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (state.getParameter (idOf (Parameters::ids.OverSampling))))
+        overSamplingBox.addItemList (choice->choices, 1);
+
     const auto* overSampling = valueTreeState.getRawParameterValue (idOf (Parameters::ids.OverSampling));
     overSamplingBox.setSelectedItemIndex (juce::roundToInt (overSampling->load()), juce::sendNotificationAsync);
 

@@ -1,6 +1,7 @@
 #include "state/Parameters.h"
 #include "state/XmlText.h"
 #include "support/ProcessorHarness.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +14,11 @@ juce::MemoryBlock saveState (MarovineVerbAudioProcessor& processor)
     return block;
 }
 
+// The block's text, without the header and the closing zero byte.
 juce::String stateText (const juce::MemoryBlock& block)
 {
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
-}
-
-juce::MemoryBlock blockWithBytes (std::string_view bytes, juce::uint32 storedLength)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) storedLength);
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock blockWithText (const juce::String& text, juce::uint32 storedLength)
-{
-    return blockWithBytes ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, storedLength);
-}
-
-juce::MemoryBlock blockWithText (const juce::String& text)
-{
-    return blockWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
+    constexpr auto header = (int) StateBlock::headerSize;
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + header, (int) block.getSize() - header - 1);
 }
 
 // A state the tests can recognise: every parameter away from its default.
@@ -57,6 +40,8 @@ TEST (PluginStateTest, FreshStateIsTheDefaultPresetInTheBinaryXmlWrapper)
     const auto block = saveState (processor);
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
 
+    // Hosts keep these bytes in their projects: their layout is written out here, not taken from the
+    // code under test.
     ASSERT_GT (block.getSize(), 9u);
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);

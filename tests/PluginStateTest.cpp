@@ -1,5 +1,6 @@
 #include "state/Parameters.h"
 #include "state/XmlText.h"
+#include "support/ExpectedParameters.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
 
@@ -29,9 +30,6 @@ void moveAwayFromDefaults (ProcessorHarness& harness)
                    { "TimeOn", 0 }, { "LowPassOn", 0 }, { "HighPassOn", 0 }, { "PreDelayOn", 0 }, { "OutGain", -7.5f },
                    { "BlendAmount", 0.25f } });
 }
-
-const char* const allIds[] = { "Bypass", "OverSampling", "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass",
-                               "DriveOn", "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn", "OutGain", "BlendAmount" };
 } // namespace
 
 TEST (PluginStateTest, FreshStateIsTheDefaultPresetInTheBinaryXmlWrapper)
@@ -53,9 +51,9 @@ TEST (PluginStateTest, FreshStateIsTheDefaultPresetInTheBinaryXmlWrapper)
 
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 16);
-    for (auto* id : allIds)
-        EXPECT_NE (xml->getChildByAttribute ("id", id), nullptr) << id;
+    EXPECT_EQ (xml->getNumChildElements(), expected::parameterCount);
+    for (const auto& parameter : expected::parameters)
+        EXPECT_NE (xml->getChildByAttribute ("id", parameter.id), nullptr) << parameter.id;
 }
 
 TEST (PluginStateTest, RoundTripRestoresEveryParameterTheNameAndTheModifiedFlag)
@@ -69,8 +67,8 @@ TEST (PluginStateTest, RoundTripRestoresEveryParameterTheNameAndTheModifiedFlag)
     ProcessorHarness restored;
     restored.processor.setStateInformation (block.getData(), (int) block.getSize());
 
-    for (auto* id : allIds)
-        EXPECT_FLOAT_EQ (restored.get (id), source.get (id)) << id;
+    for (const auto& parameter : expected::parameters)
+        EXPECT_FLOAT_EQ (restored.get (parameter.id), source.get (parameter.id)) << parameter.id;
     EXPECT_EQ (restored.processor.parameterState.state.getProperty (Names::Preset).toString(), "My Room");
     EXPECT_TRUE (restored.processor.presetManager->isDirty);
     EXPECT_FALSE (restored.processor.presetManager->isLoading);

@@ -2,9 +2,9 @@
 // same process, so the report can state the stage's cost as a ratio to that reference; and the
 // stage's time per block on the audio thread, where its worst blocks matter.
 #include "NoiseFeed.h"
-#include "ResourceCatalogue.h"
 #include "dsp/ImpulseResponse.h"
 #include "dsp/ReverbStage.h"
+#include "state/ResourceCatalogue.h"
 
 #include <benchmark/benchmark.h>
 #include <zita-convolver.h>

@@ -1,10 +1,10 @@
 #include "PluginProcessor.h"
 
-#include "FileWriting.h"
-#include "Parameters.h"
-#include "PluginEditor.h"
-#include "ResourceCatalogue.h"
-#include "StateBlock.h"
+#include "gui/PluginEditor.h"
+#include "state/FileWriting.h"
+#include "state/Parameters.h"
+#include "state/ResourceCatalogue.h"
+#include "state/StateBlock.h"
 
 namespace
 {

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "PresetManager.h"
-#include "VUMeterState.h"
 #include "dsp/CutFilter.h"
 #include "dsp/OutputStage.h"
 #include "dsp/OversampledDrive.h"
 #include "dsp/PreDelayStage.h"
 #include "dsp/ReverbStage.h"
 #include "dsp/WidthStage.h"
+#include "gui/PanelDesign.h"
+#include "state/PresetManager.h"
+#include "state/VUMeterState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -64,8 +65,8 @@ public:
     std::unique_ptr<PresetManager> presetManager;
 
     // The editor's last size, so that a reopened window comes back as the user left it.
-    int editorWidth = 500;
-    int editorHeight = 625;
+    int editorWidth = PanelDesign::designWidth;
+    int editorHeight = PanelDesign::designHeight;
 
     VUMeterState vuMeterState;
 

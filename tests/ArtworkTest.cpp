@@ -1,6 +1,8 @@
 // The editor's pictures and font: formats and sizes the editor relies on, knob filmstrips that turn
 // over the rotary arc, LEDs, the dark areas under the arc knobs and meters, and a generator that
 // reproduces the committed files.
+#include "gui/PanelDesign.h"
+
 #include "support/ProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -241,11 +243,11 @@ TEST (Artwork, ArcKnobWellsAndMeterChannelsAreDark)
     };
     const Case cases[] = {
         // The wells carry a small cap and an accent dot in the middle; nothing bright, dark on average.
-        { "blend well", { 109, 564, 46, 46 }, true, 0.12f, 0.6f },
-        { "output well", { 344, 564, 46, 46 }, true, 0.12f, 0.6f },
+        { "blend well", PanelDesign::blendKnob.bounds, true, 0.12f, 0.6f },
+        { "output well", PanelDesign::outGainKnob.bounds, true, 0.12f, 0.6f },
         // The meter strips and a pixel around them: every pixel dark.
-        { "input meter", { 29, 177, 9, 279 }, false, 0.08f, 0.15f },
-        { "output meter", { 465, 177, 9, 279 }, false, 0.08f, 0.15f },
+        { "input meter", PanelDesign::inputMeter.bounds.expanded (1), false, 0.08f, 0.15f },
+        { "output meter", PanelDesign::outputMeter.bounds.expanded (1), false, 0.08f, 0.15f },
     };
 
     for (const auto& c : cases)
@@ -279,8 +281,9 @@ TEST (Artwork, SaveIconIsPaintedOnThePresetStripColour)
     const auto save = load ("save.jpeg");
     ASSERT_TRUE (background.isValid() && save.isValid());
 
-    // The preset strip at design 65, 59, 371 x 20 puts the save button at 396, 59, 20 x 20.
-    const auto saveCell = doubled ({ 396, 59, 20, 20 });
+    // The preset strip puts the save button in the square cell second from its right end.
+    const auto strip = PanelDesign::presetBox.bounds;
+    const auto saveCell = doubled (strip.withTrimmedLeft (strip.getWidth() - 2 * strip.getHeight()).withWidth (strip.getHeight()));
     const auto corner = save.getPixelAt (2, 2);
     for (auto point : { saveCell.getTopLeft(), saveCell.getCentre(), saveCell.getBottomRight() - juce::Point<int> (1, 1) })
     {

@@ -1,5 +1,5 @@
-#include "DriveStage.h"
-#include "WaveShaper.h"
+#include "dsp/DriveStage.h"
+#include "dsp/WaveShaper.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Loads the built bundles the way a host does, through the framework's plug-in hosting, and checks
 // what a host sees: identity, parameters, buses, audio and latency.
+#include "support/ExpectedParameters.h"
 #include "support/ProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,6 @@
 
 namespace
 {
-const char* const parameterIds[] = { "Bypass",  "OverSampling", "Drive",     "Width",      "Time",       "PreDelay",
-                                     "Highpass", "Lowpass",      "DriveOn",   "WidthOn",    "TimeOn",     "LowPassOn",
-                                     "HighPassOn", "PreDelayOn", "OutGain",   "BlendAmount" };
-
 // The VST3 wrapper numbers a parameter by the 31-multiplier hash of its ID text, top bit cleared.
 juce::uint32 vst3ParameterNumber (const char* id)
 {
@@ -176,15 +173,16 @@ TEST (HostTest, Vst3ParametersComeInOrderWithTheirHashedNumbers)
 
     const auto& parameters = hosted.instance->getParameters();
     // Exactly ours: the wrapper adds no bypass of its own once the plug-in names Bypass as its.
-    ASSERT_EQ (parameters.size(), 16);
-    for (int index = 0; index < 16; ++index)
+    ASSERT_EQ (parameters.size(), expected::parameterCount);
+    for (int index = 0; index < expected::parameterCount; ++index)
     {
+        const auto* id = expected::parameters[index].id;
         auto* hostedParameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[index]);
         ASSERT_NE (hostedParameter, nullptr);
-        SCOPED_TRACE (parameterIds[index]);
-        EXPECT_EQ (parameters[index]->getName (100), parameterIds[index]);
+        SCOPED_TRACE (id);
+        EXPECT_EQ (parameters[index]->getName (100), id);
         EXPECT_EQ (parameters[index]->getLabel(), "");
-        EXPECT_EQ (hostedParameter->getParameterID(), juce::String (vst3ParameterNumber (parameterIds[index])));
+        EXPECT_EQ (hostedParameter->getParameterID(), juce::String (vst3ParameterNumber (id)));
     }
 
     EXPECT_EQ (vst3ParameterNumber ("Time"), 2606829u);
@@ -224,7 +222,7 @@ TEST (HostTest, Vst3StateRoundTripsIntoANewInstance)
 
     const auto& sourceParameters = source.instance->getParameters();
     // Values every kind of parameter holds exactly: the ends of each range, and a quarter of Drive.
-    for (int index = 0; index < 16; ++index)
+    for (int index = 0; index < expected::parameterCount; ++index)
         sourceParameters[index]->setValueNotifyingHost (index % 2 == 0 ? 1.0f : 0.0f);
     sourceParameters[2]->setValueNotifyingHost (0.25f);
 
@@ -234,8 +232,8 @@ TEST (HostTest, Vst3StateRoundTripsIntoANewInstance)
     target.instance->setStateInformation (state.getData(), (int) state.getSize());
 
     const auto& targetParameters = target.instance->getParameters();
-    for (int index = 0; index < 16; ++index)
-        EXPECT_NEAR (targetParameters[index]->getValue(), sourceParameters[index]->getValue(), 1.0e-6f) << parameterIds[index];
+    for (int index = 0; index < expected::parameterCount; ++index)
+        EXPECT_NEAR (targetParameters[index]->getValue(), sourceParameters[index]->getValue(), 1.0e-6f) << expected::parameters[index].id;
 }
 
 TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
@@ -251,9 +249,9 @@ TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
     juce::StringArray hostedNames;
     for (auto* parameter : hosted.instance->getParameters())
         hostedNames.add (parameter->getName (100));
-    for (const auto* id : parameterIds)
-        EXPECT_TRUE (hostedNames.contains (id)) << id << " missing from " << hostedNames.joinIntoString (", ");
-    EXPECT_LE (hostedNames.size(), 17) << hostedNames.joinIntoString (", ");
+    for (const auto& parameter : expected::parameters)
+        EXPECT_TRUE (hostedNames.contains (parameter.id)) << parameter.id << " missing from " << hostedNames.joinIntoString (", ");
+    EXPECT_LE (hostedNames.size(), expected::parameterCount + 1) << hostedNames.joinIntoString (", ");
 
     expectAudioPassesThrough (*hosted.instance);
 }
@@ -343,7 +341,7 @@ TEST (HostTest, Lv2ScalePointsSitOnTheirParametersRange)
 
     juce::StringArray named;
     const auto& parameters = hosted.instance->getParameters();
-    for (int index = 0; index < 16; ++index)
+    for (int index = 0; index < expected::parameterCount; ++index)
     {
         auto* parameter = parameters[index];
         const auto name = parameter->getName (100);

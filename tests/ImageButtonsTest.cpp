@@ -1,6 +1,6 @@
-#include "ImageToggleButton.h"
 #include "PluginProcessor.h"
-#include "TriggerButton.h"
+#include "gui/ImageToggleButton.h"
+#include "gui/TriggerButton.h"
 
 #include "support/GestureCounter.h"
 #include "support/GuiEvents.h"

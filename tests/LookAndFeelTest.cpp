@@ -1,4 +1,5 @@
-#include "CustomLookAndFeel.h"
+#include "gui/CustomLookAndFeel.h"
+#include "gui/PanelDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,6 @@
 
 namespace
 {
-const juce::Colour accent { 0xFFE05F73 };
-
 // Draws into a transparent ARGB image of the given size at scale 1, the way a component paints.
 juce::Image draw (int width, int height, const std::function<void (juce::Graphics&)>& paint)
 {
@@ -37,7 +36,7 @@ std::vector<juce::Point<int>> pixelsWhere (const juce::Image& image, const std::
 
 struct LookAndFeelTest : testing::Test
 {
-    LookAndFeelTest() { lookAndFeel.accentColour = accent; }
+    LookAndFeelTest() { lookAndFeel.accentColour = PanelDesign::accentColour; }
 
     CustomLookAndFeel lookAndFeel;
 };

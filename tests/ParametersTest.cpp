@@ -1,5 +1,7 @@
-#include "Parameters.h"
 #include "PluginProcessor.h"
+#include "state/Parameters.h"
+
+#include "support/ExpectedParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -7,44 +9,16 @@
 
 namespace
 {
-enum class Kind { boolean, choice, floating, integer };
+using expected::ParameterKind;
 
-struct ParameterRow
-{
-    const char* id;
-    Kind kind;
-    float start, end, interval, defaultValue;
-    const char* defaultText;
-};
-
-// The host-visible table, in host order.
-const ParameterRow parameterTable[] = {
-    { "Bypass",       Kind::boolean,  0.0f,    1.0f,     1.0f,  0.0f,     "Off" },
-    { "OverSampling", Kind::choice,   0.0f,    2.0f,     1.0f,  0.0f,     "OFF" },
-    { "Drive",        Kind::floating, 0.0f,    1.0f,     0.01f, 0.0f,     "0%" },
-    { "Width",        Kind::floating, 0.0f,    1.0f,     0.01f, 0.0f,     "0%" },
-    { "Time",         Kind::floating, 0.0f,    1.0f,     0.01f, 0.5f,     "2150 ms" },
-    { "PreDelay",     Kind::integer,  0.0f,    100.0f,   1.0f,  0.0f,     "0 ms" },
-    { "Highpass",     Kind::floating, 60.0f,   2000.0f,  1.0f,  60.0f,    "60 Hz" },
-    { "Lowpass",      Kind::floating, 2000.0f, 18000.0f, 1.0f,  18000.0f, "18000 Hz" },
-    { "DriveOn",      Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
-    { "WidthOn",      Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
-    { "TimeOn",       Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
-    { "LowPassOn",    Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
-    { "HighPassOn",   Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
-    { "PreDelayOn",   Kind::boolean,  0.0f,    1.0f,     1.0f,  1.0f,     "On" },
-    { "OutGain",      Kind::floating, -18.0f,  18.0f,    0.1f,  0.0f,     "0.0 dB" },
-    { "BlendAmount",  Kind::floating, 0.0f,    1.0f,     0.01f, 1.0f,     "100%" },
-};
-
-bool hasKind (juce::RangedAudioParameter* parameter, Kind kind)
+bool hasKind (juce::RangedAudioParameter* parameter, ParameterKind kind)
 {
     switch (kind)
     {
-        case Kind::boolean:  return dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
-        case Kind::choice:   return dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
-        case Kind::floating: return dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
-        case Kind::integer:  return dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr;
+        case ParameterKind::boolean:  return dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
+        case ParameterKind::choice:   return dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr;
+        case ParameterKind::floating: return dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
+        case ParameterKind::integer:  return dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr;
     }
     return false;
 }
@@ -67,11 +41,11 @@ protected:
 TEST_F (ParametersTest, HostSeesTheTableInOrderWithItsRangesAndDefaults)
 {
     const auto& parameters = processor.getParameters();
-    ASSERT_EQ (parameters.size(), (int) std::size (parameterTable));
+    ASSERT_EQ (parameters.size(), expected::parameterCount);
 
     for (int index = 0; index < parameters.size(); ++index)
     {
-        const auto& row = parameterTable[index];
+        const auto& row = expected::parameters[index];
         SCOPED_TRACE (row.id);
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]);
         ASSERT_NE (ranged, nullptr);
@@ -89,7 +63,7 @@ TEST_F (ParametersTest, HostSeesTheTableInOrderWithItsRangesAndDefaults)
         const auto& range = ranged->getNormalisableRange();
         EXPECT_FLOAT_EQ (range.start, row.start);
         EXPECT_FLOAT_EQ (range.end, row.end);
-        if (row.kind == Kind::floating)
+        if (row.kind == ParameterKind::floating)
         {
             EXPECT_FLOAT_EQ (range.interval, row.interval);
         }
@@ -161,7 +135,7 @@ TEST_F (ParametersTest, TypedTextIsReadAsTheRealValueAndClamped)
 namespace
 {
 // The step nearest to a normalised value, for a parameter of whole steps (switch, choice, count).
-float nearestStep (const ParameterRow& row, float normalised)
+float nearestStep (const expected::Parameter& row, float normalised)
 {
     const auto lastStep = std::round ((row.end - row.start) / row.interval);
     return std::round (normalised * lastStep) / lastStep;
@@ -172,9 +146,9 @@ TEST_F (ParametersTest, SteppedParametersHoldOneOfTheirStepsWhateverAHostWrites)
 {
     const float written[] = { 0.0f, 0.3f, 0.380438f, 0.4999f, 0.5f, 0.65f, 0.8f, 1.0f };
 
-    for (const auto& row : parameterTable)
+    for (const auto& row : expected::parameters)
     {
-        if (row.kind == Kind::floating)
+        if (row.kind == ParameterKind::floating)
             continue;
 
         auto& p = parameter (row.id);
@@ -182,15 +156,15 @@ TEST_F (ParametersTest, SteppedParametersHoldOneOfTheirStepsWhateverAHostWrites)
         for (const auto value : written)
         {
             SCOPED_TRACE (std::string (row.id) + " <- " + std::to_string (value));
-            const auto expected = nearestStep (row, value);
+            const auto step = nearestStep (row, value);
 
             // What a VST3 host's automation does, then what a window's attachment does.
             p.setValue (value);
-            EXPECT_EQ (p.getValue(), expected);
-            p.setValueNotifyingHost (1.0f - expected);
+            EXPECT_EQ (p.getValue(), step);
+            p.setValueNotifyingHost (1.0f - step);
             p.setValueNotifyingHost (value);
-            EXPECT_EQ (p.getValue(), expected);
-            EXPECT_FLOAT_EQ (raw->load(), row.start + expected * (row.end - row.start));
+            EXPECT_EQ (p.getValue(), step);
+            EXPECT_FLOAT_EQ (raw->load(), row.start + step * (row.end - row.start));
         }
     }
 }
@@ -206,8 +180,8 @@ TEST_F (ParametersTest, StateRestoreBringsEverySteppedParameterBackAsSaved)
     {
         SCOPED_TRACE (std::to_string (c.saved) + " then " + std::to_string (c.between));
         std::map<juce::String, float> savedValues;
-        for (const auto& row : parameterTable)
-            if (row.kind != Kind::floating)
+        for (const auto& row : expected::parameters)
+            if (row.kind != ParameterKind::floating)
             {
                 parameter (row.id).setValueNotifyingHost (c.saved);
                 savedValues[row.id] = parameter (row.id).getValue();

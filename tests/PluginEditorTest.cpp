@@ -1,10 +1,12 @@
-#include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "gui/PanelDesign.h"
+#include "gui/PluginEditor.h"
 
 #include "support/GestureCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -40,15 +42,15 @@ void requestSize (juce::AudioProcessorEditor& editor, int width, int height)
     editor.getConstrainer()->setBoundsForComponent (&editor, { 0, 0, width, height }, false, false, true, true);
 }
 
-// The children of the panel in the order it adds them, with their places in design pixels.
-const std::vector<juce::Rectangle<int>> designLayout {
-    { 65, 59, 371, 20 },                                                                                   // presets
-    { 110, 182, 80, 80 }, { 328, 182, 80, 80 }, { 204, 198, 110, 110 }, { 110, 356, 80, 80 },               // drive, width, time, pre-delay
-    { 219, 356, 80, 80 }, { 326, 356, 80, 80 }, { 109, 564, 46, 46 }, { 344, 564, 46, 46 },                 // high-pass, low-pass, blend, gain
-    { 73, 90, 47, 47 }, { 378, 96, 42, 19 },                                                               // bypass, oversampling
-    { 345, 461, 47, 47 }, { 236, 461, 47, 47 }, { 126, 461, 47, 47 },                                      // low-pass, high-pass, pre-delay on
-    { 126, 278, 47, 47 }, { 236, 325, 47, 47 }, { 345, 278, 47, 47 },                                      // drive, time, width on
-    { 30, 178, 7, 277 }, { 466, 178, 7, 277 },                                                             // meters
+// The children of the panel in the order it adds them, each at its place of the design.
+const PanelDesign::Place* const childPlaces[] = {
+    &PanelDesign::presetBox,
+    &PanelDesign::driveKnob, &PanelDesign::widthKnob, &PanelDesign::timeKnob, &PanelDesign::preDelayKnob,
+    &PanelDesign::highpassKnob, &PanelDesign::lowpassKnob, &PanelDesign::blendKnob, &PanelDesign::outGainKnob,
+    &PanelDesign::bypassButton, &PanelDesign::overSamplingBox,
+    &PanelDesign::lowPassOnButton, &PanelDesign::highPassOnButton, &PanelDesign::preDelayOnButton,
+    &PanelDesign::driveOnButton, &PanelDesign::timeOnButton, &PanelDesign::widthOnButton,
+    &PanelDesign::inputMeter, &PanelDesign::outputMeter,
 };
 } // namespace
 
@@ -120,18 +122,22 @@ TEST_F (PluginEditorTest, EveryControlSitsAtItsDesignPlaceAtEveryScale)
 {
     auto editor = openWindow();
     auto& panel = panelOf (*editor);
-    ASSERT_EQ (panel.getNumChildComponents(), (int) designLayout.size());
+    ASSERT_EQ (panel.getNumChildComponents(), (int) std::size (childPlaces));
+    // Every place of the design holds one of them.
+    for (const auto* place : PanelDesign::places)
+        EXPECT_NE (std::find (std::begin (childPlaces), std::end (childPlaces), place), std::end (childPlaces)) << place->name;
 
     for (const auto scale : { 1, 2 })
     {
         requestSize (*editor, 500 * scale, 625 * scale);
-        for (size_t i = 0; i < designLayout.size(); ++i)
+        for (size_t i = 0; i < std::size (childPlaces); ++i)
         {
+            const auto& place = *childPlaces[i];
             auto& child = *panel.getChildComponent ((int) i);
-            EXPECT_EQ (child.getBounds(), designLayout[i]) << i;
-            EXPECT_TRUE (child.isVisible()) << i;
+            EXPECT_EQ (child.getBounds(), place.bounds) << place.name;
+            EXPECT_TRUE (child.isVisible()) << place.name;
             // Where the window shows it: the design place times the scale.
-            EXPECT_EQ (editor->getLocalArea (&child, child.getLocalBounds()), designLayout[i] * scale) << i;
+            EXPECT_EQ (editor->getLocalArea (&child, child.getLocalBounds()), place.bounds * scale) << place.name;
         }
     }
 }

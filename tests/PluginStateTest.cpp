@@ -1,6 +1,8 @@
-#include "Parameters.h"
-#include "XmlText.h"
+#include "state/Parameters.h"
+#include "state/XmlText.h"
+#include "support/ExpectedParameters.h"
 #include "support/ProcessorHarness.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +15,11 @@ juce::MemoryBlock saveState (MarovineVerbAudioProcessor& processor)
     return block;
 }
 
+// The block's text, without the header and the closing zero byte.
 juce::String stateText (const juce::MemoryBlock& block)
 {
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
-}
-
-juce::MemoryBlock blockWithBytes (std::string_view bytes, juce::uint32 storedLength)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) storedLength);
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock blockWithText (const juce::String& text, juce::uint32 storedLength)
-{
-    return blockWithBytes ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, storedLength);
-}
-
-juce::MemoryBlock blockWithText (const juce::String& text)
-{
-    return blockWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
+    constexpr auto header = (int) StateBlock::headerSize;
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + header, (int) block.getSize() - header - 1);
 }
 
 // A state the tests can recognise: every parameter away from its default.
@@ -46,9 +30,6 @@ void moveAwayFromDefaults (ProcessorHarness& harness)
                    { "TimeOn", 0 }, { "LowPassOn", 0 }, { "HighPassOn", 0 }, { "PreDelayOn", 0 }, { "OutGain", -7.5f },
                    { "BlendAmount", 0.25f } });
 }
-
-const char* const allIds[] = { "Bypass", "OverSampling", "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass",
-                               "DriveOn", "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn", "OutGain", "BlendAmount" };
 } // namespace
 
 TEST (PluginStateTest, FreshStateIsTheDefaultPresetInTheBinaryXmlWrapper)
@@ -57,6 +38,8 @@ TEST (PluginStateTest, FreshStateIsTheDefaultPresetInTheBinaryXmlWrapper)
     const auto block = saveState (processor);
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
 
+    // Hosts keep these bytes in their projects: their layout is written out here, not taken from the
+    // code under test.
     ASSERT_GT (block.getSize(), 9u);
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
@@ -68,9 +51,9 @@ TEST (PluginStateTest, FreshStateIsTheDefaultPresetInTheBinaryXmlWrapper)
 
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 16);
-    for (auto* id : allIds)
-        EXPECT_NE (xml->getChildByAttribute ("id", id), nullptr) << id;
+    EXPECT_EQ (xml->getNumChildElements(), expected::parameterCount);
+    for (const auto& parameter : expected::parameters)
+        EXPECT_NE (xml->getChildByAttribute ("id", parameter.id), nullptr) << parameter.id;
 }
 
 TEST (PluginStateTest, RoundTripRestoresEveryParameterTheNameAndTheModifiedFlag)
@@ -84,8 +67,8 @@ TEST (PluginStateTest, RoundTripRestoresEveryParameterTheNameAndTheModifiedFlag)
     ProcessorHarness restored;
     restored.processor.setStateInformation (block.getData(), (int) block.getSize());
 
-    for (auto* id : allIds)
-        EXPECT_FLOAT_EQ (restored.get (id), source.get (id)) << id;
+    for (const auto& parameter : expected::parameters)
+        EXPECT_FLOAT_EQ (restored.get (parameter.id), source.get (parameter.id)) << parameter.id;
     EXPECT_EQ (restored.processor.parameterState.state.getProperty (Names::Preset).toString(), "My Room");
     EXPECT_TRUE (restored.processor.presetManager->isDirty);
     EXPECT_FALSE (restored.processor.presetManager->isLoading);

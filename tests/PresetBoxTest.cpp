@@ -1,6 +1,6 @@
-#include "Parameters.h"
 #include "PluginProcessor.h"
-#include "PresetBox.h"
+#include "gui/PresetBox.h"
+#include "state/Parameters.h"
 
 #include "support/ExpectedPresets.h"
 #include "support/GuiEvents.h"

@@ -1,13 +1,13 @@
-#include "Parameters.h"
 #include "PluginProcessor.h"
-#include "PresetBox.h"
-#include "PresetDialogs.h"
+#include "gui/PresetBox.h"
+#include "gui/PresetDialogs.h"
+#include "state/Parameters.h"
 
 #include "support/ExpectedPresets.h"
 #include "support/FileSizeLimit.h"
 #include "support/GuiEvents.h"
-#include "support/PresetFixtures.h"
 #include "support/ImageChecks.h"
+#include "support/PresetFixtures.h"
 #include "support/UnchangeableFolder.h"
 
 #include <gtest/gtest.h>

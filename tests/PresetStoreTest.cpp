@@ -1,6 +1,6 @@
-#include "Parameters.h"
 #include "PluginProcessor.h"
-#include "PresetManager.h"
+#include "state/Parameters.h"
+#include "state/PresetManager.h"
 
 #include "support/ExpectedPresets.h"
 #include "support/FileSizeLimit.h"
@@ -271,15 +271,8 @@ TEST_F (PresetStoreTest, ConstructionCreatesTheUserFolderAndAppliesDefaultPreset
     EXPECT_FALSE (presets->isLoading);
     EXPECT_EQ (presets->factoryPresets, expected::factoryPresetNames);
 
-    struct Expected { const char* id; float value; };
-    const Expected defaults[] = {
-        { "Bypass", 0.0f }, { "OverSampling", 0.0f }, { "Drive", 0.0f }, { "Width", 0.0f },
-        { "Time", 0.5f }, { "PreDelay", 0.0f }, { "Highpass", 60.0f }, { "Lowpass", 18000.0f },
-        { "DriveOn", 1.0f }, { "WidthOn", 1.0f }, { "TimeOn", 1.0f }, { "LowPassOn", 1.0f },
-        { "HighPassOn", 1.0f }, { "PreDelayOn", 1.0f }, { "OutGain", 0.0f }, { "BlendAmount", 1.0f },
-    };
-    for (const auto& e : defaults)
-        EXPECT_FLOAT_EQ (value (e.id), e.value) << e.id;
+    for (const auto& parameter : expected::parameters)
+        EXPECT_FLOAT_EQ (value (parameter.id), parameter.defaultValue) << parameter.id;
 }
 
 TEST_F (PresetStoreTest, EveryFactoryPresetAppliesItsTableValues)

@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/ExpectedParameters.h"
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeGuard.h"
 
@@ -6,16 +7,19 @@
 
 namespace
 {
-const char* const continuousParameters[] = { "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass", "OutGain", "BlendAmount" };
-const char* const switches[] = { "Bypass", "DriveOn", "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn" };
+using expected::ParameterKind;
 
+// The continuous parameters and counts anywhere, then the switches mostly on; the oversampling
+// choice is left to each test.
 void moveEveryParameter (ProcessorHarness& harness, juce::Random& random)
 {
     auto& state = harness.processor.parameterState;
-    for (auto* id : continuousParameters)
-        state.getParameter (id)->setValueNotifyingHost (random.nextFloat());
-    for (auto* id : switches)
-        state.getParameter (id)->setValueNotifyingHost (random.nextInt (4) == 0 ? 0.0f : 1.0f);
+    for (const auto& parameter : expected::parameters)
+        if (parameter.kind == ParameterKind::floating || parameter.kind == ParameterKind::integer)
+            state.getParameter (parameter.id)->setValueNotifyingHost (random.nextFloat());
+    for (const auto& parameter : expected::parameters)
+        if (parameter.kind == ParameterKind::boolean)
+            state.getParameter (parameter.id)->setValueNotifyingHost (random.nextInt (4) == 0 ? 0.0f : 1.0f);
     state.getParameter ("Bypass")->setValueNotifyingHost (random.nextInt (10) == 0 ? 1.0f : 0.0f);
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/ProcessRunner.h"
 #include "support/ProcessorHarness.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,7 @@ struct ErrorCase
 {
     const char* name;
     std::function<juce::StringArray (const juce::File& folder)> arguments;
-    const char* keyword;
+    juce::String keyword;
 };
 
 TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
@@ -311,7 +312,7 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
         { "block size that is no number", withFiles ({ "--block-size", "big" }), "block size" },
         { "missing state file", withFiles ({ "--state", "/nonexistent/session.state" }), "does not exist" },
         { "state file without the header", [withFiles, path] (const juce::File& folder)
-          { return withFiles ({ "--state", path (folder, "notes.wav") }) (folder); }, "VC2!" },
+          { return withFiles ({ "--state", path (folder, "notes.wav") }) (folder); }, juce::String (StateBlock::magic, sizeof (StateBlock::magic)) },
         { "state file with broken XML", [withFiles, path] (const juce::File& folder)
           { return withFiles ({ "--state", path (folder, "broken.state") }) (folder); }, "XML" },
         { "truncated state file", [withFiles, path] (const juce::File& folder)
@@ -330,13 +331,8 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
         writeAudio (folder.getChildFile ("existing.wav"), testSignal (1), 16);
         folder.getChildFile ("sub").createDirectory();
         folder.getChildFile ("notes.wav").replaceWithText ("not audio at all");
-        const juce::String brokenXml ("<Parameters Name=\"Lost></Parameters>");
-        juce::MemoryOutputStream broken;
-        broken.write ("VC2!", 4);
-        broken.writeInt (brokenXml.length());
-        broken.write (brokenXml.toRawUTF8(), (size_t) brokenXml.length());
-        broken.writeByte (0);
-        folder.getChildFile ("broken.state").replaceWithData (broken.getData(), broken.getDataSize());
+        const auto broken = blockWithText ("<Parameters Name=\"Lost></Parameters>");
+        folder.getChildFile ("broken.state").replaceWithData (broken.getData(), broken.getSize());
         // A real state with its second half lost.
         const auto state = savedState ([] (ProcessorHarness&) {});
         folder.getChildFile ("truncated.state").replaceWithData (state.getData(), state.getSize() / 2);

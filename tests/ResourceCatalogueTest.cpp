@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
-#include "PresetManager.h"
-#include "ResourceCatalogue.h"
+#include "state/PresetManager.h"
+#include "state/ResourceCatalogue.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>

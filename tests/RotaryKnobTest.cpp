@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "RotaryKnob.h"
+#include "gui/RotaryKnob.h"
 
 #include <BinaryData.h>
 

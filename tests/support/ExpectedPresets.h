@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ExpectedParameters.h"
+
 #include <juce_core/juce_core.h>
+
+#include <string_view>
 
 /** What the tests expect of the presets, written out independently of the code under test. */
 namespace expected
@@ -34,8 +38,12 @@ inline const juce::StringArray factoryPresetNames {
 };
 
 /** The parameters a preset holds, in order: every parameter but "Bypass". */
-inline const juce::StringArray presetParameterIds {
-    "OverSampling", "Drive", "Width", "Time", "PreDelay", "Highpass", "Lowpass", "DriveOn",
-    "WidthOn", "TimeOn", "LowPassOn", "HighPassOn", "PreDelayOn", "OutGain", "BlendAmount",
-};
+inline const juce::StringArray presetParameterIds = []
+{
+    juce::StringArray ids;
+    for (const auto& parameter : parameters)
+        if (std::string_view (parameter.id) != "Bypass")
+            ids.add (parameter.id);
+    return ids;
+}();
 } // namespace expected

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PresetManager.h"
+#include "state/PresetManager.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

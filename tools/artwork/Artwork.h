@@ -2,9 +2,9 @@
 // same bytes. All of it runs on the tool's main thread.
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "gui/PanelDesign.h"
 
-#include <array>
+#include <juce_graphics/juce_graphics.h>
 
 namespace artwork
 {
@@ -24,31 +24,11 @@ namespace palette
     inline const juce::Colour captionMuted { 0xff9c9da3 };
     inline const juce::Colour scale { 0xffc9cacf };
     inline const juce::Colour icon { 0xffe4e4e7 };
-    inline const juce::Colour accent { 0xffe05f73 };
     inline const juce::Colour ledRed { 0xffff2d46 };
 } // namespace palette
 
-// The panel's layout in design pixels (the background is drawn at twice these coordinates).
-namespace layout
-{
-    constexpr int designWidth = 500;
-    constexpr int designHeight = 625;
-    constexpr int backgroundScale = 2;
-
-    enum class Kind { presetStrip, led, comboBox, smallKnob, bigKnob, arcKnob, meter };
-
-    struct Child
-    {
-        const char* name;
-        Kind kind;
-        juce::Rectangle<int> bounds;
-    };
-
-    constexpr int childCount = 19;
-    extern const std::array<Child, childCount> children;
-
-    const Child& find (const char* name);
-} // namespace layout
+// The background is drawn at twice the design pixels of the window's layout (PanelDesign).
+constexpr int backgroundScale = 2;
 
 namespace rotary
 {

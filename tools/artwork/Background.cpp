@@ -7,20 +7,21 @@ namespace artwork
 {
 namespace
 {
-    using layout::Kind;
+    using PanelDesign::Kind;
+    using PanelDesign::Place;
 
-    juce::Rectangle<float> boundsOf (const char* name)
+    juce::Rectangle<float> boundsOf (const Place& place)
     {
-        return layout::find (name).bounds.toFloat();
+        return place.bounds.toFloat();
     }
 
     // Everything a control paints itself; printed decoration must stay off it.
-    juce::RectangleList<int> controlAreasExcept (const layout::Child* keep)
+    juce::RectangleList<int> controlAreasExcept (const Place* keep)
     {
         juce::RectangleList<int> areas;
-        for (const auto& child : layout::children)
-            if (&child != keep)
-                areas.add (child.bounds);
+        for (const auto* place : PanelDesign::places)
+            if (place != keep)
+                areas.add (place->bounds);
         return areas;
     }
 
@@ -68,7 +69,7 @@ namespace
 
         g.setColour (palette::caption);
         g.fillPath (first);
-        g.setColour (palette::accent);
+        g.setColour (PanelDesign::accentColour);
         g.fillPath (second);
 
         const auto left = whole.getBounds().transformedBy (place).getX();
@@ -76,14 +77,14 @@ namespace
         g.setColour (juce::Colours::white.withAlpha (0.10f));
         g.fillRect (juce::Rectangle<float>::leftTopRightBottom (40.0f, 28.6f, left - 16.0f, 29.4f));
         g.fillRect (juce::Rectangle<float>::leftTopRightBottom (right + 16.0f, 28.6f, 460.0f, 29.4f));
-        g.setColour (palette::accent);
+        g.setColour (PanelDesign::accentColour);
         g.fillEllipse (juce::Rectangle<float> (3.0f, 3.0f).withCentre ({ left - 9.0f, 29.0f }));
         g.fillEllipse (juce::Rectangle<float> (3.0f, 3.0f).withCentre ({ right + 9.0f, 29.0f }));
     }
 
     void drawPresetRecess (juce::Graphics& g)
     {
-        const auto recess = boundsOf ("presetBox").expanded (8.0f, 7.0f);
+        const auto recess = boundsOf (PanelDesign::presetBox).expanded (8.0f, 7.0f);
         g.setColour (juce::Colours::white.withAlpha (0.07f));
         g.drawRoundedRectangle (recess.expanded (0.5f).translated (0.0f, 0.8f), 10.0f, 1.0f);
         g.setColour (palette::strip);
@@ -110,7 +111,7 @@ namespace
         g.drawRoundedRectangle (plate.expanded (0.5f), 14.5f, 1.0f);
     }
 
-    void drawKnobScale (juce::Graphics& g, const layout::Child& knob)
+    void drawKnobScale (juce::Graphics& g, const Place& knob)
     {
         const auto bounds = knob.bounds.toFloat();
         const auto centre = bounds.getCentre();
@@ -118,7 +119,7 @@ namespace
         const auto inner = half - 0.5f;
 
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (juce::Rectangle<int> (0, 0, layout::designWidth, layout::designHeight));
+        g.reduceClipRegion (juce::Rectangle<int> (0, 0, PanelDesign::designWidth, PanelDesign::designHeight));
         for (const auto& area : controlAreasExcept (&knob))
             g.excludeClipRegion (area);
 
@@ -158,7 +159,7 @@ namespace
         fillSoftShadow (g, centre.translated (0.5f, 0.8f), 14.5f, 2.5f, 0.6f);
         fillLitDisc (g, centre, 12.5f, juce::Colour (0xff303136), juce::Colour (0xff111113));
         strokeLitRing (g, centre, 12.3f, 0.6f, juce::Colours::white.withAlpha (0.22f), juce::Colours::black.withAlpha (0.2f));
-        g.setColour (palette::accent);
+        g.setColour (PanelDesign::accentColour);
         g.fillEllipse (juce::Rectangle<float> (3.2f, 3.2f).withCentre (centre));
 
         for (auto angle : { rotary::startAngle, rotary::endAngle })
@@ -168,10 +169,10 @@ namespace
         }
     }
 
-    void drawMeterChannel (juce::Graphics& g, const Captions& captions, const char* name, const juce::String& caption,
+    void drawMeterChannel (juce::Graphics& g, const Captions& captions, const Place& meter, const juce::String& caption,
                            bool ticksOnLeft)
     {
-        const auto strip = boundsOf (name);
+        const auto strip = boundsOf (meter);
         const auto channel = strip.expanded (3.0f, 3.0f);
 
         g.setColour (juce::Colours::white.withAlpha (0.07f));
@@ -191,7 +192,7 @@ namespace
             const auto y = strip.getY() + strip.getHeight() * (float) step / 8.0f;
             const auto length = step % 2 == 0 ? 5.0f : 3.0f;
             const auto x = ticksOnLeft ? channel.getX() - 2.0f - length : channel.getRight() + 2.0f;
-            g.setColour (step == 0 ? palette::accent : palette::scale.withAlpha (step % 2 == 0 ? 0.7f : 0.4f));
+            g.setColour (step == 0 ? PanelDesign::accentColour : palette::scale.withAlpha (step % 2 == 0 ? 0.7f : 0.4f));
             g.fillRect (juce::Rectangle<float> (x, y - 0.5f, length, 1.0f));
         }
 
@@ -201,41 +202,42 @@ namespace
     void drawCaptions (juce::Graphics& g, const Captions& captions)
     {
         constexpr float knobCaption = 14.0f;
-        const auto above = [&] (const char* knob, const juce::String& text) {
+        const auto above = [&] (const Place& knob, const juce::String& text) {
             captions.draw (g, text, { boundsOf (knob).getCentreX(), 163.0f }, knobCaption, palette::caption);
         };
-        const auto below = [&] (const char* knob, const juce::String& text) {
+        const auto below = [&] (const Place& knob, const juce::String& text) {
             captions.draw (g, text, { boundsOf (knob).getCentreX(), 446.5f }, knobCaption, palette::caption);
         };
-        above ("driveKnob", "DRIVE");
-        above ("timeKnob", "TIME");
-        above ("widthKnob", "WIDTH");
-        below ("preDelayKnob", "PRE-DELAY");
-        below ("highpassKnob", "HIGH-PASS");
-        below ("lowpassKnob", "LOW-PASS");
+        above (PanelDesign::driveKnob, "DRIVE");
+        above (PanelDesign::timeKnob, "TIME");
+        above (PanelDesign::widthKnob, "WIDTH");
+        below (PanelDesign::preDelayKnob, "PRE-DELAY");
+        below (PanelDesign::highpassKnob, "HIGH-PASS");
+        below (PanelDesign::lowpassKnob, "LOW-PASS");
 
-        const auto bypass = boundsOf ("bypassButton");
+        const auto bypass = boundsOf (PanelDesign::bypassButton);
         captions.draw (g, "BYPASS", { bypass.getRight() + 3.0f, bypass.getCentreY() }, knobCaption, palette::caption, 0.12f, 0.0f);
-        const auto oversampling = boundsOf ("overSamplingBox");
+        const auto oversampling = boundsOf (PanelDesign::overSamplingBox);
         captions.draw (g, "OVERSAMPLING", { oversampling.getX() - 7.0f, oversampling.getCentreY() }, 12.0f,
                        palette::caption, 0.12f, 1.0f);
 
-        for (auto* led : { "driveOnButton", "timeOnButton", "widthOnButton", "preDelayOnButton", "highPassOnButton", "lowPassOnButton" })
+        for (const auto* led : { &PanelDesign::driveOnButton, &PanelDesign::timeOnButton, &PanelDesign::widthOnButton,
+                                 &PanelDesign::preDelayOnButton, &PanelDesign::highPassOnButton, &PanelDesign::lowPassOnButton })
         {
-            const auto bounds = boundsOf (led);
+            const auto bounds = boundsOf (*led);
             captions.draw (g, "ON", { bounds.getRight() + 1.0f, bounds.getCentreY() }, 12.0f, palette::captionMuted, 0.12f, 0.0f);
         }
 
-        captions.draw (g, "BLEND", { boundsOf ("blendKnob").getCentreX(), 547.0f }, knobCaption, palette::caption);
-        captions.draw (g, "OUTPUT", { boundsOf ("outGainKnob").getCentreX(), 547.0f }, knobCaption, palette::caption);
+        captions.draw (g, "BLEND", { boundsOf (PanelDesign::blendKnob).getCentreX(), 547.0f }, knobCaption, palette::caption);
+        captions.draw (g, "OUTPUT", { boundsOf (PanelDesign::outGainKnob).getCentreX(), 547.0f }, knobCaption, palette::caption);
         captions.draw (g, "Ombrix Rizaru", { 250.0f, 588.0f }, 16.0f, palette::captionMuted, 0.06f);
     }
 } // namespace
 
 juce::Image renderBackground (const Captions& captions)
 {
-    constexpr auto scale = layout::backgroundScale;
-    juce::Image image (juce::Image::ARGB, layout::designWidth * scale, layout::designHeight * scale, true,
+    constexpr auto scale = backgroundScale;
+    juce::Image image (juce::Image::ARGB, PanelDesign::designWidth * scale, PanelDesign::designHeight * scale, true,
                        juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float) scale));
@@ -245,14 +247,14 @@ juce::Image renderBackground (const Captions& captions)
     drawPresetRecess (g);
     drawPlate (g);
 
-    for (const auto& child : layout::children)
-        if (child.kind == Kind::smallKnob || child.kind == Kind::bigKnob)
-            drawKnobScale (g, child);
+    for (const auto* place : PanelDesign::places)
+        if (place->kind == Kind::smallKnob || place->kind == Kind::bigKnob)
+            drawKnobScale (g, *place);
 
-    drawWell (g, boundsOf ("blendKnob"));
-    drawWell (g, boundsOf ("outGainKnob"));
-    drawMeterChannel (g, captions, "inputMeter", "IN", true);
-    drawMeterChannel (g, captions, "outputMeter", "OUT", false);
+    drawWell (g, boundsOf (PanelDesign::blendKnob));
+    drawWell (g, boundsOf (PanelDesign::outGainKnob));
+    drawMeterChannel (g, captions, PanelDesign::inputMeter, "IN", true);
+    drawMeterChannel (g, captions, PanelDesign::outputMeter, "OUT", false);
     drawCaptions (g, captions);
     return image;
 }

@@ -6,7 +6,7 @@ namespace artwork
 {
 namespace
 {
-    using layout::Kind;
+    using PanelDesign::Kind;
 
     constexpr int previewFrame = 64;
 
@@ -26,7 +26,7 @@ namespace
         const auto body = area.reduced (1.0f);
         g.setColour (juce::Colour (0xff191919));
         g.fillRoundedRectangle (body, 6.0f);
-        g.setColour (palette::accent);
+        g.setColour (PanelDesign::accentColour);
         g.drawRoundedRectangle (body, 6.0f, 1.0f);
         g.setColour (juce::Colours::white);
         g.setFont (captions.font (juce::jmin (16.0f, area.getHeight() * 0.85f), 0.15f));
@@ -62,25 +62,25 @@ namespace
 
     juce::Image renderPreview (const Assets& assets, const Captions& captions, float scale)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (layout::designWidth * scale),
-                           juce::roundToInt (layout::designHeight * scale), true, juce::SoftwareImageType());
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (PanelDesign::designWidth * scale),
+                           juce::roundToInt (PanelDesign::designHeight * scale), true, juce::SoftwareImageType());
         juce::Graphics g (image);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.addTransform (juce::AffineTransform::scale (scale));
-        g.drawImage (assets.background, { 0.0f, 0.0f, (float) layout::designWidth, (float) layout::designHeight },
+        g.drawImage (assets.background, { 0.0f, 0.0f, (float) PanelDesign::designWidth, (float) PanelDesign::designHeight },
                      juce::RectanglePlacement::stretchToFit);
 
-        for (const auto& child : layout::children)
+        for (const auto* child : PanelDesign::places)
         {
-            const auto area = child.bounds.toFloat();
-            switch (child.kind)
+            const auto area = child->bounds.toFloat();
+            switch (child->kind)
             {
-                case Kind::smallKnob: drawFrame (g, assets.smallKnob, previewFrame, child.bounds); break;
-                case Kind::bigKnob: drawFrame (g, assets.bigKnob, previewFrame, child.bounds); break;
+                case Kind::smallKnob: drawFrame (g, assets.smallKnob, previewFrame, child->bounds); break;
+                case Kind::bigKnob: drawFrame (g, assets.bigKnob, previewFrame, child->bounds); break;
                 case Kind::arcKnob: drawArc (g, area, 0.62f); break;
                 case Kind::led: drawFitted (g, assets.ledOn, area.reduced (3.0f)); break;
                 case Kind::comboBox: drawComboBody (g, captions, area, "2X"); break;
-                case Kind::meter: drawMeter (g, area, child.bounds.getX() < 100 ? 9.0f : 16.0f, child.bounds.getX() < 100 ? 12.0f : 19.0f); break;
+                case Kind::meter: drawMeter (g, area, child->bounds.getX() < 100 ? 9.0f : 16.0f, child->bounds.getX() < 100 ? 12.0f : 19.0f); break;
                 case Kind::presetStrip:
                 {
                     const auto cell = area.getHeight();
@@ -100,14 +100,14 @@ namespace
     {
         auto image = assets.background.createCopy();
         juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale ((float) layout::backgroundScale));
-        for (const auto& child : layout::children)
+        g.addTransform (juce::AffineTransform::scale ((float) backgroundScale));
+        for (const auto* child : PanelDesign::places)
         {
             g.setColour (juce::Colours::cyan.withAlpha (0.8f));
-            g.drawRect (child.bounds.toFloat(), 0.5f);
+            g.drawRect (child->bounds.toFloat(), 0.5f);
             g.setColour (juce::Colours::cyan);
             g.setFont (captions.font (6.0f, 0.0f));
-            g.drawText (child.name, child.bounds.toFloat().translated (1.0f, 0.5f).withHeight (6.0f),
+            g.drawText (child->name, child->bounds.toFloat().translated (1.0f, 0.5f).withHeight (6.0f),
                         juce::Justification::topLeft, false);
         }
         return image;

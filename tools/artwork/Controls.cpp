@@ -71,9 +71,9 @@ namespace
         path.startNewSubPath (pointer.getStart());
         path.lineTo (pointer.getEnd());
 
-        g.setColour (palette::accent.withAlpha (0.16f));
+        g.setColour (PanelDesign::accentColour.withAlpha (0.16f));
         g.strokePath (path, juce::PathStrokeType (0.17f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setColour (palette::accent);
+        g.setColour (PanelDesign::accentColour);
         g.strokePath (path, juce::PathStrokeType (0.075f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 

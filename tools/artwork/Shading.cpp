@@ -2,41 +2,6 @@
 
 namespace artwork
 {
-namespace layout
-{
-    const std::array<Child, childCount> children { {
-        { "presetBox", Kind::presetStrip, { 65, 59, 371, 20 } },
-        { "bypassButton", Kind::led, { 73, 90, 47, 47 } },
-        { "overSamplingBox", Kind::comboBox, { 378, 96, 42, 19 } },
-        { "driveOnButton", Kind::led, { 126, 278, 47, 47 } },
-        { "timeOnButton", Kind::led, { 236, 325, 47, 47 } },
-        { "widthOnButton", Kind::led, { 345, 278, 47, 47 } },
-        { "preDelayOnButton", Kind::led, { 126, 461, 47, 47 } },
-        { "highPassOnButton", Kind::led, { 236, 461, 47, 47 } },
-        { "lowPassOnButton", Kind::led, { 345, 461, 47, 47 } },
-        { "driveKnob", Kind::smallKnob, { 110, 182, 80, 80 } },
-        { "widthKnob", Kind::smallKnob, { 328, 182, 80, 80 } },
-        { "timeKnob", Kind::bigKnob, { 204, 198, 110, 110 } },
-        { "preDelayKnob", Kind::smallKnob, { 110, 356, 80, 80 } },
-        { "highpassKnob", Kind::smallKnob, { 219, 356, 80, 80 } },
-        { "lowpassKnob", Kind::smallKnob, { 326, 356, 80, 80 } },
-        { "inputMeter", Kind::meter, { 30, 178, 7, 277 } },
-        { "outputMeter", Kind::meter, { 466, 178, 7, 277 } },
-        { "blendKnob", Kind::arcKnob, { 109, 564, 46, 46 } },
-        { "outGainKnob", Kind::arcKnob, { 344, 564, 46, 46 } },
-    } };
-
-    const Child& find (const char* name)
-    {
-        for (const auto& child : children)
-            if (juce::String (child.name) == name)
-                return child;
-
-        jassertfalse;
-        return children.front();
-    }
-} // namespace layout
-
 juce::ColourGradient litGradient (juce::Rectangle<float> area, juce::Colour lit, juce::Colour shaded)
 {
     return { lit, area.getTopLeft(), shaded, area.getBottomRight(), false };

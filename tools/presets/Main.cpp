@@ -4,8 +4,8 @@
 // as user presets. The table's header is "Name" followed by the parameter IDs in file order; an empty
 // cell is written as an empty value. Without arguments it reads the committed table and writes into
 // resources/presets.
-#include "Parameters.h"
-#include "PresetManager.h"
+#include "state/Parameters.h"
+#include "state/PresetManager.h"
 
 #include <iostream>
 
@@ -78,9 +78,9 @@ juce::ValueTree presetTree (const juce::StringArray& parameterIds, const Factory
 
     for (int i = 0; i < parameterIds.size(); ++i)
     {
-        juce::ValueTree parameter { "PARAM" };
-        parameter.setProperty ("id", parameterIds[i], nullptr);
-        parameter.setProperty ("value", preset.values[i], nullptr);
+        juce::ValueTree parameter { Names::Param };
+        parameter.setProperty (Names::Id, parameterIds[i], nullptr);
+        parameter.setProperty (Names::Value, preset.values[i], nullptr);
         tree.appendChild (parameter, nullptr);
     }
 

@@ -1,8 +1,8 @@
 #include "Renderer.h"
 
 #include "ParameterSettings.h"
-#include "StateBlock.h"
 #include "ToolSupport.h"
+#include "state/StateBlock.h"
 
 #include <filesystem>
 #include <iostream>

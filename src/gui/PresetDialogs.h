@@ -13,87 +13,90 @@ public:
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 };
 
-/* The modal dialogs of the preset strip's save and delete flows. Each is a 350 by 210 pixel
-   window of its own, black with a white outline and lilac text, run as a local object through
-   runModalLoop; the result is the clicked button's return value, given in each comment.
+/** What every modal dialog of the preset strip's save and delete flows shares: a 350 by 210 pixel
+    window of its own, black with a white outline and lilac text, whose buttons draw with
+    AlertWindowLookAndFeel. Each is run as a local object through runModalLoop; the result is the
+    clicked button's return value, given in each class's comment.
 
-   Thread: message thread. */
-
-/** Asks for the name to save under, in the text editor "PresetName". Save 1, Cancel 0. */
-class CreatePresetWindow : public juce::AlertWindow
+    Thread: message thread. */
+class PresetDialog : public juce::AlertWindow
 {
 public:
-    CreatePresetWindow();
-    ~CreatePresetWindow() override;
+    /** The buttons let go of the dialog's look and feel before it is destroyed. */
+    ~PresetDialog() override;
+
+protected:
+    PresetDialog (const juce::String& title, const juce::String& message);
+
+    /** The steps every dialog ends its construction with, once its content and buttons are in. The
+        window lays out its title and message with the text colour of that moment, so it lays them
+        out again once the colour is set; that pass also places the content, which a dialog may
+        move after. */
+    void finish();
 
 private:
     AlertWindowLookAndFeel buttonLookAndFeel;
 
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDialog)
+};
+
+/** Asks for the name to save under, in the text editor "PresetName". Save 1, Cancel 0. */
+class CreatePresetWindow : public PresetDialog
+{
+public:
+    CreatePresetWindow();
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreatePresetWindow)
 };
 
 /** Confirms saving over an existing preset. Save 1, Cancel 0. */
-class CreateAlertWindow : public juce::AlertWindow
+class CreateAlertWindow : public PresetDialog
 {
 public:
     CreateAlertWindow();
-    ~CreateAlertWindow() override;
 
 private:
-    AlertWindowLookAndFeel buttonLookAndFeel;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreateAlertWindow)
 };
 
 /** Refuses a save that would replace a factory preset. OK 1. */
-class CantSaveAlertWindow : public juce::AlertWindow
+class CantSaveAlertWindow : public PresetDialog
 {
 public:
     CantSaveAlertWindow();
-    ~CantSaveAlertWindow() override;
 
 private:
-    AlertWindowLookAndFeel buttonLookAndFeel;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CantSaveAlertWindow)
 };
 
 /** Confirms deleting the shown preset. Delete 1, Cancel 0. */
-class CreateDeleteAlertWindow : public juce::AlertWindow
+class CreateDeleteAlertWindow : public PresetDialog
 {
 public:
     CreateDeleteAlertWindow();
-    ~CreateDeleteAlertWindow() override;
 
 private:
-    AlertWindowLookAndFeel buttonLookAndFeel;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreateDeleteAlertWindow)
 };
 
 /** Says that a save or a delete did not happen, under a title such as "Can't save preset", with
     the reason in words below it; the reason wraps to the window's width. OK 1. */
-class FailureAlertWindow : public juce::AlertWindow
+class FailureAlertWindow : public PresetDialog
 {
 public:
     FailureAlertWindow (const juce::String& title, const juce::String& reason);
-    ~FailureAlertWindow() override;
 
 private:
-    AlertWindowLookAndFeel buttonLookAndFeel;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FailureAlertWindow)
 };
 
 /** Refuses deleting a factory preset. OK 1. */
-class CantDeleteAlertWindow : public juce::AlertWindow
+class CantDeleteAlertWindow : public PresetDialog
 {
 public:
     CantDeleteAlertWindow();
-    ~CantDeleteAlertWindow() override;
 
 private:
-    AlertWindowLookAndFeel buttonLookAndFeel;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CantDeleteAlertWindow)
 };

@@ -9,6 +9,12 @@
     Thread: any. */
 namespace StateBlock
 {
+/** The bytes every block starts with. */
+inline constexpr char magic[] = { 'V', 'C', '2', '!' };
+
+/** The magic, then the length of the text that follows. */
+inline constexpr size_t headerSize = sizeof (magic) + sizeof (juce::uint32);
+
 /** What a block holds, and what is wrong with it. */
 struct Contents
 {

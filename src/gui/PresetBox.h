@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Parameters.h"
-#include "PresetManager.h"
 #include "TriggerButton.h"
+#include "state/Parameters.h"
+#include "state/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

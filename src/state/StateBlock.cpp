@@ -4,17 +4,11 @@
 
 namespace StateBlock
 {
-namespace
-{
-constexpr char magic[] = { 'V', 'C', '2', '!' };
-constexpr size_t headerSize = sizeof (magic) + sizeof (juce::uint32);
-} // namespace
-
 Contents read (const void* data, size_t numBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
     if (bytes == nullptr || numBytes < headerSize || ! std::equal (std::begin (magic), std::end (magic), bytes))
-        return { nullptr, "not a saved plug-in state (no VC2! header)" };
+        return { nullptr, "not a saved plug-in state (no " + juce::String (magic, sizeof (magic)) + " header)" };
 
     const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + sizeof (magic));
     const auto available = numBytes - headerSize;

@@ -5,10 +5,10 @@
 #include "RotaryKnob.h"
 #include "VUMeter.h"
 
-/** The whole control surface: the pedal picture with every control laid over it at fixed
-    positions of a 500 x 625 design, which the editor scales as a whole. Each control is bound to
-    its parameter; a timer updates the two level meters, which repaint when their bars move: every
-    16 ms while a bar moves, every 100 ms while both stand still.
+/** The whole control surface: the pedal picture with every control laid over it at its place in
+    the design (PanelDesign), which the editor scales as a whole. Each control is bound to its
+    parameter; a timer updates the two level meters, which repaint when their bars move: every 16 ms
+    while a bar moves, every 100 ms while both stand still.
 
     Thread: message thread. */
 class MarovinePanel : public juce::Component,
@@ -20,9 +20,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-
-    static constexpr int designWidth = 500;
-    static constexpr int designHeight = 625;
 
 private:
     void timerCallback() override;

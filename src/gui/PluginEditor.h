@@ -4,9 +4,9 @@
 #include "MarovinePanel.h"
 #include "PluginProcessor.h"
 
-/** The plug-in window: the main panel at its 500 x 625 design size, scaled uniformly to the
-    window's width. The window keeps the design's aspect ratio between half and twice the design
-    size, and reopens at the size the user left it at (the processor keeps it).
+/** The plug-in window: the main panel at its design size, scaled uniformly to the window's width.
+    The window keeps the design's aspect ratio between half and twice the design size, and reopens
+    at the size the user left it at (the processor keeps it).
 
     Thread: message thread. */
 class MarovineVerbAudioProcessorEditor : public juce::AudioProcessorEditor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VUMeterState.h"
+#include "state/VUMeterState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>

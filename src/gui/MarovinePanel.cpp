@@ -1,6 +1,7 @@
 #include "MarovinePanel.h"
 
-#include "Parameters.h"
+#include "PanelDesign.h"
+#include "state/Parameters.h"
 
 #include <BinaryData.h>
 
@@ -45,7 +46,10 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
     addAndMakeVisible (bypassButton);
     addAndMakeVisible (overSamplingBox);
 
-    overSamplingBox.addItemList ({ "OFF", "2X", "4X" }, 1);
+    // The parameter's own choices, in its order, so that item i selects choice i.
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (state.getParameter (idOf (Parameters::ids.OverSampling))))
+        overSamplingBox.addItemList (choice->choices, 1);
+
     const auto* overSampling = valueTreeState.getRawParameterValue (idOf (Parameters::ids.OverSampling));
     overSamplingBox.setSelectedItemIndex (juce::roundToInt (overSampling->load()), juce::sendNotificationAsync);
 
@@ -69,25 +73,25 @@ void MarovinePanel::paint (juce::Graphics& g)
 
 void MarovinePanel::resized()
 {
-    presetBox.setBounds (65, 59, 371, 20);
-    bypassButton.setBounds (73, 90, 47, 47);
-    overSamplingBox.setBounds (378, 96, 42, 19);
-    driveOnButton.setBounds (126, 278, 47, 47);
-    timeOnButton.setBounds (236, 325, 47, 47);
-    widthOnButton.setBounds (345, 278, 47, 47);
-    preDelayOnButton.setBounds (126, 461, 47, 47);
-    highPassOnButton.setBounds (236, 461, 47, 47);
-    lowPassOnButton.setBounds (345, 461, 47, 47);
-    driveKnob.setBounds (110, 182, 80, 80);
-    widthKnob.setBounds (328, 182, 80, 80);
-    timeKnob.setBounds (204, 198, 110, 110);
-    preDelayKnob.setBounds (110, 356, 80, 80);
-    highpassKnob.setBounds (219, 356, 80, 80);
-    lowpassKnob.setBounds (326, 356, 80, 80);
-    inputMeter.setBounds (30, 178, 7, 277);
-    outputMeter.setBounds (466, 178, 7, 277);
-    blendKnob.setBounds (109, 564, 46, 46);
-    outGainKnob.setBounds (344, 564, 46, 46);
+    presetBox.setBounds (PanelDesign::presetBox.bounds);
+    bypassButton.setBounds (PanelDesign::bypassButton.bounds);
+    overSamplingBox.setBounds (PanelDesign::overSamplingBox.bounds);
+    driveOnButton.setBounds (PanelDesign::driveOnButton.bounds);
+    timeOnButton.setBounds (PanelDesign::timeOnButton.bounds);
+    widthOnButton.setBounds (PanelDesign::widthOnButton.bounds);
+    preDelayOnButton.setBounds (PanelDesign::preDelayOnButton.bounds);
+    highPassOnButton.setBounds (PanelDesign::highPassOnButton.bounds);
+    lowPassOnButton.setBounds (PanelDesign::lowPassOnButton.bounds);
+    driveKnob.setBounds (PanelDesign::driveKnob.bounds);
+    widthKnob.setBounds (PanelDesign::widthKnob.bounds);
+    timeKnob.setBounds (PanelDesign::timeKnob.bounds);
+    preDelayKnob.setBounds (PanelDesign::preDelayKnob.bounds);
+    highpassKnob.setBounds (PanelDesign::highpassKnob.bounds);
+    lowpassKnob.setBounds (PanelDesign::lowpassKnob.bounds);
+    inputMeter.setBounds (PanelDesign::inputMeter.bounds);
+    outputMeter.setBounds (PanelDesign::outputMeter.bounds);
+    blendKnob.setBounds (PanelDesign::blendKnob.bounds);
+    outGainKnob.setBounds (PanelDesign::outGainKnob.bounds);
 }
 
 void MarovinePanel::timerCallback()

@@ -1,11 +1,10 @@
 #include "PluginEditor.h"
 
+#include "PanelDesign.h"
+
 namespace
 {
-constexpr juce::uint32 accentColour = 0xFFE05F73;
-constexpr int minimumWidth = 250, minimumHeight = 312;
-constexpr int maximumWidth = 1000, maximumHeight = 1250;
-constexpr double aspectRatio = 0.8;
+using PanelDesign::designWidth, PanelDesign::designHeight;
 } // namespace
 
 MarovineVerbAudioProcessorEditor::MarovineVerbAudioProcessorEditor (MarovineVerbAudioProcessor& owner)
@@ -14,11 +13,11 @@ MarovineVerbAudioProcessorEditor::MarovineVerbAudioProcessorEditor (MarovineVerb
       panel (owner.parameterState, *owner.presetManager, owner.vuMeterState)
 {
     addAndMakeVisible (panel);
-    lookAndFeel.accentColour = juce::Colour (accentColour);
+    lookAndFeel.accentColour = PanelDesign::accentColour;
     setLookAndFeel (&lookAndFeel);
 
-    constrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    constrainer.setFixedAspectRatio (aspectRatio);
+    constrainer.setSizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
+    constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setConstrainer (&constrainer);
 
     setSize (audioProcessor.editorWidth, audioProcessor.editorHeight);
@@ -38,7 +37,7 @@ void MarovineVerbAudioProcessorEditor::resized()
 {
     audioProcessor.editorWidth = getWidth();
     audioProcessor.editorHeight = getHeight();
-    const auto scale = (float) getWidth() / (float) MarovinePanel::designWidth;
-    panel.setBounds (0, 0, MarovinePanel::designWidth, MarovinePanel::designHeight);
+    const auto scale = (float) getWidth() / (float) designWidth;
+    panel.setBounds (0, 0, designWidth, designHeight);
     panel.setTransform (juce::AffineTransform::scale (scale));
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** What the window and its generated pictures must agree on: the panel's design size, where each
+    control sits on it, and the accent colour. The panel places its controls here, the artwork
+    generator draws the background around the same places, and the tests check both against them.
+    Plain values, so that the generator reads them without any widget code.
+
+    Thread: any; constant after static initialisation. */
+namespace PanelDesign
+{
+constexpr int designWidth = 500;
+constexpr int designHeight = 625;
+
+/** The window's outlines, selection marks and section headers, and the pictures' printed marks. */
+inline const juce::Colour accentColour { 0xffe05f73 };
+
+/** What a place holds, which decides what the background shows around it. */
+enum class Kind { presetStrip, led, comboBox, smallKnob, bigKnob, arcKnob, meter };
+
+/** A control's rectangle in design pixels, and the name the generator's review sheet labels it with. */
+struct Place
+{
+    const char* name;
+    Kind kind;
+    juce::Rectangle<int> bounds;
+};
+
+inline const Place presetBox { "presetBox", Kind::presetStrip, { 65, 59, 371, 20 } };
+inline const Place bypassButton { "bypassButton", Kind::led, { 73, 90, 47, 47 } };
+inline const Place overSamplingBox { "overSamplingBox", Kind::comboBox, { 378, 96, 42, 19 } };
+inline const Place driveOnButton { "driveOnButton", Kind::led, { 126, 278, 47, 47 } };
+inline const Place timeOnButton { "timeOnButton", Kind::led, { 236, 325, 47, 47 } };
+inline const Place widthOnButton { "widthOnButton", Kind::led, { 345, 278, 47, 47 } };
+inline const Place preDelayOnButton { "preDelayOnButton", Kind::led, { 126, 461, 47, 47 } };
+inline const Place highPassOnButton { "highPassOnButton", Kind::led, { 236, 461, 47, 47 } };
+inline const Place lowPassOnButton { "lowPassOnButton", Kind::led, { 345, 461, 47, 47 } };
+inline const Place driveKnob { "driveKnob", Kind::smallKnob, { 110, 182, 80, 80 } };
+inline const Place widthKnob { "widthKnob", Kind::smallKnob, { 328, 182, 80, 80 } };
+inline const Place timeKnob { "timeKnob", Kind::bigKnob, { 204, 198, 110, 110 } };
+inline const Place preDelayKnob { "preDelayKnob", Kind::smallKnob, { 110, 356, 80, 80 } };
+inline const Place highpassKnob { "highpassKnob", Kind::smallKnob, { 219, 356, 80, 80 } };
+inline const Place lowpassKnob { "lowpassKnob", Kind::smallKnob, { 326, 356, 80, 80 } };
+inline const Place inputMeter { "inputMeter", Kind::meter, { 30, 178, 7, 277 } };
+inline const Place outputMeter { "outputMeter", Kind::meter, { 466, 178, 7, 277 } };
+inline const Place blendKnob { "blendKnob", Kind::arcKnob, { 109, 564, 46, 46 } };
+inline const Place outGainKnob { "outGainKnob", Kind::arcKnob, { 344, 564, 46, 46 } };
+
+/** Every place, in the order the generator draws them. */
+inline const Place* const places[] {
+    &presetBox, &bypassButton, &overSamplingBox, &driveOnButton, &timeOnButton, &widthOnButton, &preDelayOnButton,
+    &highPassOnButton, &lowPassOnButton, &driveKnob, &widthKnob, &timeKnob, &preDelayKnob, &highpassKnob,
+    &lowpassKnob, &inputMeter, &outputMeter, &blendKnob, &outGainKnob,
+};
+} // namespace PanelDesign

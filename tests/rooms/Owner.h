@@ -1,0 +1,2 @@
+// The processor at the top.
+#pragma once

@@ -1,0 +1,4 @@
+// Reaches the processor above the rooms.
+#pragma once
+
+#include "Owner.h"

@@ -5,6 +5,12 @@
 
 namespace
 {
+// What UTF-8 may encode and a numeric reference may name: no surrogate halves, nothing above U+10FFFF.
+bool isUnicodeScalarValue (juce::uint32 codePoint)
+{
+    return codePoint <= 0x10ffff && ! (codePoint >= 0xd800 && codePoint <= 0xdfff);
+}
+
 // XML allows the five named references and numeric ones of a Unicode scalar value, each closed by
 // ';'. The framework's parser reads past the end of the text on a reference cut short ("&#x2" at
 // the very end), so anything else is refused before it parses.
@@ -32,7 +38,7 @@ bool hasOnlyWellFormedReferences (std::string_view text)
         const auto [last, error] = std::from_chars (digits.data(), digits.data() + digits.size(), codePoint, hexadecimal ? 16 : 10);
         if (digits.empty() || error != std::errc() || last != digits.data() + digits.size())
             return false;
-        if (codePoint == 0 || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        if (codePoint == 0 || ! isUnicodeScalarValue (codePoint))
             return false;
     }
     return true;
@@ -89,7 +95,7 @@ bool isStrictUtf8 (const char* bytes, size_t numBytes)
             codePoint = (codePoint << 6) | (next[i] & 0x3fu);
         }
 
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        if (codePoint < smallest || ! isUnicodeScalarValue (codePoint))
             return false;
 
         next += continuationBytes + 1;

@@ -19,7 +19,6 @@ int roundUp (int value, int multiple) { return (value + multiple - 1) / multiple
 int divideRoundingUp (int value, int divisor) { return (value + divisor - 1) / divisor; }
 int orderOf (int powerOfTwo) { return juce::roundToInt (std::log2 (powerOfTwo)); }
 
-
 // The rings hold a power of two of samples: a run from position on is one or two contiguous spans,
 // split where it wraps, so that the copies and sums over them vectorise.
 template <typename Span>
@@ -49,8 +48,9 @@ void forEachSpan (std::int64_t position, int count, int mask, Span&& span)
 #endif
 
 // acc += a * b over split spectra; the loops run over padding that is zero everywhere.
-MAROVINE_WIDEST_VECTORS void multiplyAdd (float* __restrict accReal, float* __restrict accImag, const float* __restrict aReal, const float* __restrict aImag,
-                  const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+MAROVINE_WIDEST_VECTORS void multiplyAdd (float* __restrict accReal, float* __restrict accImag,
+                                          const float* __restrict aReal, const float* __restrict aImag,
+                                          const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {

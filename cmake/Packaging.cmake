@@ -72,6 +72,8 @@ install(TARGETS MarovineVerb_VST3 LIBRARY DESTINATION "lib/vst3/${product_name}.
 install(TARGETS MarovineVerb_LV2 LIBRARY DESTINATION "lib/lv2/${product_name}.lv2")
 install(DIRECTORY "$<TARGET_FILE_DIR:MarovineVerb_LV2>/" DESTINATION "lib/lv2/${product_name}.lv2"
     FILES_MATCHING PATTERN "*.ttl")
+# The factory presets of the VST3 go where hosts look for a vendor's presets; the LV2's are in its bundle.
+install(DIRECTORY "${MAROVINE_VST3_PRESETS_ROOT}/" DESTINATION share/vst3/presets)
 install(TARGETS MarovineVerb_Standalone marovine-render marovine-analyse RUNTIME DESTINATION bin)
 # The Standalone is built as "<product name>"; on the system it is the package's lower-case command.
 install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${product_name}\"
@@ -105,8 +107,9 @@ Marovine Verb is a convolution reverb behind a drive stage with oversampling,
 with high-pass and low-pass filters, pre-delay, stereo width and a wet/dry
 blend, factory and user presets, and a pedal-style window.
 .
-This package holds the VST3 plug-in (in /usr/lib/vst3), the LV2 plug-in (in
-/usr/lib/lv2), the standalone program marovine-verb, and the command-line tools
+This package holds the VST3 plug-in (in /usr/lib/vst3) with its factory presets
+(in /usr/share/vst3/presets), the LV2 plug-in with its presets (in /usr/lib/lv2),
+the standalone program marovine-verb, and the command-line tools
 marovine-render, which renders audio files through the reverb without a host,
 and marovine-analyse, which measures a reverb's decay.")
 include(CPack)

@@ -11,7 +11,7 @@ packages=(
     libfftw3-dev libzita-convolver-dev
     clang libclang-rt-14-dev
     xvfb xauth
-    ardour lilv-utils
+    ardour lilv-utils liblilv-dev
     help2man dpkg-dev lintian desktop-file-utils
 )
 

@@ -17,5 +17,9 @@ install_bundle() {
 }
 install_bundle "$artefacts/VST3/Marovine Verb.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Marovine Verb.lv2" "$HOME/.lv2"
+# The factory presets for VST3 hosts' own preset menus; presets the user saved there stay.
+mkdir -p "$HOME/.vst3/presets"
+cp -R "$artefacts/VST3 Presets/." "$HOME/.vst3/presets/"
+echo "Installed the factory presets into $HOME/.vst3/presets"
 echo "Standalone: $artefacts/Standalone/Marovine Verb"
 "$root/scripts/render-demo.sh" "$build_dir"

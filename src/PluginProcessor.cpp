@@ -262,10 +262,8 @@ void MarovineVerbAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void MarovineVerbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameterState.copyState();
-    state.setProperty (Names::Preset, parameterState.state.getProperty (Names::Preset).toString(), nullptr);
-    state.setProperty (Names::Dirty, presetManager->isDirty ? 1 : 0, nullptr);
-    StateBlock::write (state, destData);
+    StateBlock::write (parameterState.copyState(), parameterState.state.getProperty (Names::Preset).toString(),
+                       presetManager->isDirty, destData);
 }
 
 void MarovineVerbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

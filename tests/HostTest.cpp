@@ -1,6 +1,10 @@
 // Loads the built bundles the way a host does, through the framework's plug-in hosting, and checks
 // what a host sees: identity, parameters, buses, audio and latency.
+#include "PluginProcessor.h"
+#include "state/Parameters.h"
+#include "state/StateBlock.h"
 #include "support/ExpectedParameters.h"
+#include "support/ExpectedPresets.h"
 #include "support/ProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -372,4 +376,184 @@ TEST (HostTest, Lv2ScalePointsSitOnTheirParametersRange)
         EXPECT_EQ (count, parameter->getNumSteps());
     }
     EXPECT_TRUE (named.contains ("OverSampling")) << named.joinIntoString (", ");
+}
+
+namespace
+{
+// What a preset chosen in the plug-in's own preset strip gives, with Bypass on beforehand: every
+// parameter's normalised value, in host order. A preset holds no Bypass, so Bypass stays as it was.
+std::vector<float> valuesAfterThePresetStripChose (const juce::String& name)
+{
+    MarovineVerbAudioProcessor reference;
+    reference.getParameters()[0]->setValueNotifyingHost (1.0f);
+    reference.presetManager->loadPreset (name);
+    EXPECT_EQ (reference.parameterState.state.getProperty (Names::Preset).toString(), name);
+
+    std::vector<float> values;
+    for (auto* parameter : reference.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+// The framework's VST3 host keeps a hosted plug-in's state as XML around the component's own block.
+const juce::String hostedComponentTag { "IComponent" };
+
+juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState, block;
+    instance.getStateInformation (hostState);
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (const auto* component = xml->getChildByName (hostedComponentTag))
+            block.fromBase64Encoding (component->getAllSubText());
+    return block;
+}
+
+void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)
+{
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement (hostedComponentTag)->addTextElement (block.toBase64Encoding());
+    juce::MemoryBlock binary;
+    juce::AudioProcessor::copyXmlToBinary (hostState, binary);
+    instance.setStateInformation (binary.getData(), (int) binary.getSize());
+}
+
+// The preset name and modified flag a hosted VST3 instance's saved state carries.
+std::pair<juce::String, juce::String> presetShownBy (juce::AudioPluginInstance& instance)
+{
+    const auto state = componentStateOf (instance);
+    const auto contents = StateBlock::read (state.getData(), state.getSize());
+    if (contents.xml == nullptr)
+        return {};
+    return { contents.xml->getStringAttribute ("Name"), contents.xml->getStringAttribute ("Dirty") };
+}
+
+// What a VST3 host does with a preset file the user picks in its preset menu.
+bool applyVst3PresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor (const juce::MemoryBlock& presetFile) : content (presetFile) {}
+        void visitVST3Client (const VST3Client& client) override { applied = client.setPreset (content); }
+
+        const juce::MemoryBlock& content;
+        bool applied = false;
+    } visitor { file };
+
+    instance.getExtensions (visitor);
+    return visitor.applied;
+}
+
+// A state the host restores before a preset is chosen: an edited preset of another name, every
+// parameter away from where presets put it, and Bypass on.
+void restoreAnEditedState (juce::AudioPluginInstance& instance)
+{
+    auto state = componentStateOf (instance);
+    const auto contents = StateBlock::read (state.getData(), state.getSize());
+    ASSERT_NE (contents.xml, nullptr);
+    StateBlock::write (juce::ValueTree::fromXml (*contents.xml), "Edited elsewhere", true, state);
+    setComponentState (instance, state);
+
+    for (auto* parameter : instance.getParameters())
+        parameter->setValueNotifyingHost (0.37f);
+    instance.getParameters()[0]->setValueNotifyingHost (1.0f);
+    ASSERT_EQ (presetShownBy (instance), std::make_pair (juce::String ("Edited elsewhere"), juce::String ("1")));
+}
+} // namespace
+
+// A VST3 host applies a factory preset file to the instance: every value as the preset strip sets it,
+// the preset's name shown without the modified marker.
+TEST (HostTest, Vst3FactoryPresetFilesDoWhatThePresetStripDoes)
+{
+    const juce::File folder (MAROVINE_VST3_PRESETS_DIR);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), expected::factoryPresetNames.size());
+
+    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    ASSERT_NE (hosted.instance, nullptr);
+
+    for (const auto& name : expected::factoryPresetNames)
+    {
+        SCOPED_TRACE (name.toStdString());
+        juce::MemoryBlock file;
+        ASSERT_TRUE (folder.getChildFile (name + ".vstpreset").loadFileAsData (file));
+        restoreAnEditedState (*hosted.instance);
+
+        ASSERT_TRUE (applyVst3PresetFile (*hosted.instance, file));
+
+        const auto expectedValues = valuesAfterThePresetStripChose (name);
+        const auto& parameters = hosted.instance->getParameters();
+        ASSERT_EQ ((size_t) parameters.size(), expectedValues.size());
+        for (size_t index = 0; index < expectedValues.size(); ++index)
+            EXPECT_NEAR (parameters[(int) index]->getValue(), expectedValues[index], 1.0e-6f) << expected::parameters[index].id;
+        EXPECT_EQ (presetShownBy (*hosted.instance), std::make_pair (name, juce::String ("0")));
+    }
+}
+
+// An LV2 host's view: Debian's lilv, as hosts use it, finds one preset per factory preset, labelled
+// with its name and commented (Ardour counts only commented presets as factory presets), whose state
+// is the block the plug-in reads back to exactly what the preset strip sets.
+TEST (HostTest, Lv2HostsFindEveryFactoryPresetWithItsState)
+{
+    const auto folder = juce::File (MAROVINE_LV2_BUNDLE).getParentDirectory();
+    const auto dump = runProcess ({ "env", "LV2_PATH=" + folder.getFullPathName(), MAROVINE_LV2_PRESET_DUMP,
+                                    MAROVINE_LV2_URI, MAROVINE_LV2_URI ":StateString" });
+    ASSERT_EQ (dump.exitCode, 0) << dump.output;
+
+    juce::StringArray labels;
+    for (const auto& line : juce::StringArray::fromLines (dump.output.trimEnd()))
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
+        ASSERT_EQ (fields.size(), 3) << line;
+        const auto& name = fields[0];
+        SCOPED_TRACE (name.toStdString());
+        labels.add (name);
+        EXPECT_TRUE (fields[1].isNotEmpty()) << "no comment";
+
+        juce::MemoryBlock state;
+        ASSERT_TRUE (state.fromBase64Encoding (fields[2]));
+        MarovineVerbAudioProcessor restored;
+        restored.getParameters()[0]->setValueNotifyingHost (1.0f);
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+
+        const auto expectedValues = valuesAfterThePresetStripChose (name);
+        for (size_t index = 0; index < expectedValues.size(); ++index)
+            EXPECT_NEAR (restored.getParameters()[(int) index]->getValue(), expectedValues[index], 1.0e-6f) << expected::parameters[index].id;
+        EXPECT_EQ (restored.parameterState.state.getProperty (Names::Preset).toString(), name);
+        EXPECT_FALSE (restored.presetManager->isDirty);
+    }
+
+    labels.sort (false);
+    auto expectedLabels = expected::factoryPresetNames;
+    expectedLabels.sort (false);
+    EXPECT_EQ (labels, expectedLabels);
+}
+
+// The manifest the framework writes lists one program preset of its own; the build puts the factory
+// presets in its place, and doing so again leaves the bundle as it was.
+TEST (HostTest, Lv2ManifestListsOnlyTheFactoryPresetsHoweverOftenTheyAreWritten)
+{
+    const juce::File built (MAROVINE_LV2_BUNDLE);
+    const juce::TemporaryFile copy;
+    ASSERT_TRUE (built.copyDirectoryTo (copy.getFile()));
+    const auto manifest = built.getChildFile ("manifest.ttl").loadFileAsString();
+
+    // The framework's program preset, as a fresh link writes it.
+    const auto programPreset = juce::String ("<") + MAROVINE_LV2_URI + ":preset1>\n\ta pset:Preset ;\n\tlv2:appliesTo <" + MAROVINE_LV2_URI
+                             + "> ;\n\trdfs:label \"Default\" ;\n\tstate:state [ <" + MAROVINE_LV2_URI + ":Program> \"0\"^^xsd:int ; ] .\n\n";
+    ASSERT_TRUE (copy.getFile().getChildFile ("manifest.ttl").replaceWithText (programPreset + manifest, false, false, "\n"));
+
+    const auto tool = juce::File (MAROVINE_TOOLS_DIR).getChildFile ("marovine-host-presets").getFullPathName();
+    for (int run = 0; run < 2; ++run)
+    {
+        const auto result = runProcess ({ tool, "--lv2", copy.getFile().getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        for (const auto* file : { "manifest.ttl", "presets.ttl" })
+            EXPECT_EQ (copy.getFile().getChildFile (file).loadFileAsString(), built.getChildFile (file).loadFileAsString()) << file << " after run " << run;
+    }
+
+    EXPECT_FALSE (manifest.contains (":Program>")) << manifest;
+    int listed = 0;
+    for (const auto& line : juce::StringArray::fromLines (manifest))
+        listed += line == "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;" ? 1 : 0;
+    EXPECT_EQ (listed, expected::factoryPresetNames.size());
+    copy.getFile().deleteRecursively();
 }

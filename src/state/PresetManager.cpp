@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
-namespace
-{
-const char* const factoryPresetNames[] {
+const juce::StringArray PresetManager::factoryPresetNames {
     "Default Preset",
     "Quorrel Studios West - Acoustic Shimmer - KL",
     "Quorrel Studios West - Big-ish Small-ish Box Room",
@@ -37,6 +35,8 @@ const char* const factoryPresetNames[] {
     "Vocals - Marovine twang",
 };
 
+namespace
+{
 // Presets are shared between Windows, macOS and Linux installs, so a name must be a file name on
 // all of them, not only on the system that saves it.
 bool isWindowsDeviceName (const juce::String& name)
@@ -96,9 +96,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
     });
     userDirectory.createDirectory();
 
-    factoryPresets.clear();
-    for (const auto* name : factoryPresetNames)
-        factoryPresets.add (name);
+    factoryPresets = factoryPresetNames;
 
     loadPreset ("Default Preset");
 }
@@ -113,22 +111,33 @@ void PresetManager::loadPreset (const juce::String& name)
     if (name.isEmpty())
         return;
 
-    std::unique_ptr<juce::XmlElement> xml;
-
     if (factoryPresets.contains (name))
     {
-        if (const auto resource = findResourceByFileName (name + extension))
-            xml = parseXmlText (resource.data, (size_t) resource.size).element;
+        if (const auto stored = readFactoryPreset (name); stored.isValid())
+            applyPreset (name, stored);
     }
     else if (const auto file = presetFileFor (name); file.has_value() && file->existsAsFile())
     {
         juce::MemoryBlock content;
-        if (file->loadFileAsData (content))
-            xml = parseXmlText (static_cast<const char*> (content.getData()), content.getSize()).element;
-    }
+        if (! file->loadFileAsData (content))
+            return;
 
-    if (xml != nullptr)
-        applyPreset (name, juce::ValueTree::fromXml (*xml));
+        if (const auto xml = parseXmlText (static_cast<const char*> (content.getData()), content.getSize()).element)
+            applyPreset (name, juce::ValueTree::fromXml (*xml));
+    }
+}
+
+juce::ValueTree PresetManager::readFactoryPreset (const juce::String& name)
+{
+    if (! factoryPresetNames.contains (name))
+        return {};
+
+    const auto resource = findResourceByFileName (name + extension);
+    if (! resource)
+        return {};
+
+    const auto xml = parseXmlText (resource.data, (size_t) resource.size).element;
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
 void PresetManager::applyPreset (const juce::String& name, const juce::ValueTree& stored)

@@ -37,6 +37,12 @@ public:
         user; a name without a file only clears isDirty. */
     juce::Result deletePreset (const juce::String& name);
 
+    /** The tree a factory preset's embedded file holds, as stored (every value as written in the
+        file, the root's "Name" as the file has it); invalid for a name that is no factory preset.
+
+        Thread: any. */
+    static juce::ValueTree readFactoryPreset (const juce::String& name);
+
     /** The factory names in their fixed order, then getUserPresets(). */
     juce::StringArray getAllPresets() const;
 
@@ -60,6 +66,9 @@ public:
         afterwards, so any thread may read it once a store exists. */
     inline static juce::File userDirectory;
     inline static const juce::String extension { ".preset" };
+    /** The 24 factory presets in the order the preset strip lists them; each is the embedded
+        file of its name followed by the extension. */
+    static const juce::StringArray factoryPresetNames;
 
     std::atomic<bool> isDirty { false };
     std::atomic<bool> isLoading { false };

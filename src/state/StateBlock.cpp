@@ -1,5 +1,6 @@
 #include "StateBlock.h"
 
+#include "Parameters.h"
 #include "XmlText.h"
 
 namespace StateBlock
@@ -23,9 +24,11 @@ Contents read (const void* data, size_t numBytes)
     return { std::move (parsed.element), {} };
 }
 
-void write (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+void write (juce::ValueTree tree, const juce::String& presetName, bool isDirty, juce::MemoryBlock& destination)
 {
     destination.reset();
+    tree.setProperty (Names::Preset, presetName, nullptr);
+    tree.setProperty (Names::Dirty, isDirty ? 1 : 0, nullptr);
 
     const auto xml = tree.createXml();
     if (xml == nullptr)

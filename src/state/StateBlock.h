@@ -28,6 +28,8 @@ struct Contents
 
 Contents read (const void* data, size_t numBytes);
 
-/** Replaces the destination's contents with a block holding the tree. */
-void write (const juce::ValueTree& tree, juce::MemoryBlock& destination);
+/** Replaces the destination's contents with the block of a plug-in whose parameters are the tree's
+    and whose preset strip shows presetName, with its modified marker when isDirty. A preset just
+    chosen is such a block with isDirty false, which is how hosts' preset files carry it. */
+void write (juce::ValueTree tree, const juce::String& presetName, bool isDirty, juce::MemoryBlock& destination);
 } // namespace StateBlock

@@ -107,9 +107,9 @@ Marovine Verb is a convolution reverb behind a drive stage with oversampling,
 with high-pass and low-pass filters, pre-delay, stereo width and a wet/dry
 blend, factory and user presets, and a pedal-style window.
 .
-This package holds the VST3 plug-in (in /usr/lib/vst3) with its factory presets
-(in /usr/share/vst3/presets), the LV2 plug-in with its presets (in /usr/lib/lv2),
-the standalone program marovine-verb, and the command-line tools
-marovine-render, which renders audio files through the reverb without a host,
-and marovine-analyse, which measures a reverb's decay.")
+This package holds the VST3 plug-in (in /usr/lib/vst3) with its factory
+presets (in /usr/share/vst3/presets), the LV2 plug-in with its presets (in
+/usr/lib/lv2), the standalone program marovine-verb, and the command-line
+tools marovine-render, which renders audio files through the reverb without a
+host, and marovine-analyse, which measures a reverb's decay.")
 include(CPack)

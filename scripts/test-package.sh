@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a user's system sees it: lintian finds no errors; once
 # installed with dpkg, Ardour's VST3 scanner finds the plug-in in /usr/lib/vst3 with the identity
-# of the built bundle, lv2info finds the LV2 by its URI in /usr/lib/lv2, marovine-render runs from
-# /usr/bin and the desktop entry validates; after dpkg -r nothing of the package is left. Installs
+# of the built bundle, lv2info finds the LV2 by its URI in /usr/lib/lv2, Ardour lists both formats'
+# factory presets (the VST3's from /usr/share/vst3/presets), marovine-render runs from /usr/bin and
+# the desktop entry validates; after dpkg -r nothing of the package is left. Installs
 # system-wide, so it needs root or sudo, and refuses to run over an installed marovine-verb.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -68,6 +69,15 @@ lv2_info=$(env -u LV2_PATH lv2info "$lv2_uri" 2>&1 || true)
 check "lv2info finds $lv2_uri in /usr/lib/lv2" \
     grep -qF "Bundle:            file:///usr/lib/lv2/${lv2_name// /%20}/" <<< "$lv2_info"
 
+# Ardour lists the factory presets of both formats from where the package put them, as factory presets.
+vst3_presets=$(printf '%s\n' "${installed[@]}" | grep '^/usr/share/vst3/presets/.*\.vstpreset$' || true)
+check "the package holds the VST3 factory presets under /usr/share/vst3/presets ($(grep -c . <<< "$vst3_presets") files)" \
+    test "$(grep -c . <<< "$vst3_presets")" -eq "$(find "$root/resources/presets" -name '*.preset' | wc -l)"
+check "Ardour lists the installed VST3's factory presets" \
+    "$root/tests/ardour/ardour-session.sh" VST3 "/usr/lib/vst3/$vst3_name" "${vst3_name%.vst3}" --presets-only
+check "Ardour lists and applies the installed LV2's factory presets" \
+    "$root/tests/ardour/ardour-session.sh" LV2 "/usr/lib/lv2/$lv2_name" "$lv2_uri" --presets-only
+
 check "marovine-render --list-presets runs from /usr/bin and lists what the built tool lists" \
     test "$(/usr/bin/marovine-render --list-presets 2>&1)" = "$("$build_dir/bin/marovine-render" --list-presets 2>&1)"
 check "the Standalone is /usr/bin/marovine-verb" test -x /usr/bin/marovine-verb
@@ -78,6 +88,7 @@ done
 
 "${sudo[@]}" dpkg -r "$name" > /dev/null
 check "dpkg -r removes $name" bash -c "! dpkg-query --show --showformat='\${Status}' '$name' 2>/dev/null | grep -q installed"
+check "the VST3 factory presets went with the package" bash -c "! ls /usr/share/vst3/presets/*/*/*.vstpreset > /dev/null 2>&1"
 # What stays must be a folder that another package owns (/usr/bin, /usr/lib/lv2...).
 leftovers=()
 for path in "${installed[@]}"; do

@@ -1,13 +1,13 @@
 -- A real host's session with the plug-in in it, driven through Ardour's headless Lua interpreter in
--- two runs, as a user would work on two days. "create": make a session, add a stereo track, insert
+-- runs, as a user would work on several days. "create": make a session, add a stereo track, insert
 -- the plug-in, set Drive and Time, run audio through it, save. "reopen": open the saved session and
--- check that the plug-in, its settings and the audio came back.
+-- check that the plug-in, its settings and the audio came back. "presets": in a new session, the
+-- host's preset list for the plug-in holds the factory presets, and choosing one applies it.
 -- The LV2 wrapper's parameters travel as patch messages, which Ardour's parameter calls cannot
--- reach (only ports), so for the LV2 the check is that the plug-in state Ardour saved with the
--- session is the state the reopened plug-in gives back.
+-- reach (only ports), so for the LV2 the check is the plug-in state Ardour saves with the session.
 -- Run by ardour-session.sh, which sets the environment read below; the argument is the run's name.
 
-local run = assert(({ create = "create", reopen = "reopen" })[arg[1]], "argument: create or reopen")
+local run = assert(({ create = "create", reopen = "reopen", presets = "presets" })[arg[1]], "argument: create, reopen or presets")
 local format = assert(os.getenv("MAROVINE_FORMAT"), "MAROVINE_FORMAT: VST3 or LV2")
 local plugin_id = assert(os.getenv("MAROVINE_PLUGIN"), "MAROVINE_PLUGIN: the VST3's name or the LV2's URI")
 local folder = assert(os.getenv("MAROVINE_SESSION"), "MAROVINE_SESSION: a folder for the session")
@@ -75,6 +75,36 @@ local function level_after_plugin(track)
 	return level
 end
 
+-- The plug-in's own saved block inside an LV2 state Ardour keeps: the wrapper stores it as text in
+-- the framework's base-64 form, "<size>." followed by six bits a character, lowest bits first.
+local function block_in_lv2_state(text)
+	local encoded = text and text:match(':StateString>%s+"([^"]+)"')
+	local size, characters = (encoded or ""):match("^(%d+)%.(.*)$")
+	if not size then return nil end
+	local alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+	local bytes = {}
+	for i = 1, tonumber(size) do bytes[i] = 0 end
+	local bit = 0
+	for c in characters:gmatch(".") do
+		local value = alphabet:find(c, 1, true) - 1
+		for b = 0, 5 do
+			local byte = (bit + b) // 8 + 1
+			if (value >> b) & 1 == 1 and bytes[byte] then bytes[byte] = bytes[byte] | (1 << ((bit + b) % 8)) end
+		end
+		bit = bit + 6
+	end
+	local characters_out = {}
+	for i, byte in ipairs(bytes) do characters_out[i] = string.char(byte) end
+	return table.concat(characters_out)
+end
+
+-- The "id" and "value" of every PARAM element in XML text.
+local function param_values(xml)
+	local values = {}
+	for id, value in xml:gmatch('<PARAM id="([^"]*)" value="([^"]*)"') do values[id] = value end
+	return values
+end
+
 -- The newest plug-in state Ardour keeps for an LV2 insert, as text.
 local function saved_lv2_state(insert)
 	local id = insert:to_stateful():id():to_s()
@@ -103,7 +133,8 @@ end
 if vst3_path then ARDOUR.config():set_plugin_path_vst3(vst3_path) end
 start_engine()
 
-if run == "create" then
+-- A new session with a stereo track and the plug-in inserted on it.
+local function new_session_with_the_plugin()
 	assert(create_session(folder, session_name, 48000), "could not create the session in " .. folder)
 
 	local tracks = Session:new_audio_track(2, 2, nil, 1, track_name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
@@ -118,6 +149,11 @@ if run == "create" then
 	check(track:add_processor_by_index(processor, 0, nil, true) == 0, "plug-in inserted on the track")
 	local _, plugin = the_plugin(track)
 	print("inserted: " .. plugin:name() .. " by " .. plugin:maker() .. ", " .. plugin:unique_id())
+	return track, processor, plugin
+end
+
+if run == "create" then
+	local track, processor, plugin = new_session_with_the_plugin()
 
 	if format == "VST3" then
 		for label, value in pairs(settings) do
@@ -132,6 +168,50 @@ if run == "create" then
 	check(level > silence_db, string.format("audio passes the plug-in (%.1f dB)", level))
 	save()
 	if format == "LV2" then check(saved_lv2_state(processor) ~= nil, "Ardour saved the plug-in's state with the session") end
+elseif run == "presets" then
+	local expected_names = assert(os.getenv("MAROVINE_EXPECTED_PRESETS"), "MAROVINE_EXPECTED_PRESETS: a file of preset names")
+	local preset_folder = assert(os.getenv("MAROVINE_PRESET_FOLDER"), "MAROVINE_PRESET_FOLDER: the factory preset files")
+	-- Where a VST3 preset file lies decides how Ardour lists it: under ~/.vst3 as the user's own.
+	local listed_as_user = os.getenv("MAROVINE_PRESETS_LISTED_AS") == "user"
+	local _, processor, plugin = new_session_with_the_plugin()
+
+	-- The presets of the inserted instance, as Ardour's preset menu lists them.
+	local expected_count = 0
+	for name in io.lines(expected_names) do
+		expected_count = expected_count + 1
+		local record = plugin:preset_by_label(name)
+		if check(record ~= nil, "Ardour lists \"" .. name .. "\"") then
+			print(string.format("preset: %s (%s)", record.label, record.user and "user" or "factory"))
+			check(record.user == listed_as_user, "\"" .. name .. "\" is listed as a " .. (listed_as_user and "user" or "factory") .. " preset")
+		end
+	end
+	check(expected_count > 0, expected_count .. " factory presets expected")
+
+	local chosen = "Vocal Concert hall"
+	if format == "LV2" then
+		check(plugin:load_preset(plugin:preset_by_label(chosen)), "\"" .. chosen .. "\" loaded")
+		save()
+		local block = block_in_lv2_state(saved_lv2_state(processor))
+		if check(block ~= nil, "the saved state holds the plug-in's block") then
+			check(block:find('Name="' .. chosen .. '"', 1, true) ~= nil, "the plug-in shows \"" .. chosen .. "\"")
+			check(block:find('Dirty="0"', 1, true) ~= nil, "the preset is not marked as modified")
+			local file = assert(io.open(preset_folder .. "/" .. chosen .. ".preset"))
+			local preset_values = param_values(file:read("a"))
+			file:close()
+			local saved_values = param_values(block)
+			for id, value in pairs(preset_values) do
+				local saved = tonumber(saved_values[id])
+				check(saved ~= nil and math.abs(saved - tonumber(value)) <= 1e-6 * math.max(1, math.abs(tonumber(value))),
+					id .. " is " .. value .. " as in the preset (plug-in: " .. tostring(saved_values[id]) .. ")")
+			end
+		end
+	else
+		-- Ardour 7.3 takes its plug-in lock before it hands a preset file to a VST3 and takes it
+		-- again when the plug-in reports its new parameter values, which the framework's wrapper
+		-- does while it takes the state: choosing a VST3 preset file hangs that Ardour. The
+		-- framework's own VST3 host applies every file (HostTest).
+		print("not loaded: Ardour 7.3 hangs loading a VST3 preset file into a plug-in that reports its values as it loads")
+	end
 else
 	assert(load_session(folder, session_name), "could not open the session in " .. folder)
 	local route = Session:route_by_name(track_name)

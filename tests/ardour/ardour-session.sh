@@ -69,5 +69,5 @@ export MAROVINE_FORMAT=$format MAROVINE_PLUGIN=$plugin
 for run in "${runs[@]}"; do
     export MAROVINE_SESSION="$home/session"
     [[ $run == presets ]] && MAROVINE_SESSION="$home/presets-session"
-    ${MAROVINE_ARDOUR_WRAPPER:-} timeout --kill-after=10 300 ardour7-lua "$here/SessionRoundTrip.lua" "$run"
+    timeout --kill-after=10 300 ardour7-lua "$here/SessionRoundTrip.lua" "$run"
 done

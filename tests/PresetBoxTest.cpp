@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "gui/PresetBox.h"
 #include "state/Parameters.h"
+#include "state/StateBlock.h"
 
 #include "support/ExpectedPresets.h"
 #include "support/GuiEvents.h"
@@ -185,6 +186,27 @@ TEST_F (PresetBoxTest, NoMarkerForAnEmptyTextOrWhileLoading)
     EXPECT_FALSE (box.isUpdatePending());
 }
 
+// A host's preset menu hands the plug-in the block its preset files hold: with the window open, the
+// strip shows the chosen preset as if the strip itself had applied it, without the marker.
+TEST_F (PresetBoxTest, PresetChosenInTheHostsMenuShowsWithoutTheMarker)
+{
+    presets.loadPreset ("Keys Heaven");
+    GlobalPresetBox box (state, presets);
+    change ("Width");
+    box.handleUpdateNowIfNeeded();
+    ASSERT_EQ (box.comboBox.getText(), "Keys Heaven*");
+
+    juce::MemoryBlock hostPreset;
+    StateBlock::write (PresetManager::readFactoryPreset ("Vocal Concert hall"), "Vocal Concert hall", false, hostPreset);
+    processor.setStateInformation (hostPreset.getData(), (int) hostPreset.getSize());
+
+    ASSERT_TRUE (dispatchUntil ([&] { return box.comboBox.getText() == "Vocal Concert hall"; })) << box.comboBox.getText();
+    box.handleUpdateNowIfNeeded();
+    EXPECT_EQ (box.comboBox.getText(), "Vocal Concert hall");
+    EXPECT_FALSE (presets.isDirty);
+    EXPECT_FALSE (box.isUpdatePending());
+}
+
 TEST_F (PresetBoxTest, ReopenedBoxShowsTheMarkerAgain)
 {
     presets.loadPreset ("Keys Heaven");
@@ -290,7 +312,9 @@ TEST_F (PresetBoxTest, ChoosingTheMarkedPresetAgainReloadsItAndClearsTheMarker)
     EXPECT_FALSE (presets.isDirty);
 }
 
-TEST_F (PresetBoxTest, FollowsNameAndRebindsQuietlyWhenTheStateIsReplaced)
+// A replaced state is shown from the message thread: its name, and the marker when the restored
+// preset was modified.
+TEST_F (PresetBoxTest, FollowsNameAndShowsAReplacedStatesNameWithItsMarker)
 {
     GlobalPresetBox box (state, presets);
 
@@ -303,10 +327,14 @@ TEST_F (PresetBoxTest, FollowsNameAndRebindsQuietlyWhenTheStateIsReplaced)
     state.replaceState (restored);
     EXPECT_EQ (box.comboBox.getText(), "Renamed");
     EXPECT_EQ (box.propertyClient->value.toString(), "Restored");
+    ASSERT_TRUE (dispatchUntil ([&] { return box.comboBox.getText() == "Restored*"; })) << box.comboBox.getText();
 
+    presets.isDirty = false;
     state.state.setProperty (Names::Preset, "Later", nullptr);
     ASSERT_TRUE (dispatchUntil ([&] { return box.comboBox.getText() == "Later"; }));
-    EXPECT_TRUE (presets.isDirty);
+    box.handleUpdateNowIfNeeded();
+    EXPECT_EQ (box.comboBox.getText(), "Later");
+    EXPECT_FALSE (presets.isDirty);
 }
 
 TEST_F (PresetBoxTest, MissingNameIsCreatedEmptyAndShowsDefault)

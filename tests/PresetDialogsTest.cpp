@@ -186,12 +186,12 @@ protected:
         return files;
     }
 
-    // Loads a preset as the box shows it, with the marker if it is to look modified; an empty name
-    // empties the shown text.
+    // Loads a preset and opens the box on it, with the marker if it is to look modified; an empty
+    // name empties the shown text.
     void show (const juce::String& name, bool modified)
     {
         presets.loadPreset (name.isEmpty() ? "Default Preset" : name);
-        box->loadPresetList();
+        box = std::make_unique<GlobalPresetBox> (state, presets);
         if (name.isEmpty())
             box->comboBox.setText ({}, juce::dontSendNotification);
         ASSERT_EQ (box->comboBox.getText(), name);

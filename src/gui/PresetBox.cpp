@@ -142,7 +142,13 @@ void GlobalPresetBox::setupPropertyClient()
 {
     propertyClient.reset();
     propertyClient = std::make_unique<Parameters::PropertyClient> (valueTreeState, propertyName);
-    propertyClient->onChange = [this] (juce::Value value) { comboBox.setText (value.toString(), juce::dontSendNotification); };
+    propertyClient->onChange = [this] (juce::Value value)
+    {
+        comboBox.setText (value.toString(), juce::dontSendNotification);
+        // A state the host restored may hold a modified preset: show its marker as well.
+        if (presetManager.isDirty)
+            triggerAsyncUpdate();
+    };
 
     if (propertyName.isNotEmpty())
         comboBox.setText (valueTreeState.state.getProperty (propertyName).toString(), juce::dontSendNotification);

@@ -203,10 +203,17 @@ void PropertyClient::valueChanged (juce::Value& changed)
 
 void PropertyClient::valueTreeRedirected (juce::ValueTree& newRoot)
 {
-    // Re-bound without a callback: whoever replaced the root also decides what is shown, and
-    // referTo would otherwise report the new root's value as a change.
+    // Re-bound quietly, as referTo would report at once on whichever thread replaced the root; the
+    // new root's value is reported from the message thread instead.
     value.removeListener (this);
     value.referTo (newRoot.getPropertyAsValue (propertyId, nullptr));
     value.addListener (this);
+    triggerAsyncUpdate();
+}
+
+void PropertyClient::handleAsyncUpdate()
+{
+    if (onChange != nullptr)
+        onChange (value);
 }
 } // namespace Parameters

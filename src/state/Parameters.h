@@ -60,12 +60,14 @@ double readStoredNumber (const juce::var& stored);
 juce::ValueTree treeFromStored (const juce::ValueTree& stored, const juce::AudioProcessorValueTreeState& state);
 
 /** Follows one property of the parameter state's root tree through a juce::Value and reports its
-    changes to onChange. It stays bound when a preset load or a host restore replaces the root.
-    Changes of the property reach onChange asynchronously, as juce::Value delivers them.
+    changes to onChange. It stays bound when a preset load or a host restore replaces the root, and
+    then reports the new root's value, so that what a host restores (a project, a preset from the
+    host's own menu) is shown as well. Changes reach onChange asynchronously, on the message thread.
 
-    Thread: message thread. */
+    Thread: message thread; the root may be replaced on the host's state thread. */
 class PropertyClient : public juce::Value::Listener,
-                       public juce::ValueTree::Listener
+                       public juce::ValueTree::Listener,
+                       private juce::AsyncUpdater
 {
 public:
     /** An empty property name binds nothing. A missing property is created as an empty string. */
@@ -79,6 +81,8 @@ public:
     juce::Value value;
 
 private:
+    void handleAsyncUpdate() override;
+
     juce::AudioProcessorValueTreeState& valueTreeState;
     const juce::Identifier propertyId;
 

@@ -21,7 +21,7 @@ jobs=$(nproc)
 "$root/scripts/install-deps.sh" windows
 
 # ---- Debian's sources -------------------------------------------------------------------------------
-# apt-get source reads a private copy of the machine's apt sources with deb-src beside each deb, and
+# apt-get source reads a private copy of the machine's apt sources, turned into deb-src entries, and
 # keeps its lists in build-windows/mingw/apt: the system's apt setup is left as it is.
 apt_options=()
 prepare_source_lists() {
@@ -41,21 +41,22 @@ prepare_source_lists() {
     apt-get "${apt_options[@]}" -qq update
 }
 
-# Unpacks Debian's source of a package into build-windows/mingw/src/ and prints its folder: the
+# Unpacks Debian's source of a package into build-windows/mingw/src/ and prints its folder (after
+# prepare_source_lists): the
 # newest version the sources list, or the next one when a mirror does not serve that one yet.
 debian_source() {
     local package=$1 version folder versions
-    prepare_source_lists >&2
-    rm -rf "$mingw/src/$package"
+    rm -rf "$mingw/src/$package" "$mingw/src/$package.log"
     mkdir -p "$mingw/src/$package"
     mapfile -t versions < <(apt-cache "${apt_options[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -u -r -V)
     for version in "${versions[@]}"; do
-        if (cd "$mingw/src/$package" && apt-get "${apt_options[@]}" -qq source --only-source "$package=$version" >&2); then
+        if (cd "$mingw/src/$package" && apt-get "${apt_options[@]}" -qq source --only-source "$package=$version") \
+                >> "$mingw/src/$package.log" 2>&1; then
             folder=$(find "$mingw/src/$package" -mindepth 1 -maxdepth 1 -type d)
             echo "$folder"
             return
         fi
-        echo "build-windows.sh: $package $version cannot be fetched; trying the version before it" >&2
+        echo "build-windows.sh: $package $version cannot be fetched (log: $mingw/src/$package.log); trying the version before it" >&2
     done
     echo "build-windows.sh: no source of $package could be fetched" >&2
     return 1
@@ -73,6 +74,7 @@ build_library() {
     fi
     local started=$SECONDS
     local source
+    prepare_source_lists
     source=$(debian_source "$2")
     echo "== $name: building from Debian's source $(basename "$source")"
     # Started apart and waited for, so that errexit stops the recipe at its first failing step.

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need. Safe to run again.
+#   scripts/install-deps.sh           the native build, its tests and tools
+#   scripts/install-deps.sh windows   the Windows build from Linux and its checks (scripts/build-windows.sh)
 set -euo pipefail
 
-packages=(
+case "${1:-native}" in
+    native) packages=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source lv2-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
@@ -14,6 +17,21 @@ packages=(
     ardour lilv-utils liblilv-dev
     help2man dpkg-dev lintian desktop-file-utils
 )
+        ;;
+    # Debian's JUCE and juceaide, the MinGW-w64 compilers and zlib, what builds the static libraries
+    # from their Debian sources, Wine to run the checks, NSIS for the installer, sox to compare renders.
+    windows) packages=(
+    cmake ninja-build pkg-config ccache juce-modules-source dpkg-dev make
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    wine64 wine xvfb xauth
+    nsis sox
+)
+        ;;
+    *)
+        echo "usage: $0 [native|windows]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

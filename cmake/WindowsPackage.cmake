@@ -1,0 +1,47 @@
+# The Windows packages (scripts/build-windows.sh, or the marovine_windows_package target): an NSIS
+# installer (packaging/windows/installer.nsi.in) of the VST3, the Standalone and, from
+# MAROVINE_VST3_PRESET_DIR, factory .vstpreset files; and a zip of the VST3 bundle for those who copy
+# it by hand. Both land in <build>/package/.
+
+find_program(MAKENSIS_PROGRAM makensis REQUIRED)
+set(MAROVINE_VST3_PRESET_DIR "" CACHE PATH "Folder of factory .vstpreset files for the Windows installer (empty: none)")
+
+get_target_property(product MarovineVerb JUCE_PRODUCT_NAME)
+get_target_property(company MarovineVerb JUCE_COMPANY_NAME)
+get_target_property(website MarovineVerb JUCE_COMPANY_WEBSITE)
+set(version ${PROJECT_VERSION})
+set(installer_script "${CMAKE_BINARY_DIR}/packaging/windows/installer.nsi")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/installer.nsi.in" "${installer_script}" @ONLY)
+
+set(package_dir "${CMAKE_BINARY_DIR}/package")
+set(installer "${package_dir}/${product} ${version} Setup.exe")
+set(bundle_zip "${package_dir}/${product} ${version} VST3.zip")
+set(bundle "$<TARGET_GENEX_EVAL:MarovineVerb_VST3,$<TARGET_PROPERTY:MarovineVerb_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+set(preset_define)
+if(MAROVINE_VST3_PRESET_DIR)
+    set(preset_define "-DPRESET_DIR=${MAROVINE_VST3_PRESET_DIR}")
+endif()
+
+add_custom_command(OUTPUT "${installer}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${package_dir}"
+    COMMAND "${MAKENSIS_PROGRAM}" -V2 -NOCD
+        "-DVST3_BUNDLE=${bundle}"
+        "-DSTANDALONE=$<TARGET_FILE:MarovineVerb_Standalone>"
+        "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
+        "-DOUTFILE=${installer}"
+        ${preset_define}
+        "${installer_script}"
+    DEPENDS MarovineVerb_VST3 MarovineVerb_Standalone "${installer_script}"
+    VERBATIM)
+
+# The bundle's library sits in <bundle>/Contents/x86_64-win/.
+add_custom_command(OUTPUT "${bundle_zip}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${package_dir}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${bundle_zip}"
+    COMMAND "${CMAKE_COMMAND}" -E tar cf "${bundle_zip}" --format=zip "${product}.vst3"
+    WORKING_DIRECTORY "$<TARGET_FILE_DIR:MarovineVerb_VST3>/../../.."
+    DEPENDS MarovineVerb_VST3
+    VERBATIM)
+
+add_custom_target(marovine_windows_package ALL DEPENDS "${installer}" "${bundle_zip}")

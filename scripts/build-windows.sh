@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Cross-compiles the Windows VST3, the Standalone and marovine-render (Release, 64-bit, statically
+# linked) with Debian's MinGW-w64, into build-windows/, and packages them: an installer and a zip of
+# the bundle in build-windows/package/.
+#
+#   scripts/build-windows.sh [-DSOME_CMAKE_OPTION=... ...]
+#
+# Debian's JUCE takes libjpeg and libpng from the system, and the reverb wants FFTW; Debian has no
+# MinGW builds of them, so they are built here once, as static libraries, from Debian's own source
+# packages (apt-get source) into build-windows/mingw/, and kept there for later builds.
+# MAROVINE_WINDOWS_BUILD_DIR moves the project's build folder (the libraries stay where they are);
+# MAROVINE_WINDOWS_TARGETS names other targets to build (default: the three programs and the packages).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${MAROVINE_WINDOWS_BUILD_DIR:-$root/build-windows}
+mingw=$root/build-windows/mingw
+prefix=$mingw/prefix
+toolchain=$root/cmake/MinGW-w64.cmake
+jobs=$(nproc)
+
+"$root/scripts/install-deps.sh" windows
+
+# ---- Debian's sources -------------------------------------------------------------------------------
+# apt-get source reads a private copy of the machine's apt sources, turned into deb-src entries, and
+# keeps its lists in build-windows/mingw/apt: the system's apt setup is left as it is.
+apt_options=()
+prepare_source_lists() {
+    local apt=$mingw/apt file
+    ((${#apt_options[@]} > 0)) && return
+    rm -rf "$apt"
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+    touch "$apt/sources.list"
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [[ -f "$file" ]] && sed -n 's/^deb[[:space:]]/deb-src /p' "$file" >> "$apt/sources.list"
+    done
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [[ -f "$file" ]] && sed 's/^Types:.*/Types: deb-src/' "$file" > "$apt/sources.list.d/$(basename "$file")"
+    done
+    apt_options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=$(id -un)")
+    apt-get "${apt_options[@]}" -qq update
+}
+
+# Unpacks Debian's source of a package into build-windows/mingw/src/ and prints its folder (after
+# prepare_source_lists): the
+# newest version the sources list, or the next one when a mirror does not serve that one yet.
+debian_source() {
+    local package=$1 version folder versions
+    rm -rf "$mingw/src/$package" "$mingw/src/$package.log"
+    mkdir -p "$mingw/src/$package"
+    mapfile -t versions < <(apt-cache "${apt_options[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -u -r -V)
+    for version in "${versions[@]}"; do
+        if (cd "$mingw/src/$package" && apt-get "${apt_options[@]}" -qq source --only-source "$package=$version") \
+                >> "$mingw/src/$package.log" 2>&1; then
+            folder=$(find "$mingw/src/$package" -mindepth 1 -maxdepth 1 -type d)
+            echo "$folder"
+            return
+        fi
+        echo "build-windows.sh: $package $version cannot be fetched (log: $mingw/src/$package.log); trying the version before it" >&2
+    done
+    echo "build-windows.sh: no source of $package could be fetched" >&2
+    return 1
+}
+
+# ---- The static MinGW libraries ----------------------------------------------------------------------
+# Each library is built once: its recipe (what the function below runs) is recorded in the prefix,
+# and a library whose recorded recipe matches is not built again.
+build_library() {
+    local name=$1 stamp=$prefix/recipes/$1 recipe
+    recipe=$(declare -f "build_$name")
+    if [[ -f "$stamp" && "$(cat "$stamp")" == "$recipe" ]]; then
+        echo "== $name: built before ($prefix)"
+        return
+    fi
+    local started=$SECONDS
+    local source
+    prepare_source_lists
+    source=$(debian_source "$2")
+    echo "== $name: building from Debian's source $(basename "$source")"
+    # Started apart and waited for, so that errexit stops the recipe at its first failing step.
+    "build_$name" "$source" > "$mingw/$name.log" 2>&1 &
+    wait $! || { tail -n 40 "$mingw/$name.log" >&2; echo "build-windows.sh: building $name failed (log: $mingw/$name.log)" >&2; exit 1; }
+    mkdir -p "$prefix/recipes"
+    echo "$recipe" > "$stamp"
+    echo "== $name: $((SECONDS - started)) s"
+}
+
+cmake_library() {
+    local source=$1 build=$2
+    shift 2
+    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMAROVINE_MINGW_PREFIX="$prefix" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+}
+
+# libjpeg-turbo: the library and its headers. Debian's JUCE includes the internal jpegint.h too, and
+# declares the library inside a namespace of its own, where it needs jconfig.h's boolean type even
+# after the Windows headers have defined theirs (the Windows jconfig.h skips it then).
+build_jpeg() {
+    local source=$1 build=$mingw/build/jpeg
+    rm -rf "$build"
+    cmake_library "$source" "$build" -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+    nice -n 5 cmake --build "$build" --parallel "$jobs" --target jpeg-static
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$build/libjpeg.a" "$prefix/lib/"
+    cp "$source"/{jpeglib.h,jmorecfg.h,jerror.h,jpegint.h} "$prefix/include/"
+    sed '/^#ifndef __RPCNDR_H__/,/^#endif/{/^#/d}' "$build/jconfig.h" > "$prefix/include/jconfig.h"
+    grep -q '^typedef unsigned char boolean;' "$prefix/include/jconfig.h"
+}
+
+build_png() {
+    local source=$1 build=$mingw/build/png
+    rm -rf "$build"
+    cmake_library "$source" "$build" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+    nice -n 5 cmake --build "$build" --parallel "$jobs" --target png_static
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$build/libpng16.a" "$prefix/lib/"
+    cp "$source"/{png.h,pngconf.h} "$build/pnglibconf.h" "$prefix/include/"
+}
+
+# FFTW in single precision with its SSE2 codelets and its thread-safe planner, with its own aligned
+# allocator (MinGW's C library has no posix_memalign). No AVX: GCC does not keep the 64-bit Windows
+# stack 32-byte aligned, and AVX code that spills to it can crash.
+build_fftw() {
+    local source=$1 build=$mingw/build/fftw
+    rm -rf "$build"
+    mkdir -p "$build"
+    (cd "$build" && "$source/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
+        CC="ccache x86_64-w64-mingw32-gcc-posix" \
+        --enable-float --enable-sse2 --enable-threads --enable-static --disable-shared \
+        --disable-fortran --disable-doc --with-our-malloc \
+        && nice -n 5 make -j"$jobs" && make install)
+}
+
+build_library jpeg libjpeg-turbo
+build_library png libpng1.6
+build_library fftw fftw3
+
+# ---- The project -------------------------------------------------------------------------------------
+juce_config=$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$')
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMAROVINE_MINGW_PREFIX="$prefix" -DJUCE_DIR="$(dirname "$juce_config")" \
+    -DMAROVINE_BUILD_TESTS=OFF -DMAROVINE_PACKAGE=ON "$@"
+read -r -a targets <<< "${MAROVINE_WINDOWS_TARGETS:-MarovineVerb_VST3 MarovineVerb_Standalone marovine-render marovine_windows_package}"
+nice -n 5 cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"

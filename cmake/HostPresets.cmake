@@ -1,7 +1,13 @@
 # The factory presets in hosts' own preset menus, written by marovine-host-presets from the presets
 # the plug-in embeds, each time a format is linked: Steinberg preset files under
 # "VST3 Presets/<company>/<product>/" beside the formats' artefacts (the install steps copy that tree
-# where VST3 hosts look), and the LV2 presets into the LV2 bundle itself.
+# where VST3 hosts look), and the LV2 presets into the LV2 bundle itself. The files are the same on
+# every system; a cross build, which cannot run its own tools, takes them from a native build
+# (MAROVINE_VST3_PRESET_DIR, cmake/WindowsPackage.cmake).
+if(CMAKE_CROSSCOMPILING)
+    return()
+endif()
+
 get_target_property(company MarovineVerb JUCE_COMPANY_NAME)
 get_target_property(product MarovineVerb JUCE_PRODUCT_NAME)
 set(MAROVINE_VST3_PRESETS_ROOT "$<TARGET_FILE_DIR:MarovineVerb>/VST3 Presets")

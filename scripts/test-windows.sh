@@ -28,7 +28,13 @@ if [[ ! -f "$validators/vst3-validator.exe" ]]; then
     exit 1
 fi
 
-"$root/scripts/build-windows.sh"
+# The factory presets' files are the same on every system: the installer takes the native build's.
+native_presets=$(find "$native_build/MarovineVerb_artefacts/Release/VST3 Presets" -name '*.vstpreset' -print -quit)
+if [[ -z "$native_presets" ]]; then
+    echo "test-windows.sh: the native build has no VST3 preset files; build first (scripts/build.sh)" >&2
+    exit 1
+fi
+"$root/scripts/build-windows.sh" "-DMAROVINE_VST3_PRESET_DIR=$(dirname "$native_presets")"
 echo "== Windows build: $((SECONDS - started)) s"
 
 source "$root/scripts/temporary-home.sh"
@@ -172,11 +178,7 @@ check "the installer puts the bundle into Common Files\\VST3" diff -r "$bundle" 
 check "the installer puts the Standalone into Program Files" cmp -s "$standalone" "$program_folder/$product.exe"
 check "the installer makes a Start menu entry" test -f "$shortcut"
 check "the installer registers its uninstaller" registered
-if [[ -n "$preset_dir" ]]; then
-    check "the installer puts the factory presets into the VST3 preset folder" presets_installed
-else
-    check "no presets given: no preset folder" test ! -e "$preset_folder"
-fi
+check "the installer puts the factory presets into the VST3 preset folder" presets_installed
 
 # The uninstaller copies itself away and returns at once; its copy ends with Wine's last process.
 run uninstaller wine "$(windows_path "$program_folder/Uninstall.exe")" /S || true

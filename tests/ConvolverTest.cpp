@@ -41,6 +41,8 @@ juce::AudioBuffer<float> toBuffer (const Signal& signal)
     return buffer;
 }
 
+PartitionedConvolver::Samples toSamples (const Signal& signal) { return std::make_shared<const juce::AudioBuffer<float>> (toBuffer (signal)); }
+
 // Double-precision direct convolution of the input heard from `from` on, written over [from, to).
 void convolveDirect (const std::vector<float>& input, const std::vector<float>& response, int from, int to, std::vector<double>& output)
 {
@@ -139,9 +141,9 @@ const CallPlan everyCallBoth { 4096, 1, [] (int) { return std::vector<int> { 0, 
 std::vector<PartitionedConvolver::Partitioning> partitioningAt (int tick)
 {
     PartitionedConvolver convolver;
-    std::vector<juce::AudioBuffer<float>> longOne { juce::AudioBuffer<float> (1, 100000) };
-    longOne[0].clear();
-    convolver.prepare (longOne, 1, tick);
+    auto longOne = std::make_shared<juce::AudioBuffer<float>> (1, 100000);
+    longOne->clear();
+    convolver.prepare ({ longOne }, 1, tick);
     return convolver.getPartitioning();
 }
 } // namespace
@@ -152,7 +154,7 @@ TEST (ConvolverTest, TheTickFollowsTheBlockSizeWithinBounds)
     for (const auto& c : cases)
     {
         PartitionedConvolver convolver;
-        convolver.prepare ({ toBuffer (randomResponse (1, 10, 1)) }, 1, c.blockSize);
+        convolver.prepare ({ toSamples (randomResponse (1, 10, 1)) }, 1, c.blockSize);
         EXPECT_EQ (convolver.getTickSize(), c.tick) << "block " << c.blockSize;
     }
 }
@@ -177,7 +179,7 @@ TEST (ConvolverTest, MatchesDirectConvolutionAroundEveryPartitionBoundary)
             const auto input = randomInput (2, length + 2 * 8192 + 3 * tick, tick);
 
             PartitionedConvolver convolver;
-            convolver.prepare ({ toBuffer (responses[0]), toBuffer (responses[1]) }, 2, tick);
+            convolver.prepare ({ toSamples (responses[0]), toSamples (responses[1]) }, 2, tick);
             ASSERT_EQ (convolver.getTickSize(), tick);
             runAndCompare (convolver, responses, input, everyCallBoth);
         }
@@ -191,7 +193,7 @@ TEST (ConvolverTest, AnImpulseReproducesTheResponse)
         SCOPED_TRACE ("block " + std::to_string (blockSize));
         const auto response = randomResponse (1, 30000, 5);
         PartitionedConvolver convolver;
-        convolver.prepare ({ toBuffer (response) }, 1, blockSize);
+        convolver.prepare ({ toSamples (response) }, 1, blockSize);
 
         juce::AudioBuffer<float> signal (1, 30000 + 500);
         signal.clear();
@@ -229,9 +231,9 @@ TEST (ConvolverTest, AResponseEnteringHearsOnlyInputFromThen)
     {
         SCOPED_TRACE (c.name);
         PartitionedConvolver convolver;
-        std::vector<juce::AudioBuffer<float>> buffers;
+        std::vector<PartitionedConvolver::Samples> buffers;
         for (const auto& response : responses)
-            buffers.push_back (toBuffer (response));
+            buffers.push_back (toSamples (response));
         convolver.prepare (buffers, 2, 128);
         runAndCompare (convolver, responses, input, c.run);
     }
@@ -249,9 +251,9 @@ TEST (ConvolverTest, SpreadsTheTransformsOverTheTicks)
         for (const auto channels : { 1, 2 })
         {
             SCOPED_TRACE ("tick " + std::to_string (c.tick) + ", channels " + std::to_string (channels));
-            std::vector<juce::AudioBuffer<float>> responses;
+            std::vector<PartitionedConvolver::Samples> responses;
             for (const auto length : { 40000, 90000, 150000, 230000 })
-                responses.push_back (toBuffer (randomResponse (2, length, length)));
+                responses.push_back (toSamples (randomResponse (2, length, length)));
             PartitionedConvolver convolver;
             convolver.prepare (responses, channels, c.tick);
 

@@ -63,10 +63,11 @@ MAROVINE_WIDEST_VECTORS void multiplyAdd (float* __restrict accReal, float* __re
 void PartitionedConvolver::Spectra::allocate (int numBins, int count)
 {
     stride = roundUp (numBins, binAlignment);
+    this->count = count;
     data.assign ((size_t) (2 * stride * count), 0.0f);
 }
 
-void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>& newResponses, int numChannels, int maximumBlockSize)
+void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, int numChannels, int maximumBlockSize)
 {
     jassert (numChannels >= 1 && numChannels <= maxChannels);
     numInputChannels = numChannels;
@@ -74,7 +75,7 @@ void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>&
 
     auto longest = 1;
     for (const auto& response : newResponses)
-        longest = std::max (longest, response.getNumSamples());
+        longest = std::max (longest, response->getNumSamples());
     planLevels (longest);
 
     // The head writes up to a tick ahead of the tick being read; a level as far ahead as its
@@ -99,7 +100,7 @@ void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>&
 
     responses.resize (newResponses.size());
     for (size_t i = 0; i < responses.size(); ++i)
-        prepareResponse (responses[i], newResponses[i]);
+        prepareResponse (responses[i], newResponses[i], longest);
 
     scheduleTransforms();
     reset();
@@ -139,49 +140,85 @@ std::vector<PartitionedConvolver::Partitioning> PartitionedConvolver::getPartiti
     return result;
 }
 
-void PartitionedConvolver::prepareResponse (Response& response, const juce::AudioBuffer<float>& samples)
+// One table for the process: its sets are read-only once made, so any number of convolvers on any
+// threads may read them.
+SharedCache<PartitionedConvolver::PartitionsKey, PartitionedConvolver::Partitions>& PartitionedConvolver::partitionsTable()
 {
-    response.length = samples.getNumSamples();
-    response.numChannels = juce::jlimit (1, maxChannels, samples.getNumChannels());
+    static SharedCache<PartitionsKey, Partitions> table;
+    return table;
+}
+
+void PartitionedConvolver::prepareResponse (Response& response, const Samples& samples, int longest)
+{
+    response.length = samples->getNumSamples();
+    response.numChannels = juce::jlimit (1, maxChannels, samples->getNumChannels());
+    response.partitions = partitionsTable().get ({ samples.get(), tick, longest }, [&] { return makePartitions (samples); });
     response.levels.resize (levels.size());
 
     for (size_t index = 0; index < levels.size(); ++index)
     {
-        auto& level = levels[index];
+        const auto& level = levels[index];
         auto& own = response.levels[index];
-        const auto fftSize = 2 * level.size;
-        // The inverse transform is unscaled, so the response carries the 1 / size.
-        const auto scale = 1.0f / (float) fftSize;
-
-        own.numPartitions = juce::jlimit (0, level.numPartitions, divideRoundingUp (response.length - level.offset, level.size));
-        if (index == 0)
-            own.numPartitions = std::max (1, own.numPartitions);
-
+        own.numPartitions = partitionsOf (response, index, 0).count;
         for (int channel = 0; channel < numInputChannels; ++channel)
         {
             own.sum[(size_t) channel].allocate (level.size + 1, 1);
             own.entry[(size_t) channel].allocate (level.size + 1, 1);
-        }
-
-        for (int channel = 0; channel < response.numChannels; ++channel)
-        {
-            auto& partitions = own.partitions[(size_t) channel];
-            partitions.allocate (level.size + 1, own.numPartitions);
-            for (int partition = 0; partition < own.numPartitions; ++partition)
-            {
-                const auto start = level.offset + partition * level.size;
-                const auto length = std::clamp (response.length - start, 0, level.size);
-                std::fill (timeScratch.begin(), timeScratch.begin() + fftSize, 0.0f);
-                if (length > 0)
-                    juce::FloatVectorOperations::copyWithMultiply (timeScratch.data(), samples.getReadPointer (channel, start), scale, length);
-                level.fft->forward (timeScratch.data(), partitions.real (partition), partitions.imag (partition));
-            }
         }
     }
 
     for (int channel = 0; channel < numInputChannels; ++channel)
         response.pending[(size_t) channel].assign ((size_t) pendingMask + 1, 0.0f);
 }
+
+std::shared_ptr<const PartitionedConvolver::Partitions> PartitionedConvolver::makePartitions (const Samples& samples)
+{
+    auto made = std::make_shared<Partitions>();
+    made->samples = samples;
+    made->levels.resize (levels.size());
+    const auto length = samples->getNumSamples();
+    const auto numChannels = juce::jlimit (1, maxChannels, samples->getNumChannels());
+
+    for (size_t index = 0; index < levels.size(); ++index)
+    {
+        auto& level = levels[index];
+        const auto fftSize = 2 * level.size;
+        // The inverse transform is unscaled, so the response carries the 1 / size.
+        const auto scale = 1.0f / (float) fftSize;
+
+        auto count = juce::jlimit (0, level.numPartitions, divideRoundingUp (length - level.offset, level.size));
+        if (index == 0)
+            count = std::max (1, count);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto& partitions = made->levels[index][(size_t) channel];
+            partitions.allocate (level.size + 1, count);
+            for (int partition = 0; partition < count; ++partition)
+            {
+                const auto start = level.offset + partition * level.size;
+                const auto partLength = std::clamp (length - start, 0, level.size);
+                std::fill (timeScratch.begin(), timeScratch.begin() + fftSize, 0.0f);
+                if (partLength > 0)
+                    juce::FloatVectorOperations::copyWithMultiply (timeScratch.data(), samples->getReadPointer (channel, start), scale, partLength);
+                level.fft->forward (timeScratch.data(), partitions.real (partition), partitions.imag (partition));
+            }
+        }
+    }
+    return made;
+}
+
+const PartitionedConvolver::Spectra& PartitionedConvolver::partitionsOf (const Response& response, size_t level, int channel) const noexcept
+{
+    return response.partitions->levels[level][(size_t) std::min (channel, response.numChannels - 1)];
+}
+
+bool PartitionedConvolver::sharesPartitions (const PartitionedConvolver& other, int response) const noexcept
+{
+    return responses[(size_t) response].partitions == other.responses[(size_t) response].partitions;
+}
+
+int PartitionedConvolver::getNumPartitionSetsAlive() { return partitionsTable().getNumAlive(); }
 
 double PartitionedConvolver::transformCost (int partitionSize) noexcept
 {
@@ -362,7 +399,7 @@ void PartitionedConvolver::accumulate (size_t level, Response& response, int cha
     const auto fromEntry = block == own.entryBlock && own.entryMasked;
     auto& input = fromEntry ? own.entry[(size_t) channel] : levels[level].history[(size_t) channel];
     const auto slot = fromEntry ? 0 : (int) (block % levels[level].numPartitions);
-    auto& partitions = own.partitions[(size_t) std::min (channel, response.numChannels - 1)];
+    const auto& partitions = partitionsOf (response, level, channel);
     multiplyAdd (sum.real (0), sum.imag (0), partitions.real (partition), partitions.imag (partition),
                  input.real (slot), input.imag (slot), sum.stride);
 }
@@ -474,7 +511,7 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
                 transformInput (head, channel, tickStart, position + numSamples, response.entrySample, current.real (0), current.imag (0));
 
             // The older partitions' sum serves every call of the tick; the last call may use it up.
-            auto& partitions = own.partitions[(size_t) std::min (channel, response.numChannels - 1)];
+            const auto& partitions = partitionsOf (response, 0, channel);
             auto& total = tickComplete ? sum : spectrumScratch;
             if (! tickComplete)
             {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Fft.h"
+#include "SharedCache.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 /** Zero-latency convolution of one or two input channels with several impulse responses at once,
@@ -18,6 +21,10 @@
     every response; only the responses named in a call are computed. A response that was idle
     hears no input from before the call that names it again: it restarts from silence.
 
+    A response's partition spectra depend only on its samples and the plan (the tick and the
+    longest response), so convolvers in one process that run the same samples with the same plan
+    share one immutable copy, made by whichever prepares first and freed with its last holder.
+
     Thread: prepare and reset on any thread but the audio thread, never while process runs;
     process on the audio thread, where it allocates nothing, locks nothing and waits on nothing. */
 class PartitionedConvolver
@@ -27,15 +34,19 @@ public:
     // A call names at most the two responses a crossfade joins.
     static constexpr int maxOutputs = 2;
 
+    /** A response's samples, shared so that its partitions can be found again by identity. */
+    using Samples = std::shared_ptr<const juce::AudioBuffer<float>>;
+
     struct Output
     {
         int response;
         juce::dsp::AudioBlock<float> block;
     };
 
-    /** Computes the partition spectra and allocates everything process needs. Each response has
-        one or two channels (a mono one serves both inputs); maximumBlockSize chooses the tick. */
-    void prepare (const std::vector<juce::AudioBuffer<float>>& responses, int numChannels, int maximumBlockSize);
+    /** Finds or computes the partition spectra and allocates everything process needs. Each
+        response has one or two channels (a mono one serves both inputs); maximumBlockSize chooses
+        the tick. */
+    void prepare (const std::vector<Samples>& responses, int numChannels, int maximumBlockSize);
 
     /** Silence: forgets all input, every response idle. */
     void reset() noexcept;
@@ -64,6 +75,12 @@ public:
     int getNumResponses() const noexcept { return (int) responses.size(); }
     int getResponseLength (int response) const noexcept { return responses[(size_t) response].length; }
 
+    /** Whether both convolvers run this response from the same copy of its partition spectra. */
+    bool sharesPartitions (const PartitionedConvolver& other, int response) const noexcept;
+
+    /** How many responses' partition spectra the process holds now, shared or not. */
+    static int getNumPartitionSetsAlive();
+
 private:
     /** A run of split spectra of one size, each its real parts then its imaginary parts. */
     struct Spectra
@@ -71,9 +88,12 @@ private:
         void allocate (int numBins, int count);
         float* real (int index) noexcept { return data.data() + (size_t) (2 * stride * index); }
         float* imag (int index) noexcept { return real (index) + stride; }
+        const float* real (int index) const noexcept { return data.data() + (size_t) (2 * stride * index); }
+        const float* imag (int index) const noexcept { return real (index) + stride; }
         void clear() noexcept { std::fill (data.begin(), data.end(), 0.0f); }
 
         int stride = 0;
+        int count = 0;
         AlignedFloats data;
     };
 
@@ -93,10 +113,17 @@ private:
         std::array<Spectra, maxChannels> history; // input spectra, one slot per partition
     };
 
+    /** One response's partition spectra for one plan, per level and response channel; only read
+        once made. Holds the samples, whose address names them in the table of shared sets. */
+    struct Partitions
+    {
+        Samples samples;
+        std::vector<std::array<Spectra, maxChannels>> levels;
+    };
+
     struct ResponseLevel
     {
         int numPartitions = 0;
-        std::array<Spectra, maxChannels> partitions;
         std::array<Spectra, maxChannels> sum;   // the level's output spectrum being built
         std::array<Spectra, maxChannels> entry; // the entry block without its input from before the entry
         int slot = -1; // in the job of the level under way; none when idle at its start
@@ -108,6 +135,7 @@ private:
     {
         int length = 0;
         int numChannels = 0;
+        std::shared_ptr<const Partitions> partitions;
         bool active = false;
         std::int64_t entrySample = 0;
         std::vector<ResponseLevel> levels;
@@ -115,7 +143,14 @@ private:
     };
 
     void planLevels (int longestResponse);
-    void prepareResponse (Response& response, const juce::AudioBuffer<float>& samples);
+    // The samples' address (unique while their set holds them), the tick and the longest
+    // response, which decide the plan.
+    using PartitionsKey = std::tuple<const void*, int, int>;
+    static SharedCache<PartitionsKey, Partitions>& partitionsTable();
+
+    void prepareResponse (Response& response, const Samples& samples, int longest);
+    std::shared_ptr<const Partitions> makePartitions (const Samples& samples);
+    const Spectra& partitionsOf (const Response& response, size_t level, int channel) const noexcept;
     int numTransforms (size_t level) const noexcept;
     int latestShift (size_t level) const noexcept;
     void setTransformPhases (size_t level, int shift) noexcept;

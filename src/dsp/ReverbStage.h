@@ -26,8 +26,8 @@ public:
     /** The embedded file engine 0..3 runs; its bytes must outlive the stage. */
     void setImpulseResponse (int engine, const void* fileData, size_t fileSize);
 
-    /** Decodes the four files for this rate and partitions them: the engines sound as soon as
-        this returns. */
+    /** Decodes the four files for this rate and partitions them, or takes what another stage in
+        the process already made of them: the engines sound as soon as this returns. */
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
 
     void jumpTime (float time) noexcept;
@@ -36,6 +36,9 @@ public:
 
     /** Samples in the impulse response engine 0..3 runs at the prepared rate; 0 before prepare. */
     int getImpulseResponseLength (int engine) const noexcept;
+
+    /** Whether both stages run all four impulse responses from one shared copy of their spectra. */
+    bool sharesImpulseResponsesWith (const ReverbStage& other) const noexcept;
 
 private:
     struct File

@@ -91,7 +91,7 @@ float peak (const juce::AudioBuffer<float>& buffer, int start, int length)
 }
 
 // The processor's reverb stage with its four embedded impulse responses, prepared for stereo.
-std::unique_ptr<ReverbStage> preparedStage (double rate, int blockSize)
+std::unique_ptr<ReverbStage> preparedStage (double rate, int maximumBlockSize)
 {
     auto stage = std::make_unique<ReverbStage>();
     for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
@@ -99,7 +99,7 @@ std::unique_ptr<ReverbStage> preparedStage (double rate, int blockSize)
         const auto resource = findResourceByFileName (impulseFiles[engine]);
         stage->setImpulseResponse (engine, resource.data, (size_t) resource.size);
     }
-    stage->prepare (rate, blockSize, 2);
+    stage->prepare (rate, maximumBlockSize, 2);
     return stage;
 }
 

@@ -1,5 +1,7 @@
 #include "PartitionedConvolver.h"
 
+#include "Silence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -60,10 +62,10 @@ MAROVINE_WIDEST_VECTORS void multiplyAdd (float* __restrict accReal, float* __re
 }
 } // namespace
 
-void PartitionedConvolver::Spectra::allocate (int numBins, int count)
+void PartitionedConvolver::Spectra::allocate (int numBins, int numSpectra)
 {
     stride = roundUp (numBins, binAlignment);
-    this->count = count;
+    count = numSpectra;
     data.assign ((size_t) (2 * stride * count), 0.0f);
 }
 
@@ -101,6 +103,12 @@ void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, in
     responses.resize (newResponses.size());
     for (size_t i = 0; i < responses.size(); ++i)
         prepareResponse (responses[i], newResponses[i], longest);
+
+    // A sample stays in the input ring for the ring's length; its block's spectrum stays in a
+    // level's history for that level's partitions, plus the period until the next job and the one
+    // the job takes, and the job's output reaches at most two partitions past the level's offset.
+    const auto& last = levels.back();
+    memorySpan = std::max<std::int64_t> (inputMask + 1, last.offset + (last.numPartitions + 2) * last.size + 2 * tick);
 
     scheduleTransforms();
     reset();
@@ -309,6 +317,7 @@ void PartitionedConvolver::scheduleTransforms()
 void PartitionedConvolver::reset() noexcept
 {
     samplesProcessed = 0;
+    soundEnd = -memorySpan;
     for (auto& samples : inputHistory)
         std::fill (samples.begin(), samples.end(), 0.0f);
     for (auto& level : levels)
@@ -367,6 +376,15 @@ void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& in
         samplesProcessed += length;
         done += length;
     }
+
+    if (! Silence::isSilent (input))
+        soundEnd = samplesProcessed;
+}
+
+void PartitionedConvolver::skipSilence (int numSamples) noexcept
+{
+    jassert (holdsNothing());
+    samplesProcessed += numSamples;
 }
 
 // The input from start, length samples long and zero-padded to the level's transform, with

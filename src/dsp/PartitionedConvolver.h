@@ -56,6 +56,16 @@ public:
         go idle. */
     void process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept;
 
+    /** Whether everything it holds is silence: its input has been silent (see Silence.h) for
+        longer than the longest response plus the time its levels take to deliver, so that every
+        transform, sum and ring it keeps is zero, and silent input can only give silence. */
+    bool holdsNothing() const noexcept { return samplesProcessed - soundEnd >= memorySpan; }
+
+    /** Stands for process with numSamples of silent input and the responses named in the last
+        call, when it holds nothing: only the clock moves, so that the partitions stay where they
+        would have been and the next sound is answered exactly as without the skip. */
+    void skipSilence (int numSamples) noexcept;
+
     /** How the responses are cut: partitions of size samples, count of them from offset on. */
     struct Partitioning
     {
@@ -172,4 +182,8 @@ private:
     Spectra spectrumScratch;
     int inputMask = 0, pendingMask = 0;
     std::int64_t samplesProcessed = 0;
+    // The end of the last call whose input was not silent, and how long after it the last trace
+    // of that input leaves the history, the levels' jobs and the output rings.
+    std::int64_t soundEnd = 0;
+    std::int64_t memorySpan = 0;
 };

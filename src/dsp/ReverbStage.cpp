@@ -71,6 +71,12 @@ void ReverbStage::process (juce::dsp::AudioBlock<float> block, float time) noexc
 
 void ReverbStage::reset() noexcept { engines.reset(); }
 
+void ReverbStage::skipSilence (int numSamples) noexcept
+{
+    jassert (isSettled());
+    engines.skipSilence (numSamples);
+}
+
 int ReverbStage::getImpulseResponseLength (int engine) const noexcept
 {
     return engine < engines.getNumResponses() ? engines.getResponseLength (engine) : 0;

@@ -13,7 +13,8 @@
 
     Thread: setImpulseResponse on the message thread before prepare; prepare and jumpTime where the
     host prepares or restores the processor (never while process runs); process and reset on the
-    audio thread, where they allocate nothing and take no lock. */
+    audio thread, where they allocate nothing and take no lock; the same goes for skipSilence and
+    the queries beside it. */
 class ReverbStage
 {
 public:
@@ -33,6 +34,16 @@ public:
     void jumpTime (float time) noexcept;
     void process (juce::dsp::AudioBlock<float> block, float time) noexcept;
     void reset() noexcept;
+
+    /** Whether the Time crossfade has reached its parameter. */
+    bool isSettled() const noexcept { return ! timeSmoothed.isSmoothing(); }
+
+    /** Whether the engines hold nothing but silence (PartitionedConvolver::holdsNothing). */
+    bool holdsNothing() const noexcept { return engines.holdsNothing(); }
+
+    /** Stands for process over numSamples of silent input while settled, holding nothing and
+        with Time where it was: the engines keep time without computing. */
+    void skipSilence (int numSamples) noexcept;
 
     /** Samples in the impulse response engine 0..3 runs at the prepared rate; 0 before prepare. */
     int getImpulseResponseLength (int engine) const noexcept;

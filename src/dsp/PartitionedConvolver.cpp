@@ -100,6 +100,21 @@ void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, in
     transformScratch.assign ((size_t) (2 * largest), 0.0f);
     spectrumScratch.allocate (tick + 1, 1);
 
+    for (auto& workspace : workspaces)
+    {
+        workspace.levels.resize (levels.size());
+        for (size_t index = 0; index < levels.size(); ++index)
+        {
+            for (int channel = 0; channel < numInputChannels; ++channel)
+            {
+                workspace.levels[index].sum[(size_t) channel].allocate (levels[index].size + 1, 1);
+                workspace.levels[index].entry[(size_t) channel].allocate (levels[index].size + 1, 1);
+            }
+        }
+        for (int channel = 0; channel < numInputChannels; ++channel)
+            workspace.pending[(size_t) channel].assign ((size_t) pendingMask + 1, 0.0f);
+    }
+
     responses.resize (newResponses.size());
     for (size_t i = 0; i < responses.size(); ++i)
         prepareResponse (responses[i], newResponses[i], longest);
@@ -164,19 +179,7 @@ void PartitionedConvolver::prepareResponse (Response& response, const Samples& s
     response.levels.resize (levels.size());
 
     for (size_t index = 0; index < levels.size(); ++index)
-    {
-        const auto& level = levels[index];
-        auto& own = response.levels[index];
-        own.numPartitions = partitionsOf (response, index, 0).count;
-        for (int channel = 0; channel < numInputChannels; ++channel)
-        {
-            own.sum[(size_t) channel].allocate (level.size + 1, 1);
-            own.entry[(size_t) channel].allocate (level.size + 1, 1);
-        }
-    }
-
-    for (int channel = 0; channel < numInputChannels; ++channel)
-        response.pending[(size_t) channel].assign ((size_t) pendingMask + 1, 0.0f);
+        response.levels[index].numPartitions = partitionsOf (response, index, 0).count;
 }
 
 std::shared_ptr<const PartitionedConvolver::Partitions> PartitionedConvolver::makePartitions (const Samples& samples)
@@ -324,11 +327,20 @@ void PartitionedConvolver::reset() noexcept
         for (auto& spectra : level.history)
             spectra.clear();
     for (auto& response : responses)
+    {
         response.active = false;
+        response.workspace = -1;
+    }
+    for (auto& workspace : workspaces)
+        workspace.taken = false;
 }
 
 void PartitionedConvolver::enter (Response& response) noexcept
 {
+    const auto free = std::find_if (workspaces.begin(), workspaces.end(), [] (const Workspace& workspace) { return ! workspace.taken; });
+    jassert (free != workspaces.end());
+    free->taken = true;
+    response.workspace = (int) std::distance (workspaces.begin(), free);
     response.active = true;
     response.entrySample = samplesProcessed;
     for (size_t index = 0; index < levels.size(); ++index)
@@ -336,11 +348,22 @@ void PartitionedConvolver::enter (Response& response) noexcept
         auto& own = response.levels[index];
         own.entryBlock = samplesProcessed / levels[index].size;
         own.entryMasked = samplesProcessed % levels[index].size != 0;
-        for (auto& sum : own.sum)
-            sum.clear();
+        // The entry spectra too: a skip over silence may pass the job that would have written
+        // them, and the workspace's last user left its own there.
+        for (auto& spectra : free->levels[index].sum)
+            spectra.clear();
+        for (auto& spectra : free->levels[index].entry)
+            spectra.clear();
     }
-    for (auto& pending : response.pending)
+    for (auto& pending : free->pending)
         std::fill (pending.begin(), pending.end(), 0.0f);
+}
+
+void PartitionedConvolver::leave (Response& response) noexcept
+{
+    workspaceOf (response).taken = false;
+    response.workspace = -1;
+    response.active = false;
 }
 
 void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept
@@ -348,13 +371,15 @@ void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& in
     jassert ((int) input.getNumChannels() == numInputChannels);
     jassert ((int) outputs.size() <= maxOutputs);
 
+    // Those leaving first, so that those entering find their workspaces free.
+    const auto isNamed = [outputs] (size_t index)
+    { return std::any_of (outputs.begin(), outputs.end(), [index] (const Output& output) { return output.response == (int) index; }); };
     for (size_t index = 0; index < responses.size(); ++index)
-    {
-        const auto named = std::any_of (outputs.begin(), outputs.end(), [index] (const Output& output) { return output.response == (int) index; });
-        if (named && ! responses[index].active)
+        if (responses[index].active && ! isNamed (index))
+            leave (responses[index]);
+    for (size_t index = 0; index < responses.size(); ++index)
+        if (! responses[index].active && isNamed (index))
             enter (responses[index]);
-        responses[index].active = named;
-    }
 
     const auto numSamples = (int) input.getNumSamples();
     for (int done = 0; done < numSamples;)
@@ -402,7 +427,7 @@ void PartitionedConvolver::transformInput (Level& level, int channel, std::int64
 
 void PartitionedConvolver::addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept
 {
-    auto* pending = response.pending[(size_t) channel].data();
+    auto* pending = workspaceOf (response).pending[(size_t) channel].data();
     forEachSpan (outputStart, count, pendingMask, [&] (int ringIndex, int offset, int spanLength)
                  { juce::FloatVectorOperations::add (pending + ringIndex, samples + offset, spanLength); });
 }
@@ -415,7 +440,7 @@ void PartitionedConvolver::accumulate (size_t level, Response& response, int cha
         return;
 
     const auto fromEntry = block == own.entryBlock && own.entryMasked;
-    auto& input = fromEntry ? own.entry[(size_t) channel] : levels[level].history[(size_t) channel];
+    auto& input = fromEntry ? workspaceOf (response).levels[level].entry[(size_t) channel] : levels[level].history[(size_t) channel];
     const auto slot = fromEntry ? 0 : (int) (block % levels[level].numPartitions);
     const auto& partitions = partitionsOf (response, level, channel);
     multiplyAdd (sum.real (0), sum.imag (0), partitions.real (partition), partitions.imag (partition),
@@ -467,13 +492,14 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
                 if (phase < first || phase > last)
                     continue;
 
-                auto& sum = own.sum[(size_t) channel];
+                auto& work = workspaceOf (response).levels[index];
+                auto& sum = work.sum[(size_t) channel];
                 if (phase == first)
                 {
                     sum.clear();
                     if (own.entryMasked && own.entryBlock == block)
                         transformInput (level, channel, blockStart, level.size, response.entrySample,
-                                        own.entry[(size_t) channel].real (0), own.entry[(size_t) channel].imag (0));
+                                        work.entry[(size_t) channel].real (0), work.entry[(size_t) channel].imag (0));
                 }
 
                 const auto window = last - first + 1;
@@ -515,7 +541,8 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
 
         for (int channel = 0; channel < numInputChannels; ++channel)
         {
-            auto& sum = own.sum[(size_t) channel];
+            auto& work = workspaceOf (response).levels.front();
+            auto& sum = work.sum[(size_t) channel];
             if (position == 0)
             {
                 sum.clear();
@@ -523,7 +550,7 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
                     accumulate (0, response, channel, partition, tickIndex - partition, sum);
             }
 
-            auto& current = masked ? own.entry[(size_t) channel] : head.history[(size_t) channel];
+            auto& current = masked ? work.entry[(size_t) channel] : head.history[(size_t) channel];
             const auto currentSlot = masked ? 0 : slot;
             if (masked)
                 transformInput (head, channel, tickStart, position + numSamples, response.entrySample, current.real (0), current.imag (0));
@@ -540,7 +567,7 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
                          current.real (currentSlot), current.imag (currentSlot), sum.stride);
             head.fft->inverse (total.real (0), total.imag (0), transformScratch.data());
 
-            auto* pending = response.pending[(size_t) channel].data();
+            auto* pending = workspaceOf (response).pending[(size_t) channel].data();
             auto* destination = output.block.getChannelPointer ((size_t) channel) + outputOffset;
             forEachSpan (samplesProcessed, numSamples, pendingMask, [&] (int ringIndex, int offset, int count)
             {

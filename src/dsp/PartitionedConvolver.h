@@ -134,8 +134,6 @@ private:
     struct ResponseLevel
     {
         int numPartitions = 0;
-        std::array<Spectra, maxChannels> sum;   // the level's output spectrum being built
-        std::array<Spectra, maxChannels> entry; // the entry block without its input from before the entry
         int slot = -1; // in the job of the level under way; none when idle at its start
         std::int64_t entryBlock = 0;
         bool entryMasked = false;
@@ -149,7 +147,22 @@ private:
         bool active = false;
         std::int64_t entrySample = 0;
         std::vector<ResponseLevel> levels;
+        int workspace = -1; // while named
+    };
+
+    /** What a named response computes in. A response restarts from silence when named again, so
+        only as many as a call names are needed; a response takes one as it enters and leaves it
+        when it goes idle. */
+    struct Workspace
+    {
+        struct Level
+        {
+            std::array<Spectra, maxChannels> sum;   // the level's output spectrum being built
+            std::array<Spectra, maxChannels> entry; // the entry block without its input from before the entry
+        };
+        std::vector<Level> levels;
         std::array<AlignedFloats, maxChannels> pending; // output ring: what the levels have already computed
+        bool taken = false;
     };
 
     void planLevels (int longestResponse);
@@ -167,6 +180,8 @@ private:
     void scheduleTransforms();
     std::vector<double> transformLoad (size_t numLevels) const;
     void enter (Response& response) noexcept;
+    void leave (Response& response) noexcept;
+    Workspace& workspaceOf (const Response& response) noexcept { return workspaces[(size_t) response.workspace]; }
     void runLevelSlices (std::int64_t tickIndex) noexcept;
     void runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept;
     void transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept;
@@ -177,6 +192,7 @@ private:
     int numInputChannels = 0;
     std::vector<Level> levels;
     std::vector<Response> responses;
+    std::array<Workspace, maxOutputs> workspaces;
     std::array<AlignedFloats, maxChannels> inputHistory;
     AlignedFloats timeScratch, transformScratch;
     Spectra spectrumScratch;

@@ -14,6 +14,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
+#include <vector>
 
 /** Marovine Verb's audio processor: one per insert. It owns everything that outlives the window:
     the parameter state, the preset store, the meter feed and the whole signal chain (drive with

@@ -265,3 +265,73 @@ TEST (ConvolverTest, SpreadsTheTransformsOverTheTicks)
         }
     }
 }
+
+// Once it says it holds nothing, skipping silence gives what processing it gives, at any call
+// size: no tail is left to lose, and a response that enters during the silence, into the
+// workspace another one left, answers the sound that follows as it would have.
+TEST (ConvolverTest, SkippingSilenceOnceItHoldsNothingChangesNothing)
+{
+    const std::vector<Signal> responses { randomResponse (2, 3000, 11), randomResponse (2, 9000, 12) };
+    for (const auto maximumCall : { 1, 64, 300, 1000 })
+    {
+        SCOPED_TRACE ("calls up to " + std::to_string (maximumCall));
+        std::array<PartitionedConvolver, 2> convolvers;
+        for (auto& convolver : convolvers)
+            convolver.prepare ({ toSamples (responses[0]), toSamples (responses[1]) }, 2, std::min (maximumCall, 256));
+
+        juce::Random random (maximumCall);
+        juce::AudioBuffer<float> input (2, maximumCall), skipping (2, maximumCall), computing (2, maximumCall);
+        float difference = 0.0f, peak = 0.0f;
+        auto skips = 0;
+        // Sound into response 0, silence until it holds nothing and then some, a call that names
+        // response 1 instead, a little more silence, and sound into response 1.
+        const auto run = [&] (int response, bool sound, int numCalls)
+        {
+            for (int call = 0; call < numCalls; ++call)
+            {
+                const auto size = 1 + random.nextInt (maximumCall);
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < size; ++i)
+                        input.setSample (channel, i, sound ? 2.0f * random.nextFloat() - 1.0f : 0.0f);
+
+                const auto in = juce::dsp::AudioBlock<const float> (input).getSubBlock (0, (size_t) size);
+                const PartitionedConvolver::Output computed { response, juce::dsp::AudioBlock<float> (computing).getSubBlock (0, (size_t) size) };
+                convolvers[1].process (in, { &computed, 1 });
+
+                const PartitionedConvolver::Output skipped { response, juce::dsp::AudioBlock<float> (skipping).getSubBlock (0, (size_t) size) };
+                skipping.clear();
+                if (! sound && convolvers[0].holdsNothing() && call > 0)
+                {
+                    convolvers[0].skipSilence (size);
+                    ++skips;
+                }
+                else
+                {
+                    convolvers[0].process (in, { &skipped, 1 });
+                }
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < size; ++i)
+                    {
+                        difference = std::max (difference, std::abs (skipping.getSample (channel, i) - computing.getSample (channel, i)));
+                        peak = std::max (peak, std::abs (computing.getSample (channel, i)));
+                    }
+            }
+        };
+
+        // Response 0 enters within a tick, so that its workspace keeps entry spectra.
+        input.clear();
+        for (auto& convolver : convolvers)
+            convolver.process (juce::dsp::AudioBlock<const float> (input).getSubBlock (0, (size_t) std::min (37, maximumCall)), {});
+
+        const auto callsFor = [maximumCall] (int samples) { return 2 * samples / (maximumCall + 1) + 1; };
+        run (0, true, callsFor (2000));
+        run (0, false, callsFor (60000));
+        run (1, false, 1);
+        run (1, false, callsFor (5000));
+        run (1, true, callsFor (12000));
+
+        EXPECT_GT (skips, 0);
+        EXPECT_GT (peak, 0.1f);
+        EXPECT_LE (difference, 1.0e-6f * peak);
+    }
+}

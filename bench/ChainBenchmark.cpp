@@ -1,5 +1,6 @@
 // The whole chain, as a host runs it: processBlock on stereo noise with a factory preset, at
-// the common host rates and block sizes, with each oversampling setting.
+// the common host rates and block sizes, with each oversampling setting; and on silence once the
+// tail has gone, with the silence shortcut and computing every stage.
 #include "NoiseFeed.h"
 #include "PluginProcessor.h"
 
@@ -8,6 +9,21 @@
 namespace
 {
 constexpr int noiseSeconds = 1;
+
+bool prepare (benchmark::State& state, MarovineVerbAudioProcessor& processor, double sampleRate, int blockSize)
+{
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    for (int engine = 0; engine < 4; ++engine)
+    {
+        if (processor.getImpulseResponseLength (engine) == 0)
+        {
+            state.SkipWithError ("an impulse response is not ready");
+            return false;
+        }
+    }
+    return true;
+}
 
 void setParameter (MarovineVerbAudioProcessor& processor, const char* id, float realValue)
 {
@@ -29,22 +45,58 @@ void BM_Chain (benchmark::State& state)
         setParameter (processor, "DriveOn", 1.0f);
         setParameter (processor, "Drive", (float) state.range (3) / 100.0f);
     }
-
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-    for (int engine = 0; engine < 4; ++engine)
-    {
-        if (processor.getImpulseResponseLength (engine) == 0)
-        {
-            state.SkipWithError ("an impulse response is not ready");
-            return;
-        }
-    }
+    if (! prepare (state, processor, sampleRate, blockSize))
+        return;
 
     const auto noise = NoiseFeed::makeNoise ((int) sampleRate * noiseSeconds, 1234);
     juce::MidiBuffer midi;
     NoiseFeed::run (state, noise, sampleRate, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     state.counters["samplesPerSecond"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Arguments: host rate, block size, silence shortcut (1) or every stage computed (0). Noise first,
+// then silence for the whole tail and the stages' memories, then the timed silent blocks.
+void BM_ChainSilence (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    const auto silentInput = state.range (2) != 0 ? MarovineVerbAudioProcessor::SilentInput::skip : MarovineVerbAudioProcessor::SilentInput::compute;
+
+    MarovineVerbAudioProcessor processor (silentInput);
+    processor.presetManager->loadPreset ("Default Preset");
+    if (! prepare (state, processor, sampleRate, blockSize))
+        return;
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, blockSize);
+    const auto noise = NoiseFeed::makeNoise ((int) sampleRate * noiseSeconds, 1234);
+    for (int start = 0; start + blockSize <= noise.getNumSamples(); start += blockSize)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            block.copyFrom (channel, 0, noise, channel, start, blockSize);
+        processor.processBlock (block, midi);
+    }
+
+    const auto quietSeconds = processor.getTailLengthSeconds() + MarovineVerbAudioProcessor::stageMemorySeconds + 1.0;
+    for (int i = 0; i < (int) (quietSeconds * sampleRate) / blockSize; ++i)
+    {
+        block.clear();
+        processor.processBlock (block, midi);
+    }
+    if (silentInput == MarovineVerbAudioProcessor::SilentInput::skip && ! processor.isSkippingSilence())
+    {
+        state.SkipWithError ("the chain did not begin skipping after the tail");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        block.clear();
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    state.counters["xRealtime"] = benchmark::Counter ((double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void chainArguments (benchmark::internal::Benchmark* benchmark)
@@ -61,6 +113,12 @@ void chainArguments (benchmark::internal::Benchmark* benchmark)
 BENCHMARK (BM_Chain)
     ->ArgNames ({ "rate", "block", "os", "drive" })
     ->Apply (chainArguments)
+    ->MeasureProcessCPUTime()
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ChainSilence)
+    ->ArgNames ({ "rate", "block", "skip" })
+    ->Args ({ 48000, 256, 1 })
+    ->Args ({ 48000, 256, 0 })
     ->MeasureProcessCPUTime()
     ->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in their own Release folder and prints one markdown table: the chain's
-# multiple of real time per configuration, the reverb stage's cost against zita-convolver, the
-# stage's time per block, the heap one instance holds, its load time and prepareToPlay's time.
+# multiple of real time per configuration, silence after the tail against noise, instances in
+# turn against one alone, the reverb stage's cost against zita-convolver, the stage's time per
+# block, the heap one instance holds, its load time and prepareToPlay's time, and what a further
+# instance adds.
 #
 #   bench/run.sh [-DSOME_CMAKE_OPTION=... ...]
 #
@@ -43,7 +45,9 @@ run() {
 
 # Load time is what a host sees, so it runs unpinned like one; everything timed against real
 # time runs on one core.
-run "$build/bench-timed.json" "^BM_(Chain|ReverbStage|Zita|Equivalence|BlockTimes|ZitaBlockTimes)/.*(${filter})" "${pin[@]}"
+run "$build/bench-timed.json" "^BM_(Chain|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|ZitaBlockTimes)/.*(${filter})" "${pin[@]}"
 run "$build/bench-load.json" "^BM_(Construct|Prepare).*(${filter})"
+# Resident memory is read in a process of its own, where no earlier benchmark left memory behind.
+run "$build/bench-instances.json" "^BM_FurtherInstance.*(${filter})"
 
-python3 "$repo/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json"
+python3 "$repo/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json" "$build/bench-instances.json"

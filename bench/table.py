@@ -12,6 +12,9 @@ BLOCK_P99_TARGET = 0.10     # 99th-percentile block time at block 64, share of t
 CHAIN_TARGET = 50.0         # x real time, Default Preset, 48 kHz / 256, one core
 CHAIN_DRIVE_TARGET = 20.0   # x real time with 4X oversampling and the drive at 100 %
 HEAP_AIM_MIB = 20.0         # heap one instance holds
+SILENCE_TARGET = 0.03       # CPU on silence after the tail over CPU on noise, 48 kHz / 256
+INSTANCES_TARGET = 1.1      # CPU per instance, eight processed in turn, over one alone
+FURTHER_RESIDENT_TARGET_MIB = 2.0  # resident memory a further instance at a prepared rate adds
 
 
 def load(paths):
@@ -80,6 +83,28 @@ def main():
             add(f"| Chain, Default Preset, block {block}, 4X, drive 100 % | – | {realtime(entry)} "
                 f"({entry['samplesPerSecond'] / 1e6:.2f} M samples/s) |")
 
+    noise = find(medians, "BM_Chain", rate=48000, block=256, os=0, drive=0)
+    silences = {skip: find(medians, "BM_ChainSilence", rate=48000, block=256, skip=skip) for skip in (1, 0)}
+    silence_ratio = ratio(silences[1], noise)
+    for skip, how in ((1, "skipping the stages"), (0, "every stage computed")):
+        r = ratio(silences[skip], noise)
+        if r is not None:
+            add(f"| Silence after the tail ÷ noise CPU, Default Preset, block 256, {how} | – | {r:.3f} "
+                f"({realtime(silences[skip])} vs {realtime(noise)}) |")
+
+    alone = find(medians, "BM_InstancesInTurn", instances=1)
+    eight = find(medians, "BM_InstancesInTurn", instances=8)
+    instances_ratio = None if alone is None or eight is None else eight["cpu_time"] / 8 / alone["cpu_time"]
+    if instances_ratio is not None:
+        add(f"| Eight instances in turn, CPU per instance ÷ one alone (Default Preset, 256) | – | {instances_ratio:.2f} "
+            f"({eight['cpu_time'] / 8:.1f} vs {alone['cpu_time']:.1f} us per block) |")
+
+    further = find(medians, "BM_FurtherInstance")
+    if further is not None:
+        add(f"| A further instance at a prepared rate, once it has played: resident / heap added, "
+            f"construction until it sounds (wall) | – | {further['residentMiB']:.1f} MiB / {further['heapMiB']:.1f} MiB, "
+            f"{further['untilSoundsMs']:.0f} ms |")
+
     ratios = {}
     for block in (64, 256, 1024):
         cells = []
@@ -134,6 +159,15 @@ def main():
     if drive is not None:
         add(f"| Target: chain ≥ {CHAIN_DRIVE_TARGET:.0f}x real time, 4X, drive 100 %, 48 kHz / 256 | – | "
             f"{realtime(drive)} {verdict(drive['xRealtime'] >= CHAIN_DRIVE_TARGET)} |")
+    if silence_ratio is not None:
+        add(f"| Target: silence after the tail ≤ {SILENCE_TARGET} of the CPU on noise | – | "
+            f"{silence_ratio:.3f} {verdict(silence_ratio <= SILENCE_TARGET)} |")
+    if instances_ratio is not None:
+        add(f"| Target: eight instances in turn ≤ {INSTANCES_TARGET}x the CPU per instance of one | – | "
+            f"{instances_ratio:.2f} {verdict(instances_ratio <= INSTANCES_TARGET)} |")
+    if further is not None:
+        add(f"| Target: a further instance adds ≤ {FURTHER_RESIDENT_TARGET_MIB:.0f} MiB resident | – | "
+            f"{further['residentMiB']:.1f} MiB {verdict(further['residentMiB'] <= FURTHER_RESIDENT_TARGET_MIB)} |")
     if prepared is not None:
         add(f"| Aim: heap one instance holds ≤ {HEAP_AIM_MIB:.0f} MiB | – | "
             f"{prepared['heapMiB']:.1f} MiB {verdict(prepared['heapMiB'] <= HEAP_AIM_MIB)} |")

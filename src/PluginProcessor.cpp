@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "dsp/Silence.h"
 #include "gui/PluginEditor.h"
 #include "state/FileWriting.h"
 #include "state/Parameters.h"
@@ -63,11 +64,12 @@ double durationInSeconds (const EmbeddedResource& resource)
 }
 } // namespace
 
-MarovineVerbAudioProcessor::MarovineVerbAudioProcessor()
+MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputChoice)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterState (*this, nullptr, "Properties", Parameters::createParameterLayout())
+      parameterState (*this, nullptr, "Properties", Parameters::createParameterLayout()),
+      silentInput (silentInputChoice)
 {
     presetManager = std::make_unique<PresetManager> (parameterState);
 
@@ -88,6 +90,7 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor()
     timeOn = rawValue (parameterState, ids.TimeOn);
     widthOn = rawValue (parameterState, ids.WidthOn);
     overSampling = rawValue (parameterState, ids.OverSampling);
+    parametersWhenSilent.resize ((size_t) getParameters().size());
 
     jumpRampsToParameters();
 
@@ -135,6 +138,10 @@ void MarovineVerbAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     widthStage.prepare (spec, width->load());
     outputStage.prepare (spec, outGain->load());
     rampsJumpPending = false;
+
+    memorySamples = (int) std::ceil (sampleRate * (stageMemorySeconds + PreDelayStage::longestPreDelaySeconds)) + OutputStage::longestDryDelay;
+    silentInputSamples = 0;
+    skippingSilence = false;
 }
 
 void MarovineVerbAudioProcessor::releaseResources() {}
@@ -177,6 +184,20 @@ void MarovineVerbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 void MarovineVerbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 {
     juce::dsp::AudioBlock<float> block (buffer);
+    const auto inputSilent = Silence::isSilent (block);
+    silentInputSamples = inputSilent ? std::min (memorySamples, silentInputSamples + buffer.getNumSamples()) : 0;
+
+    if (skippingSilence && inputSilent && ! parametersMovedSinceSilenceBegan())
+    {
+        if (isOn (timeOn))
+            reverbStage.skipSilence (buffer.getNumSamples());
+        buffer.clear();
+        for (auto* level : { &vuMeterState.inputLeft, &vuMeterState.inputRight, &vuMeterState.outputLeft, &vuMeterState.outputRight })
+            level->store (0.0f);
+        return;
+    }
+    skippingSilence = false;
+
     publishLevels (vuMeterState.inputLeft, vuMeterState.inputRight, buffer);
 
     // These follow their parameters whether or not their stages run.
@@ -214,6 +235,45 @@ void MarovineVerbAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     }
 
     publishLevels (vuMeterState.outputLeft, vuMeterState.outputRight, buffer);
+
+    if (silentInput == SilentInput::skip && inputSilent && silentInputSamples >= memorySamples && everyStageHoldsNothing (block))
+        beginSkippingSilence();
+}
+
+// Silent out, and every stage that runs has settled its ramps and, for the reverb, holds nothing.
+bool MarovineVerbAudioProcessor::everyStageHoldsNothing (const juce::dsp::AudioBlock<float>& output) const noexcept
+{
+    return Silence::isSilent (output)
+        && (! isOn (driveOn) || driveStage.isSettled())
+        && preDelayStage.isSettled()
+        && (! isOn (timeOn) || (reverbStage.isSettled() && reverbStage.holdsNothing()))
+        && (! isOn (widthOn) || widthStage.isSettled())
+        && outputStage.isSettled();
+}
+
+bool MarovineVerbAudioProcessor::parametersMovedSinceSilenceBegan() const noexcept
+{
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->getValue() != parametersWhenSilent[(size_t) i])
+            return true;
+    return false;
+}
+
+// After memorySamples of silence the filters', the oversamplers' and the pre-delay's memories
+// have decayed below the smallest normal float, which the chain flushes to zero on its own:
+// clearing them leaves the chain exactly where it would be when the next sound comes.
+void MarovineVerbAudioProcessor::beginSkippingSilence() noexcept
+{
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+        parametersWhenSilent[(size_t) i] = parameters[i]->getValue();
+
+    driveStage.reset();
+    highPassFilter.reset();
+    preDelayStage.reset();
+    lowPassFilter.reset();
+    skippingSilence = true;
 }
 
 void MarovineVerbAudioProcessor::resetSignalHistory()

@@ -14,11 +14,16 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
+#include <vector>
 
 /** Marovine Verb's audio processor: one per insert. It owns everything that outlives the window:
     the parameter state, the preset store, the meter feed and the whole signal chain (drive with
     optional oversampling, high-pass, pre-delay, the crossfaded convolution reverb, low-pass, width,
     output gain and the dry/wet blend).
+
+    Once the input has been silent long enough for every stage's memory to hold nothing, and no
+    parameter is moving, the chain stops computing and writes silence until the next sound, which
+    it answers in the same block as if it had run all along.
 
     Thread: constructed and destroyed on the message thread; prepareToPlay and processBlock run on
     the host's audio thread, never at the same time. processBlock allocates nothing and takes no
@@ -26,7 +31,19 @@
 class MarovineVerbAudioProcessor final : public juce::AudioProcessor
 {
 public:
-    MarovineVerbAudioProcessor();
+    // How the chain answers silence: the shortcut, or computing every stage (for comparisons).
+    enum class SilentInput
+    {
+        skip,
+        compute
+    };
+
+    // Even before the tail has gone, the filters' and the oversamplers' memories have had this
+    // long to decay: the slowest of them, the high-pass at 60 Hz, falls below the smallest
+    // normal float in about 0.4 s.
+    static constexpr double stageMemorySeconds = 1.0;
+
+    explicit MarovineVerbAudioProcessor (SilentInput silentInput = SilentInput::skip);
     ~MarovineVerbAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -61,6 +78,9 @@ public:
         before the first prepareToPlay. */
     int getImpulseResponseLength (int engine) const;
 
+    /** Whether the last block was answered by writing silence, without running the chain. */
+    bool isSkippingSilence() const noexcept { return skippingSilence; }
+
     juce::AudioProcessorValueTreeState parameterState;
     std::unique_ptr<PresetManager> presetManager;
 
@@ -74,7 +94,9 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer);
     void resetSignalHistory();
     void jumpRampsToParameters();
-
+    bool everyStageHoldsNothing (const juce::dsp::AudioBlock<float>& output) const noexcept;
+    bool parametersMovedSinceSilenceBegan() const noexcept;
+    void beginSkippingSilence() noexcept;
 
     // Real (unnormalised) parameter values, read lock-free on the audio thread.
     std::atomic<float>* blendAmount = nullptr;
@@ -109,6 +131,15 @@ private:
     std::atomic<bool> rampsJumpPending { false };
     int preparedBlockSize = 0;
     double tailSeconds = 0.0;
+
+    // The silence shortcut: how long the input has been silent (counted up to what is needed),
+    // how long the chain's memories need, whether the chain is skipped, and the parameter values
+    // it was skipped at (any change runs the chain again, so that ramps move as they would).
+    const SilentInput silentInput;
+    int silentInputSamples = 0;
+    int memorySamples = 0;
+    bool skippingSilence = false;
+    std::vector<float> parametersWhenSilent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovineVerbAudioProcessor)
 };

@@ -41,6 +41,8 @@ juce::AudioBuffer<float> toBuffer (const Signal& signal)
     return buffer;
 }
 
+PartitionedConvolver::Samples toSamples (const Signal& signal) { return std::make_shared<const juce::AudioBuffer<float>> (toBuffer (signal)); }
+
 // Double-precision direct convolution of the input heard from `from` on, written over [from, to).
 void convolveDirect (const std::vector<float>& input, const std::vector<float>& response, int from, int to, std::vector<double>& output)
 {
@@ -139,9 +141,9 @@ const CallPlan everyCallBoth { 4096, 1, [] (int) { return std::vector<int> { 0, 
 std::vector<PartitionedConvolver::Partitioning> partitioningAt (int tick)
 {
     PartitionedConvolver convolver;
-    std::vector<juce::AudioBuffer<float>> longOne { juce::AudioBuffer<float> (1, 100000) };
-    longOne[0].clear();
-    convolver.prepare (longOne, 1, tick);
+    auto longOne = std::make_shared<juce::AudioBuffer<float>> (1, 100000);
+    longOne->clear();
+    convolver.prepare ({ longOne }, 1, tick);
     return convolver.getPartitioning();
 }
 } // namespace
@@ -152,7 +154,7 @@ TEST (ConvolverTest, TheTickFollowsTheBlockSizeWithinBounds)
     for (const auto& c : cases)
     {
         PartitionedConvolver convolver;
-        convolver.prepare ({ toBuffer (randomResponse (1, 10, 1)) }, 1, c.blockSize);
+        convolver.prepare ({ toSamples (randomResponse (1, 10, 1)) }, 1, c.blockSize);
         EXPECT_EQ (convolver.getTickSize(), c.tick) << "block " << c.blockSize;
     }
 }
@@ -177,7 +179,7 @@ TEST (ConvolverTest, MatchesDirectConvolutionAroundEveryPartitionBoundary)
             const auto input = randomInput (2, length + 2 * 8192 + 3 * tick, tick);
 
             PartitionedConvolver convolver;
-            convolver.prepare ({ toBuffer (responses[0]), toBuffer (responses[1]) }, 2, tick);
+            convolver.prepare ({ toSamples (responses[0]), toSamples (responses[1]) }, 2, tick);
             ASSERT_EQ (convolver.getTickSize(), tick);
             runAndCompare (convolver, responses, input, everyCallBoth);
         }
@@ -191,7 +193,7 @@ TEST (ConvolverTest, AnImpulseReproducesTheResponse)
         SCOPED_TRACE ("block " + std::to_string (blockSize));
         const auto response = randomResponse (1, 30000, 5);
         PartitionedConvolver convolver;
-        convolver.prepare ({ toBuffer (response) }, 1, blockSize);
+        convolver.prepare ({ toSamples (response) }, 1, blockSize);
 
         juce::AudioBuffer<float> signal (1, 30000 + 500);
         signal.clear();
@@ -229,9 +231,9 @@ TEST (ConvolverTest, AResponseEnteringHearsOnlyInputFromThen)
     {
         SCOPED_TRACE (c.name);
         PartitionedConvolver convolver;
-        std::vector<juce::AudioBuffer<float>> buffers;
+        std::vector<PartitionedConvolver::Samples> buffers;
         for (const auto& response : responses)
-            buffers.push_back (toBuffer (response));
+            buffers.push_back (toSamples (response));
         convolver.prepare (buffers, 2, 128);
         runAndCompare (convolver, responses, input, c.run);
     }
@@ -249,9 +251,9 @@ TEST (ConvolverTest, SpreadsTheTransformsOverTheTicks)
         for (const auto channels : { 1, 2 })
         {
             SCOPED_TRACE ("tick " + std::to_string (c.tick) + ", channels " + std::to_string (channels));
-            std::vector<juce::AudioBuffer<float>> responses;
+            std::vector<PartitionedConvolver::Samples> responses;
             for (const auto length : { 40000, 90000, 150000, 230000 })
-                responses.push_back (toBuffer (randomResponse (2, length, length)));
+                responses.push_back (toSamples (randomResponse (2, length, length)));
             PartitionedConvolver convolver;
             convolver.prepare (responses, channels, c.tick);
 
@@ -261,5 +263,75 @@ TEST (ConvolverTest, SpreadsTheTransformsOverTheTicks)
             const auto heaviest = *std::max_element (load.begin(), load.end());
             EXPECT_LE (heaviest, c.heaviestInLargestTransforms * PartitionedConvolver::transformCost (largest));
         }
+    }
+}
+
+// Once it says it holds nothing, skipping silence gives what processing it gives, at any call
+// size: no tail is left to lose, and a response that enters during the silence, into the
+// workspace another one left, answers the sound that follows as it would have.
+TEST (ConvolverTest, SkippingSilenceOnceItHoldsNothingChangesNothing)
+{
+    const std::vector<Signal> responses { randomResponse (2, 3000, 11), randomResponse (2, 9000, 12) };
+    for (const auto maximumCall : { 1, 64, 300, 1000 })
+    {
+        SCOPED_TRACE ("calls up to " + std::to_string (maximumCall));
+        std::array<PartitionedConvolver, 2> convolvers;
+        for (auto& convolver : convolvers)
+            convolver.prepare ({ toSamples (responses[0]), toSamples (responses[1]) }, 2, std::min (maximumCall, 256));
+
+        juce::Random random (maximumCall);
+        juce::AudioBuffer<float> input (2, maximumCall), skipping (2, maximumCall), computing (2, maximumCall);
+        float difference = 0.0f, peak = 0.0f;
+        auto skips = 0;
+        // Sound into response 0, silence until it holds nothing and then some, a call that names
+        // response 1 instead, a little more silence, and sound into response 1.
+        const auto run = [&] (int response, bool sound, int numCalls)
+        {
+            for (int call = 0; call < numCalls; ++call)
+            {
+                const auto size = 1 + random.nextInt (maximumCall);
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < size; ++i)
+                        input.setSample (channel, i, sound ? 2.0f * random.nextFloat() - 1.0f : 0.0f);
+
+                const auto in = juce::dsp::AudioBlock<const float> (input).getSubBlock (0, (size_t) size);
+                const PartitionedConvolver::Output computed { response, juce::dsp::AudioBlock<float> (computing).getSubBlock (0, (size_t) size) };
+                convolvers[1].process (in, { &computed, 1 });
+
+                const PartitionedConvolver::Output skipped { response, juce::dsp::AudioBlock<float> (skipping).getSubBlock (0, (size_t) size) };
+                skipping.clear();
+                if (! sound && convolvers[0].holdsNothing() && call > 0)
+                {
+                    convolvers[0].skipSilence (size);
+                    ++skips;
+                }
+                else
+                {
+                    convolvers[0].process (in, { &skipped, 1 });
+                }
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < size; ++i)
+                    {
+                        difference = std::max (difference, std::abs (skipping.getSample (channel, i) - computing.getSample (channel, i)));
+                        peak = std::max (peak, std::abs (computing.getSample (channel, i)));
+                    }
+            }
+        };
+
+        // Response 0 enters within a tick, so that its workspace keeps entry spectra.
+        input.clear();
+        for (auto& convolver : convolvers)
+            convolver.process (juce::dsp::AudioBlock<const float> (input).getSubBlock (0, (size_t) std::min (37, maximumCall)), {});
+
+        const auto callsFor = [maximumCall] (int samples) { return 2 * samples / (maximumCall + 1) + 1; };
+        run (0, true, callsFor (2000));
+        run (0, false, callsFor (60000));
+        run (1, false, 1);
+        run (1, false, callsFor (5000));
+        run (1, true, callsFor (12000));
+
+        EXPECT_GT (skips, 0);
+        EXPECT_GT (peak, 0.1f);
+        EXPECT_LE (difference, 1.0e-6f * peak);
     }
 }

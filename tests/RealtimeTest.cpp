@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using expected::ParameterKind;
@@ -109,6 +112,82 @@ TEST (RealtimeTest, TimeSweepsSwitchingEnginesNeverAllocateNorLock)
             return 1 + random.nextInt (c.largestCall);
         }));
     }
+}
+
+// Sound, then silence until the chain skips, then sound again, with every stage on: neither the
+// skip, nor its start, nor the block that ends it touches the heap or a lock.
+TEST (RealtimeTest, SkippingSilenceAndResumingNeverAllocateNorLock)
+{
+    constexpr int blockSize = 256;
+    constexpr double sampleRate = 48000.0;
+    ProcessorHarness harness;
+    harness.set ({ { "DriveOn", 1 }, { "OverSampling", 2 }, { "HighPassOn", 1 }, { "PreDelayOn", 1 }, { "TimeOn", 1 },
+                   { "LowPassOn", 1 }, { "WidthOn", 1 }, { "Bypass", 0 } });
+    harness.prepare (sampleRate, blockSize);
+
+    const auto silentBlocks = (int) (2.0 * harness.processor.getTailLengthSeconds() * sampleRate / blockSize);
+    const auto soundBlocks = 40;
+    const auto noise = makeNoise (2, blockSize, 0.5f, 3);
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    Violations violations;
+    auto skippedBlocks = 0;
+    for (int block = 0; block < 2 * (soundBlocks + silentBlocks); ++block)
+    {
+        if (block % (soundBlocks + silentBlocks) < soundBlocks)
+            audio.makeCopyOf (noise, true);
+        else
+            audio.clear();
+
+        ScopedAllocationCounter allocationCounter;
+        ScopedRealtimeGuard guard;
+        harness.processor.processBlock (audio, midi);
+        violations.heapCalls += guard.getNumHeapCalls();
+        violations.lockCalls += guard.getNumLockCalls();
+        violations.allocations += allocationCounter.getNumAllocations();
+        skippedBlocks += harness.processor.isSkippingSilence() ? 1 : 0;
+    }
+    expectNone (violations);
+    EXPECT_GT (skippedBlocks, 0) << "the chain never skipped";
+}
+
+// Instances share their impulse responses' spectra: one destroyed on the message thread while
+// another plays must leave the player's audio thread without a heap call or a lock.
+TEST (RealtimeTest, AnInstanceDestroyedWhileAnotherPlaysLeavesTheAudioThreadClean)
+{
+    constexpr int blockSize = 256;
+    auto leaving = std::make_unique<ProcessorHarness>();
+    ProcessorHarness playing;
+    leaving->prepare (48000.0, blockSize);
+    playing.prepare (48000.0, blockSize);
+
+    std::atomic<int> blocksPlayed { 0 };
+    std::atomic<bool> destroyed { false };
+    Violations violations;
+    std::thread audioThread ([&]
+    {
+        const auto noise = makeNoise (2, blockSize, 0.5f, 6);
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        ScopedAllocationCounter allocationCounter;
+        ScopedRealtimeGuard guard;
+        // Play on until well after the other instance has gone.
+        for (auto afterDestruction = 0; afterDestruction < 50; afterDestruction += destroyed ? 1 : 0)
+        {
+            audio.makeCopyOf (noise, true);
+            playing.processor.processBlock (audio, midi);
+            ++blocksPlayed;
+        }
+        violations = { guard.getNumHeapCalls(), guard.getNumLockCalls(), allocationCounter.getNumAllocations() };
+    });
+
+    while (blocksPlayed < 50)
+        std::this_thread::yield();
+    leaving.reset();
+    destroyed = true;
+    audioThread.join();
+
+    expectNone (violations);
 }
 
 TEST (RealtimeTest, GuardsSeeHeapAndLockUse)

@@ -1,3 +1,5 @@
+#include "dsp/ReverbStage.h"
+#include "state/ResourceCatalogue.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,19 @@ float peak (const juce::AudioBuffer<float>& buffer, int start, int length)
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         result = std::max (result, buffer.getMagnitude (channel, start, length));
     return result;
+}
+
+// The processor's reverb stage with its four embedded impulse responses, prepared for stereo.
+std::unique_ptr<ReverbStage> preparedStage (double rate, int maximumBlockSize)
+{
+    auto stage = std::make_unique<ReverbStage>();
+    for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
+    {
+        const auto resource = findResourceByFileName (impulseFiles[engine]);
+        stage->setImpulseResponse (engine, resource.data, (size_t) resource.size);
+    }
+    stage->prepare (rate, maximumBlockSize, 2);
+    return stage;
 }
 
 void reverbOnly (ProcessorHarness& harness, float time)
@@ -214,4 +229,46 @@ TEST (ReverbTest, InstancesBuiltTogetherAllReverberateAndLeaveIntactFiles)
         for (int engine = 0; engine < 4; ++engine)
             EXPECT_EQ (processor->getImpulseResponseLength (engine), referenceImpulse (engine).getNumSamples()) << "engine " << engine;
     }
+}
+
+// Stages at the same rate and block size run one copy of each impulse response's spectra; another
+// rate needs its own; the copies go with their last holder.
+TEST (ReverbTest, StagesAtOneRateShareTheImpulseResponsesAndFreeThemWithTheLast)
+{
+    ASSERT_EQ (PartitionedConvolver::getNumPartitionSetsAlive(), 0);
+    {
+        const auto first = preparedStage (48000.0, 256);
+        const auto second = preparedStage (48000.0, 256);
+        const auto otherRate = preparedStage (44100.0, 256);
+
+        EXPECT_TRUE (first->sharesImpulseResponsesWith (*second));
+        EXPECT_FALSE (first->sharesImpulseResponsesWith (*otherRate));
+        EXPECT_EQ (PartitionedConvolver::getNumPartitionSetsAlive(), 2 * ReverbStage::numEngines);
+
+        // Sharing changes nothing that is heard.
+        const auto input = makeNoise (2, 4096, 0.5f, 3);
+        juce::AudioBuffer<float> a (input), b (input);
+        first->process (juce::dsp::AudioBlock<float> (a).getSubBlock (0, 256), 0.5f);
+        second->process (juce::dsp::AudioBlock<float> (b).getSubBlock (0, 256), 0.5f);
+        EXPECT_EQ (maxDifference (a, b, 0, 256), 0.0f);
+    }
+    EXPECT_EQ (PartitionedConvolver::getNumPartitionSetsAlive(), 0);
+}
+
+// Hosts prepare several instances on several threads at once: each impulse response is still
+// partitioned once, and every stage runs that one copy.
+TEST (ReverbTest, StagesPreparedOnFourThreadsAtOnceShareOneCopy)
+{
+    std::array<std::unique_ptr<ReverbStage>, 4> stages;
+    {
+        std::vector<std::thread> threads;
+        for (auto& stage : stages)
+            threads.emplace_back ([&stage] { stage = preparedStage (48000.0, 256); });
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+    EXPECT_EQ (PartitionedConvolver::getNumPartitionSetsAlive(), ReverbStage::numEngines);
+    for (size_t i = 1; i < stages.size(); ++i)
+        EXPECT_TRUE (stages[0]->sharesImpulseResponsesWith (*stages[i])) << "stage " << i;
 }

@@ -1,9 +1,12 @@
 #include "ImpulseResponse.h"
 
+#include "SharedCache.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 #include <numeric>
+#include <tuple>
 
 namespace
 {
@@ -100,5 +103,12 @@ juce::AudioBuffer<float> prepare (const void* fileData, size_t fileSize, double 
     auto buffer = resample (trim (decoded), fileSampleRate, hostSampleRate);
     normalise (buffer);
     return buffer;
+}
+
+std::shared_ptr<const juce::AudioBuffer<float>> shared (const void* fileData, size_t fileSize, double hostSampleRate)
+{
+    static SharedCache<std::tuple<const void*, size_t, double>, juce::AudioBuffer<float>> decoded;
+    return decoded.get ({ fileData, fileSize, hostSampleRate }, [&]
+                        { return std::make_shared<const juce::AudioBuffer<float>> (prepare (fileData, fileSize, hostSampleRate)); });
 }
 } // namespace ImpulseResponse

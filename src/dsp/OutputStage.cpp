@@ -8,6 +8,9 @@ float gainFromDecibels (float decibels) { return juce::Decibels::decibelsToGain 
 void OutputStage::prepare (const juce::dsp::ProcessSpec& spec, float outGainDb)
 {
     dryWetMixer.prepare (spec);
+    blendRampSamples = (int) std::ceil (spec.sampleRate * mixerRampSeconds);
+    blendProportion = -1.0f;
+    samplesSinceBlendMoved = 0;
     outputGainSmoothed.reset (outputGainRampBlocks);
     jumpGain (outGainDb);
 }
@@ -28,6 +31,13 @@ void OutputStage::applyGain (juce::AudioBuffer<float>& wet, float outGainDb) noe
 
 void OutputStage::blend (juce::dsp::AudioBlock<float> wet, float wetProportion) noexcept
 {
+    if (wetProportion != blendProportion)
+    {
+        blendProportion = wetProportion;
+        samplesSinceBlendMoved = 0;
+    }
+    samplesSinceBlendMoved = std::min (blendRampSamples, samplesSinceBlendMoved + (int) wet.getNumSamples());
+
     dryWetMixer.setWetMixProportion (wetProportion);
     dryWetMixer.mixWetSamples (wet);
 }

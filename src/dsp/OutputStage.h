@@ -28,7 +28,15 @@ public:
 
     void reset() noexcept;
 
+    /** Whether the output gain and the blend have reached their parameters. */
+    bool isSettled() const noexcept { return ! outputGainSmoothed.isSmoothing() && samplesSinceBlendMoved >= blendRampSamples; }
+
 private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoothed;
     juce::dsp::DryWetMixer<float> dryWetMixer { longestDryDelay };
+    // The mixer ramps to a new proportion over 50 ms and keeps that to itself, so the stage counts.
+    static constexpr double mixerRampSeconds = 0.05;
+    int blendRampSamples = 0;
+    float blendProportion = -1.0f;
+    int samplesSinceBlendMoved = 0;
 };

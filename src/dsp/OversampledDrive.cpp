@@ -68,9 +68,10 @@ void OversampledDrive::process (juce::dsp::AudioBlock<float> block, float drive,
     driveMakeupGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
+// The oversamplers' filters are the stage's only signal memory; the gains' ramps carry on, so that
+// clearing the memory at the start of a silence leaves them where they would have been.
 void OversampledDrive::reset() noexcept
 {
     for (auto& oversampler : oversamplers)
         oversampler.reset();
-    driveMakeupGain.reset();
 }

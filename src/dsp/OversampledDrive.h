@@ -34,6 +34,9 @@ public:
     void process (juce::dsp::AudioBlock<float> block, float drive, int oversampling) noexcept;
     void reset() noexcept;
 
+    /** Whether the drive and make-up gains have reached their parameter. */
+    bool isSettled() const noexcept { return ! driveGainSmoothed.isSmoothing() && ! driveMakeupGain.isSmoothing(); }
+
 private:
     std::array<juce::dsp::Oversampling<float>, numOversamplingChoices - 1> oversamplers;
     float driveGainDb = 0.0f;

@@ -1,5 +1,7 @@
 #include "PartitionedConvolver.h"
 
+#include "Silence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -60,13 +62,14 @@ MAROVINE_WIDEST_VECTORS void multiplyAdd (float* __restrict accReal, float* __re
 }
 } // namespace
 
-void PartitionedConvolver::Spectra::allocate (int numBins, int count)
+void PartitionedConvolver::Spectra::allocate (int numBins, int numSpectra)
 {
     stride = roundUp (numBins, binAlignment);
+    count = numSpectra;
     data.assign ((size_t) (2 * stride * count), 0.0f);
 }
 
-void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>& newResponses, int numChannels, int maximumBlockSize)
+void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, int numChannels, int maximumBlockSize)
 {
     jassert (numChannels >= 1 && numChannels <= maxChannels);
     numInputChannels = numChannels;
@@ -74,7 +77,7 @@ void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>&
 
     auto longest = 1;
     for (const auto& response : newResponses)
-        longest = std::max (longest, response.getNumSamples());
+        longest = std::max (longest, response->getNumSamples());
     planLevels (longest);
 
     // The head writes up to a tick ahead of the tick being read; a level as far ahead as its
@@ -97,9 +100,30 @@ void PartitionedConvolver::prepare (const std::vector<juce::AudioBuffer<float>>&
     transformScratch.assign ((size_t) (2 * largest), 0.0f);
     spectrumScratch.allocate (tick + 1, 1);
 
+    for (auto& workspace : workspaces)
+    {
+        workspace.levels.resize (levels.size());
+        for (size_t index = 0; index < levels.size(); ++index)
+        {
+            for (int channel = 0; channel < numInputChannels; ++channel)
+            {
+                workspace.levels[index].sum[(size_t) channel].allocate (levels[index].size + 1, 1);
+                workspace.levels[index].entry[(size_t) channel].allocate (levels[index].size + 1, 1);
+            }
+        }
+        for (int channel = 0; channel < numInputChannels; ++channel)
+            workspace.pending[(size_t) channel].assign ((size_t) pendingMask + 1, 0.0f);
+    }
+
     responses.resize (newResponses.size());
     for (size_t i = 0; i < responses.size(); ++i)
-        prepareResponse (responses[i], newResponses[i]);
+        prepareResponse (responses[i], newResponses[i], longest);
+
+    // A sample stays in the input ring for the ring's length; its block's spectrum stays in a
+    // level's history for that level's partitions, plus the period until the next job and the one
+    // the job takes, and the job's output reaches at most two partitions past the level's offset.
+    const auto& last = levels.back();
+    memorySpan = std::max<std::int64_t> (inputMask + 1, last.offset + (last.numPartitions + 2) * last.size + 2 * tick);
 
     scheduleTransforms();
     reset();
@@ -139,49 +163,73 @@ std::vector<PartitionedConvolver::Partitioning> PartitionedConvolver::getPartiti
     return result;
 }
 
-void PartitionedConvolver::prepareResponse (Response& response, const juce::AudioBuffer<float>& samples)
+// One table for the process: its sets are read-only once made, so any number of convolvers on any
+// threads may read them.
+SharedCache<PartitionedConvolver::PartitionsKey, PartitionedConvolver::Partitions>& PartitionedConvolver::partitionsTable()
 {
-    response.length = samples.getNumSamples();
-    response.numChannels = juce::jlimit (1, maxChannels, samples.getNumChannels());
+    static SharedCache<PartitionsKey, Partitions> table;
+    return table;
+}
+
+void PartitionedConvolver::prepareResponse (Response& response, const Samples& samples, int longest)
+{
+    response.length = samples->getNumSamples();
+    response.numChannels = juce::jlimit (1, maxChannels, samples->getNumChannels());
+    response.partitions = partitionsTable().get ({ samples.get(), tick, longest }, [&] { return makePartitions (samples); });
     response.levels.resize (levels.size());
+
+    for (size_t index = 0; index < levels.size(); ++index)
+        response.levels[index].numPartitions = partitionsOf (response, index, 0).count;
+}
+
+std::shared_ptr<const PartitionedConvolver::Partitions> PartitionedConvolver::makePartitions (const Samples& samples)
+{
+    auto made = std::make_shared<Partitions>();
+    made->samples = samples;
+    made->levels.resize (levels.size());
+    const auto length = samples->getNumSamples();
+    const auto numChannels = juce::jlimit (1, maxChannels, samples->getNumChannels());
 
     for (size_t index = 0; index < levels.size(); ++index)
     {
         auto& level = levels[index];
-        auto& own = response.levels[index];
         const auto fftSize = 2 * level.size;
         // The inverse transform is unscaled, so the response carries the 1 / size.
         const auto scale = 1.0f / (float) fftSize;
 
-        own.numPartitions = juce::jlimit (0, level.numPartitions, divideRoundingUp (response.length - level.offset, level.size));
+        auto count = juce::jlimit (0, level.numPartitions, divideRoundingUp (length - level.offset, level.size));
         if (index == 0)
-            own.numPartitions = std::max (1, own.numPartitions);
+            count = std::max (1, count);
 
-        for (int channel = 0; channel < numInputChannels; ++channel)
+        for (int channel = 0; channel < numChannels; ++channel)
         {
-            own.sum[(size_t) channel].allocate (level.size + 1, 1);
-            own.entry[(size_t) channel].allocate (level.size + 1, 1);
-        }
-
-        for (int channel = 0; channel < response.numChannels; ++channel)
-        {
-            auto& partitions = own.partitions[(size_t) channel];
-            partitions.allocate (level.size + 1, own.numPartitions);
-            for (int partition = 0; partition < own.numPartitions; ++partition)
+            auto& partitions = made->levels[index][(size_t) channel];
+            partitions.allocate (level.size + 1, count);
+            for (int partition = 0; partition < count; ++partition)
             {
                 const auto start = level.offset + partition * level.size;
-                const auto length = std::clamp (response.length - start, 0, level.size);
+                const auto partLength = std::clamp (length - start, 0, level.size);
                 std::fill (timeScratch.begin(), timeScratch.begin() + fftSize, 0.0f);
-                if (length > 0)
-                    juce::FloatVectorOperations::copyWithMultiply (timeScratch.data(), samples.getReadPointer (channel, start), scale, length);
+                if (partLength > 0)
+                    juce::FloatVectorOperations::copyWithMultiply (timeScratch.data(), samples->getReadPointer (channel, start), scale, partLength);
                 level.fft->forward (timeScratch.data(), partitions.real (partition), partitions.imag (partition));
             }
         }
     }
-
-    for (int channel = 0; channel < numInputChannels; ++channel)
-        response.pending[(size_t) channel].assign ((size_t) pendingMask + 1, 0.0f);
+    return made;
 }
+
+const PartitionedConvolver::Spectra& PartitionedConvolver::partitionsOf (const Response& response, size_t level, int channel) const noexcept
+{
+    return response.partitions->levels[level][(size_t) std::min (channel, response.numChannels - 1)];
+}
+
+bool PartitionedConvolver::sharesPartitions (const PartitionedConvolver& other, int response) const noexcept
+{
+    return responses[(size_t) response].partitions == other.responses[(size_t) response].partitions;
+}
+
+int PartitionedConvolver::getNumPartitionSetsAlive() { return partitionsTable().getNumAlive(); }
 
 double PartitionedConvolver::transformCost (int partitionSize) noexcept
 {
@@ -272,17 +320,27 @@ void PartitionedConvolver::scheduleTransforms()
 void PartitionedConvolver::reset() noexcept
 {
     samplesProcessed = 0;
+    soundEnd = -memorySpan;
     for (auto& samples : inputHistory)
         std::fill (samples.begin(), samples.end(), 0.0f);
     for (auto& level : levels)
         for (auto& spectra : level.history)
             spectra.clear();
     for (auto& response : responses)
+    {
         response.active = false;
+        response.workspace = -1;
+    }
+    for (auto& workspace : workspaces)
+        workspace.taken = false;
 }
 
 void PartitionedConvolver::enter (Response& response) noexcept
 {
+    const auto free = std::find_if (workspaces.begin(), workspaces.end(), [] (const Workspace& workspace) { return ! workspace.taken; });
+    jassert (free != workspaces.end());
+    free->taken = true;
+    response.workspace = (int) std::distance (workspaces.begin(), free);
     response.active = true;
     response.entrySample = samplesProcessed;
     for (size_t index = 0; index < levels.size(); ++index)
@@ -290,11 +348,22 @@ void PartitionedConvolver::enter (Response& response) noexcept
         auto& own = response.levels[index];
         own.entryBlock = samplesProcessed / levels[index].size;
         own.entryMasked = samplesProcessed % levels[index].size != 0;
-        for (auto& sum : own.sum)
-            sum.clear();
+        // The entry spectra too: a skip over silence may pass the job that would have written
+        // them, and the workspace's last user left its own there.
+        for (auto& spectra : free->levels[index].sum)
+            spectra.clear();
+        for (auto& spectra : free->levels[index].entry)
+            spectra.clear();
     }
-    for (auto& pending : response.pending)
+    for (auto& pending : free->pending)
         std::fill (pending.begin(), pending.end(), 0.0f);
+}
+
+void PartitionedConvolver::leave (Response& response) noexcept
+{
+    workspaceOf (response).taken = false;
+    response.workspace = -1;
+    response.active = false;
 }
 
 void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept
@@ -302,13 +371,15 @@ void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& in
     jassert ((int) input.getNumChannels() == numInputChannels);
     jassert ((int) outputs.size() <= maxOutputs);
 
+    // Those leaving first, so that those entering find their workspaces free.
+    const auto isNamed = [outputs] (size_t index)
+    { return std::any_of (outputs.begin(), outputs.end(), [index] (const Output& output) { return output.response == (int) index; }); };
     for (size_t index = 0; index < responses.size(); ++index)
-    {
-        const auto named = std::any_of (outputs.begin(), outputs.end(), [index] (const Output& output) { return output.response == (int) index; });
-        if (named && ! responses[index].active)
+        if (responses[index].active && ! isNamed (index))
+            leave (responses[index]);
+    for (size_t index = 0; index < responses.size(); ++index)
+        if (! responses[index].active && isNamed (index))
             enter (responses[index]);
-        responses[index].active = named;
-    }
 
     const auto numSamples = (int) input.getNumSamples();
     for (int done = 0; done < numSamples;)
@@ -330,6 +401,15 @@ void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& in
         samplesProcessed += length;
         done += length;
     }
+
+    if (! Silence::isSilent (input))
+        soundEnd = samplesProcessed;
+}
+
+void PartitionedConvolver::skipSilence (int numSamples) noexcept
+{
+    jassert (holdsNothing());
+    samplesProcessed += numSamples;
 }
 
 // The input from start, length samples long and zero-padded to the level's transform, with
@@ -347,7 +427,7 @@ void PartitionedConvolver::transformInput (Level& level, int channel, std::int64
 
 void PartitionedConvolver::addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept
 {
-    auto* pending = response.pending[(size_t) channel].data();
+    auto* pending = workspaceOf (response).pending[(size_t) channel].data();
     forEachSpan (outputStart, count, pendingMask, [&] (int ringIndex, int offset, int spanLength)
                  { juce::FloatVectorOperations::add (pending + ringIndex, samples + offset, spanLength); });
 }
@@ -360,9 +440,9 @@ void PartitionedConvolver::accumulate (size_t level, Response& response, int cha
         return;
 
     const auto fromEntry = block == own.entryBlock && own.entryMasked;
-    auto& input = fromEntry ? own.entry[(size_t) channel] : levels[level].history[(size_t) channel];
+    auto& input = fromEntry ? workspaceOf (response).levels[level].entry[(size_t) channel] : levels[level].history[(size_t) channel];
     const auto slot = fromEntry ? 0 : (int) (block % levels[level].numPartitions);
-    auto& partitions = own.partitions[(size_t) std::min (channel, response.numChannels - 1)];
+    const auto& partitions = partitionsOf (response, level, channel);
     multiplyAdd (sum.real (0), sum.imag (0), partitions.real (partition), partitions.imag (partition),
                  input.real (slot), input.imag (slot), sum.stride);
 }
@@ -412,13 +492,14 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
                 if (phase < first || phase > last)
                     continue;
 
-                auto& sum = own.sum[(size_t) channel];
+                auto& work = workspaceOf (response).levels[index];
+                auto& sum = work.sum[(size_t) channel];
                 if (phase == first)
                 {
                     sum.clear();
                     if (own.entryMasked && own.entryBlock == block)
                         transformInput (level, channel, blockStart, level.size, response.entrySample,
-                                        own.entry[(size_t) channel].real (0), own.entry[(size_t) channel].imag (0));
+                                        work.entry[(size_t) channel].real (0), work.entry[(size_t) channel].imag (0));
                 }
 
                 const auto window = last - first + 1;
@@ -460,7 +541,8 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
 
         for (int channel = 0; channel < numInputChannels; ++channel)
         {
-            auto& sum = own.sum[(size_t) channel];
+            auto& work = workspaceOf (response).levels.front();
+            auto& sum = work.sum[(size_t) channel];
             if (position == 0)
             {
                 sum.clear();
@@ -468,13 +550,13 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
                     accumulate (0, response, channel, partition, tickIndex - partition, sum);
             }
 
-            auto& current = masked ? own.entry[(size_t) channel] : head.history[(size_t) channel];
+            auto& current = masked ? work.entry[(size_t) channel] : head.history[(size_t) channel];
             const auto currentSlot = masked ? 0 : slot;
             if (masked)
                 transformInput (head, channel, tickStart, position + numSamples, response.entrySample, current.real (0), current.imag (0));
 
             // The older partitions' sum serves every call of the tick; the last call may use it up.
-            auto& partitions = own.partitions[(size_t) std::min (channel, response.numChannels - 1)];
+            const auto& partitions = partitionsOf (response, 0, channel);
             auto& total = tickComplete ? sum : spectrumScratch;
             if (! tickComplete)
             {
@@ -485,7 +567,7 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
                          current.real (currentSlot), current.imag (currentSlot), sum.stride);
             head.fft->inverse (total.real (0), total.imag (0), transformScratch.data());
 
-            auto* pending = response.pending[(size_t) channel].data();
+            auto* pending = workspaceOf (response).pending[(size_t) channel].data();
             auto* destination = output.block.getChannelPointer ((size_t) channel) + outputOffset;
             forEachSpan (samplesProcessed, numSamples, pendingMask, [&] (int ringIndex, int offset, int count)
             {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Fft.h"
+#include "SharedCache.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 /** Zero-latency convolution of one or two input channels with several impulse responses at once,
@@ -18,6 +21,10 @@
     every response; only the responses named in a call are computed. A response that was idle
     hears no input from before the call that names it again: it restarts from silence.
 
+    A response's partition spectra depend only on its samples and the plan (the tick and the
+    longest response), so convolvers in one process that run the same samples with the same plan
+    share one immutable copy, made by whichever prepares first and freed with its last holder.
+
     Thread: prepare and reset on any thread but the audio thread, never while process runs;
     process on the audio thread, where it allocates nothing, locks nothing and waits on nothing. */
 class PartitionedConvolver
@@ -27,15 +34,19 @@ public:
     // A call names at most the two responses a crossfade joins.
     static constexpr int maxOutputs = 2;
 
+    /** A response's samples, shared so that its partitions can be found again by identity. */
+    using Samples = std::shared_ptr<const juce::AudioBuffer<float>>;
+
     struct Output
     {
         int response;
         juce::dsp::AudioBlock<float> block;
     };
 
-    /** Computes the partition spectra and allocates everything process needs. Each response has
-        one or two channels (a mono one serves both inputs); maximumBlockSize chooses the tick. */
-    void prepare (const std::vector<juce::AudioBuffer<float>>& responses, int numChannels, int maximumBlockSize);
+    /** Finds or computes the partition spectra and allocates everything process needs. Each
+        response has one or two channels (a mono one serves both inputs); maximumBlockSize chooses
+        the tick. */
+    void prepare (const std::vector<Samples>& responses, int numChannels, int maximumBlockSize);
 
     /** Silence: forgets all input, every response idle. */
     void reset() noexcept;
@@ -44,6 +55,16 @@ public:
         (at most maxOutputs) into its output block (same size as the input); responses not named
         go idle. */
     void process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept;
+
+    /** Whether everything it holds is silence: its input has been silent (see Silence.h) for
+        longer than the longest response plus the time its levels take to deliver, so that every
+        transform, sum and ring it keeps is zero, and silent input can only give silence. */
+    bool holdsNothing() const noexcept { return samplesProcessed - soundEnd >= memorySpan; }
+
+    /** Stands for process with numSamples of silent input and the responses named in the last
+        call, when it holds nothing: only the clock moves, so that the partitions stay where they
+        would have been and the next sound is answered exactly as without the skip. */
+    void skipSilence (int numSamples) noexcept;
 
     /** How the responses are cut: partitions of size samples, count of them from offset on. */
     struct Partitioning
@@ -64,6 +85,12 @@ public:
     int getNumResponses() const noexcept { return (int) responses.size(); }
     int getResponseLength (int response) const noexcept { return responses[(size_t) response].length; }
 
+    /** Whether both convolvers run this response from the same copy of its partition spectra. */
+    bool sharesPartitions (const PartitionedConvolver& other, int response) const noexcept;
+
+    /** How many responses' partition spectra the process holds now, shared or not. */
+    static int getNumPartitionSetsAlive();
+
 private:
     /** A run of split spectra of one size, each its real parts then its imaginary parts. */
     struct Spectra
@@ -71,9 +98,12 @@ private:
         void allocate (int numBins, int count);
         float* real (int index) noexcept { return data.data() + (size_t) (2 * stride * index); }
         float* imag (int index) noexcept { return real (index) + stride; }
+        const float* real (int index) const noexcept { return data.data() + (size_t) (2 * stride * index); }
+        const float* imag (int index) const noexcept { return real (index) + stride; }
         void clear() noexcept { std::fill (data.begin(), data.end(), 0.0f); }
 
         int stride = 0;
+        int count = 0;
         AlignedFloats data;
     };
 
@@ -93,12 +123,17 @@ private:
         std::array<Spectra, maxChannels> history; // input spectra, one slot per partition
     };
 
+    /** One response's partition spectra for one plan, per level and response channel; only read
+        once made. Holds the samples, whose address names them in the table of shared sets. */
+    struct Partitions
+    {
+        Samples samples;
+        std::vector<std::array<Spectra, maxChannels>> levels;
+    };
+
     struct ResponseLevel
     {
         int numPartitions = 0;
-        std::array<Spectra, maxChannels> partitions;
-        std::array<Spectra, maxChannels> sum;   // the level's output spectrum being built
-        std::array<Spectra, maxChannels> entry; // the entry block without its input from before the entry
         int slot = -1; // in the job of the level under way; none when idle at its start
         std::int64_t entryBlock = 0;
         bool entryMasked = false;
@@ -108,20 +143,45 @@ private:
     {
         int length = 0;
         int numChannels = 0;
+        std::shared_ptr<const Partitions> partitions;
         bool active = false;
         std::int64_t entrySample = 0;
         std::vector<ResponseLevel> levels;
+        int workspace = -1; // while named
+    };
+
+    /** What a named response computes in. A response restarts from silence when named again, so
+        only as many as a call names are needed; a response takes one as it enters and leaves it
+        when it goes idle. */
+    struct Workspace
+    {
+        struct Level
+        {
+            std::array<Spectra, maxChannels> sum;   // the level's output spectrum being built
+            std::array<Spectra, maxChannels> entry; // the entry block without its input from before the entry
+        };
+        std::vector<Level> levels;
         std::array<AlignedFloats, maxChannels> pending; // output ring: what the levels have already computed
+        bool taken = false;
     };
 
     void planLevels (int longestResponse);
-    void prepareResponse (Response& response, const juce::AudioBuffer<float>& samples);
+    // The samples' address (unique while their set holds them), the tick and the longest
+    // response, which decide the plan.
+    using PartitionsKey = std::tuple<const void*, int, int>;
+    static SharedCache<PartitionsKey, Partitions>& partitionsTable();
+
+    void prepareResponse (Response& response, const Samples& samples, int longest);
+    std::shared_ptr<const Partitions> makePartitions (const Samples& samples);
+    const Spectra& partitionsOf (const Response& response, size_t level, int channel) const noexcept;
     int numTransforms (size_t level) const noexcept;
     int latestShift (size_t level) const noexcept;
     void setTransformPhases (size_t level, int shift) noexcept;
     void scheduleTransforms();
     std::vector<double> transformLoad (size_t numLevels) const;
     void enter (Response& response) noexcept;
+    void leave (Response& response) noexcept;
+    Workspace& workspaceOf (const Response& response) noexcept { return workspaces[(size_t) response.workspace]; }
     void runLevelSlices (std::int64_t tickIndex) noexcept;
     void runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept;
     void transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept;
@@ -132,9 +192,14 @@ private:
     int numInputChannels = 0;
     std::vector<Level> levels;
     std::vector<Response> responses;
+    std::array<Workspace, maxOutputs> workspaces;
     std::array<AlignedFloats, maxChannels> inputHistory;
     AlignedFloats timeScratch, transformScratch;
     Spectra spectrumScratch;
     int inputMask = 0, pendingMask = 0;
     std::int64_t samplesProcessed = 0;
+    // The end of the last call whose input was not silent, and how long after it the last trace
+    // of that input leaves the history, the levels' jobs and the output rings.
+    std::int64_t soundEnd = 0;
+    std::int64_t memorySpan = 0;
 };

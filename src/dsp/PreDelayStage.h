@@ -21,6 +21,9 @@ public:
     void process (juce::dsp::AudioBlock<float> block) noexcept;
     void reset() noexcept;
 
+    /** Whether the delay time has reached its parameter. */
+    bool isSettled() const noexcept { return ! preDelaySmoothed.isSmoothing(); }
+
 private:
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preDelaySmoothed;

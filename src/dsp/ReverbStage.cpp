@@ -9,16 +9,17 @@ void ReverbStage::setImpulseResponse (int engine, const void* fileData, size_t f
 
 void ReverbStage::prepare (double sampleRate, int maximumBlockSize, int numChannels)
 {
-    std::vector<juce::AudioBuffer<float>> responses;
+    std::vector<PartitionedConvolver::Samples> responses;
     for (const auto& file : files)
     {
-        auto response = file.data != nullptr ? ImpulseResponse::prepare (file.data, file.size, sampleRate) : juce::AudioBuffer<float> {};
+        auto response = file.data != nullptr ? ImpulseResponse::shared (file.data, file.size, sampleRate) : nullptr;
         // An engine without a response of its own passes the signal through, as an empty
         // convolution engine does.
-        if (response.getNumSamples() == 0)
+        if (response == nullptr || response->getNumSamples() == 0)
         {
-            response.setSize (1, 1);
-            response.setSample (0, 0, 1.0f);
+            auto impulse = std::make_shared<juce::AudioBuffer<float>> (1, 1);
+            impulse->setSample (0, 0, 1.0f);
+            response = std::move (impulse);
         }
         responses.push_back (std::move (response));
     }
@@ -70,7 +71,21 @@ void ReverbStage::process (juce::dsp::AudioBlock<float> block, float time) noexc
 
 void ReverbStage::reset() noexcept { engines.reset(); }
 
+void ReverbStage::skipSilence (int numSamples) noexcept
+{
+    jassert (isSettled());
+    engines.skipSilence (numSamples);
+}
+
 int ReverbStage::getImpulseResponseLength (int engine) const noexcept
 {
     return engine < engines.getNumResponses() ? engines.getResponseLength (engine) : 0;
+}
+
+bool ReverbStage::sharesImpulseResponsesWith (const ReverbStage& other) const noexcept
+{
+    for (int engine = 0; engine < numEngines; ++engine)
+        if (engine >= engines.getNumResponses() || engine >= other.engines.getNumResponses() || ! engines.sharesPartitions (other.engines, engine))
+            return false;
+    return true;
 }

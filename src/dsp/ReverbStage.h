@@ -13,7 +13,8 @@
 
     Thread: setImpulseResponse on the message thread before prepare; prepare and jumpTime where the
     host prepares or restores the processor (never while process runs); process and reset on the
-    audio thread, where they allocate nothing and take no lock. */
+    audio thread, where they allocate nothing and take no lock; the same goes for skipSilence and
+    the queries beside it. */
 class ReverbStage
 {
 public:
@@ -26,16 +27,29 @@ public:
     /** The embedded file engine 0..3 runs; its bytes must outlive the stage. */
     void setImpulseResponse (int engine, const void* fileData, size_t fileSize);
 
-    /** Decodes the four files for this rate and partitions them: the engines sound as soon as
-        this returns. */
+    /** Decodes the four files for this rate and partitions them, or takes what another stage in
+        the process already made of them: the engines sound as soon as this returns. */
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
 
     void jumpTime (float time) noexcept;
     void process (juce::dsp::AudioBlock<float> block, float time) noexcept;
     void reset() noexcept;
 
+    /** Whether the Time crossfade has reached its parameter. */
+    bool isSettled() const noexcept { return ! timeSmoothed.isSmoothing(); }
+
+    /** Whether the engines hold nothing but silence (PartitionedConvolver::holdsNothing). */
+    bool holdsNothing() const noexcept { return engines.holdsNothing(); }
+
+    /** Stands for process over numSamples of silent input while settled, holding nothing and
+        with Time where it was: the engines keep time without computing. */
+    void skipSilence (int numSamples) noexcept;
+
     /** Samples in the impulse response engine 0..3 runs at the prepared rate; 0 before prepare. */
     int getImpulseResponseLength (int engine) const noexcept;
+
+    /** Whether both stages run all four impulse responses from one shared copy of their spectra. */
+    bool sharesImpulseResponsesWith (const ReverbStage& other) const noexcept;
 
 private:
     struct File

@@ -19,6 +19,9 @@ public:
     void process (juce::dsp::AudioBlock<float> block, float width) noexcept;
     void reset() noexcept;
 
+    /** Whether the make-up gain has reached its parameter. */
+    bool isSettled() const noexcept { return ! widthMakeupGain.isSmoothing(); }
+
 private:
     juce::dsp::Gain<float> widthMakeupGain;
 };

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-ProcessorHarness::ProcessorHarness (int inputChannels, int outputChannels)
-    : numInputs (inputChannels), numOutputs (outputChannels)
+ProcessorHarness::ProcessorHarness (int inputChannels, int outputChannels, MarovineVerbAudioProcessor::SilentInput silentInput)
+    : processor (silentInput), numInputs (inputChannels), numOutputs (outputChannels)
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputChannels));

@@ -12,7 +12,8 @@ class ProcessorHarness
 public:
     using Setting = std::pair<const char*, float>;
 
-    explicit ProcessorHarness (int inputChannels = 2, int outputChannels = 2);
+    explicit ProcessorHarness (int inputChannels = 2, int outputChannels = 2,
+                               MarovineVerbAudioProcessor::SilentInput silentInput = MarovineVerbAudioProcessor::SilentInput::skip);
 
     /** Sets a parameter to a real (unnormalised) value, as a host would. */
     void set (const char* id, float realValue);

@@ -77,7 +77,7 @@ void BM_ChainSilence (benchmark::State& state)
         processor.processBlock (block, midi);
     }
 
-    const auto quietSeconds = processor.getTailLengthSeconds() + MarovineVerbAudioProcessor::stageMemorySeconds + 1.0;
+    const auto quietSeconds = processor.getTailLengthSeconds() + SignalChain::stageMemorySeconds + 1.0;
     for (int i = 0; i < (int) (quietSeconds * sampleRate) / blockSize; ++i)
     {
         block.clear();

@@ -44,12 +44,14 @@ struct ShippedStage
             const auto resource = impulseFile (engine);
             stage.setImpulseResponse (engine, resource.data, (size_t) resource.size);
         }
-        stage.prepare (sampleRate, blockSize, 2);
-        stage.jumpTime (defaultPresetTime);
+        settings.time = defaultPresetTime;
+        stage.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+        stage.jumpTo (settings);
     }
 
-    void process (juce::dsp::AudioBlock<float> block) { stage.process (block, defaultPresetTime); }
+    void process (juce::dsp::AudioBlock<float> block) { stage.process (block, settings); }
 
+    ChainSettings settings;
     ReverbStage stage;
 };
 

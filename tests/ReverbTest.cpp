@@ -90,6 +90,8 @@ float peak (const juce::AudioBuffer<float>& buffer, int start, int length)
     return result;
 }
 
+const ChainSettings timeAtHalf { .time = 0.5f };
+
 // The processor's reverb stage with its four embedded impulse responses, prepared for stereo.
 std::unique_ptr<ReverbStage> preparedStage (double rate, int maximumBlockSize)
 {
@@ -99,7 +101,8 @@ std::unique_ptr<ReverbStage> preparedStage (double rate, int maximumBlockSize)
         const auto resource = findResourceByFileName (impulseFiles[engine]);
         stage->setImpulseResponse (engine, resource.data, (size_t) resource.size);
     }
-    stage->prepare (rate, maximumBlockSize, 2);
+    stage->prepare ({ rate, (juce::uint32) maximumBlockSize, 2 });
+    stage->jumpTo (timeAtHalf);
     return stage;
 }
 
@@ -248,8 +251,8 @@ TEST (ReverbTest, StagesAtOneRateShareTheImpulseResponsesAndFreeThemWithTheLast)
         // Sharing changes nothing that is heard.
         const auto input = makeNoise (2, 4096, 0.5f, 3);
         juce::AudioBuffer<float> a (input), b (input);
-        first->process (juce::dsp::AudioBlock<float> (a).getSubBlock (0, 256), 0.5f);
-        second->process (juce::dsp::AudioBlock<float> (b).getSubBlock (0, 256), 0.5f);
+        first->process (juce::dsp::AudioBlock<float> (a).getSubBlock (0, 256), timeAtHalf);
+        second->process (juce::dsp::AudioBlock<float> (b).getSubBlock (0, 256), timeAtHalf);
         EXPECT_EQ (maxDifference (a, b, 0, 256), 0.0f);
     }
     EXPECT_EQ (PartitionedConvolver::getNumPartitionSetsAlive(), 0);

@@ -1,6 +1,10 @@
 #include "CutFilter.h"
 
-CutFilter::CutFilter (juce::dsp::LinkwitzRileyFilterType type) { filter.setType (type); }
+CutFilter::CutFilter (juce::dsp::LinkwitzRileyFilterType type, float ChainSettings::*cutoffSetting, bool ChainSettings::*switchSetting)
+    : cutoffHz (cutoffSetting), isOn (switchSetting)
+{
+    filter.setType (type);
+}
 
 void CutFilter::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -8,11 +12,19 @@ void CutFilter::prepare (const juce::dsp::ProcessSpec& spec)
     highestCutoff = (float) spec.sampleRate * highestCutoffRatio;
 }
 
-void CutFilter::setCutoff (float hertz) noexcept { filter.setCutoffFrequency (std::min (hertz, highestCutoff)); }
+// The cutoff is not smoothed, so jumping is following.
+void CutFilter::jumpTo (const ChainSettings& settings) noexcept { followCutoff (settings); }
 
-void CutFilter::process (juce::dsp::AudioBlock<float> block) noexcept
+void CutFilter::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
-    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    followCutoff (settings);
+    if (settings.*isOn)
+        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void CutFilter::reset() noexcept { filter.reset(); }
+
+void CutFilter::followCutoff (const ChainSettings& settings) noexcept
+{
+    filter.setCutoffFrequency (std::min (settings.*cutoffHz, highestCutoff));
+}

@@ -14,12 +14,17 @@ constexpr float trimThresholdDb = -80.0f;
 constexpr float normalisedEnergyRoot = 0.125f;
 constexpr float quietestNormalisedEnergy = 1.0e-8f;
 
-juce::AudioBuffer<float> decode (const void* fileData, size_t fileSize, double& fileSampleRate)
+std::unique_ptr<juce::AudioFormatReader> createReader (const void* fileData, size_t fileSize)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (
+    return std::unique_ptr<juce::AudioFormatReader> (
         formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (fileData, fileSize, false)));
+}
+
+juce::AudioBuffer<float> decode (const void* fileData, size_t fileSize, double& fileSampleRate)
+{
+    const auto reader = createReader (fileData, fileSize);
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return {};
 
@@ -103,6 +108,12 @@ juce::AudioBuffer<float> prepare (const void* fileData, size_t fileSize, double 
     auto buffer = resample (trim (decoded), fileSampleRate, hostSampleRate);
     normalise (buffer);
     return buffer;
+}
+
+double fileDurationSeconds (const void* fileData, size_t fileSize)
+{
+    const auto reader = createReader (fileData, fileSize);
+    return reader != nullptr && reader->sampleRate > 0.0 ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
 }
 
 std::shared_ptr<const juce::AudioBuffer<float>> shared (const void* fileData, size_t fileSize, double hostSampleRate)

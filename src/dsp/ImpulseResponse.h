@@ -15,6 +15,9 @@ namespace ImpulseResponse
 /** An empty buffer when the bytes cannot be decoded. */
 juce::AudioBuffer<float> prepare (const void* fileData, size_t fileSize, double hostSampleRate);
 
+/** How long the file's audio lasts, untrimmed; 0 when the bytes cannot be decoded. */
+double fileDurationSeconds (const void* fileData, size_t fileSize);
+
 /** What prepare makes of the bytes at that address at this rate, made once for the process and
     shared while anyone holds it: instances running the same embedded file decode it once. */
 std::shared_ptr<const juce::AudioBuffer<float>> shared (const void* fileData, size_t fileSize, double hostSampleRate);

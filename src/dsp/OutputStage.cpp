@@ -1,44 +1,50 @@
 #include "OutputStage.h"
 
+#include "Decibels.h"
+
 namespace
 {
-float gainFromDecibels (float decibels) { return juce::Decibels::decibelsToGain (decibels, -100.0f); }
+float wetShare (const ChainSettings& settings) { return settings.bypass ? 0.0f : juce::jlimit (0.0f, 1.0f, settings.blend); }
 } // namespace
 
-void OutputStage::prepare (const juce::dsp::ProcessSpec& spec, float outGainDb)
+void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
     dryWetMixer.prepare (spec);
     blendRampSamples = (int) std::ceil (spec.sampleRate * mixerRampSeconds);
     blendProportion = -1.0f;
     samplesSinceBlendMoved = 0;
     outputGainSmoothed.reset (outputGainRampBlocks);
-    jumpGain (outGainDb);
 }
 
-void OutputStage::jumpGain (float outGainDb) noexcept { outputGainSmoothed.setCurrentAndTargetValue (gainFromDecibels (outGainDb)); }
+void OutputStage::jumpTo (const ChainSettings& settings) noexcept
+{
+    outputGainSmoothed.setCurrentAndTargetValue (Decibels::toGain (settings.outGainDb));
+}
 
-void OutputStage::captureDry (juce::dsp::AudioBlock<float> block, float wetLatency) noexcept
+void OutputStage::captureDry (const juce::dsp::AudioBlock<float>& block, float wetLatency) noexcept
 {
     dryWetMixer.setWetLatency (wetLatency);
     dryWetMixer.pushDrySamples (block);
 }
 
-void OutputStage::applyGain (juce::AudioBuffer<float>& wet, float outGainDb) noexcept
+void OutputStage::process (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept
 {
-    outputGainSmoothed.setTargetValue (gainFromDecibels (outGainDb));
-    wet.applyGain (outputGainSmoothed.getNextValue());
-}
+    // A gain of 1 leaves the block untouched and one of 0 clears it, non-finite samples included.
+    outputGainSmoothed.setTargetValue (Decibels::toGain (settings.outGainDb));
+    if (const auto gain = outputGainSmoothed.getNextValue(); gain == 0.0f)
+        wet.clear();
+    else if (gain != 1.0f)
+        wet.multiplyBy (gain);
 
-void OutputStage::blend (juce::dsp::AudioBlock<float> wet, float wetProportion) noexcept
-{
-    if (wetProportion != blendProportion)
+    const auto proportion = wetShare (settings);
+    if (proportion != blendProportion)
     {
-        blendProportion = wetProportion;
+        blendProportion = proportion;
         samplesSinceBlendMoved = 0;
     }
     samplesSinceBlendMoved = std::min (blendRampSamples, samplesSinceBlendMoved + (int) wet.getNumSamples());
 
-    dryWetMixer.setWetMixProportion (wetProportion);
+    dryWetMixer.setWetMixProportion (proportion);
     dryWetMixer.mixWetSamples (wet);
 }
 

@@ -1,25 +1,29 @@
 #include "OversampledDrive.h"
 
+#include "Decibels.h"
+
 namespace
 {
-juce::dsp::Oversampling<float> makeOversampler (size_t numStages)
+juce::dsp::Oversampling<float> makeOversampler (int factor)
 {
+    const auto numStages = (size_t) juce::roundToInt (std::log2 (factor));
     return juce::dsp::Oversampling<float> (2, numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
 }
 
-float gainFromDecibels (float decibels) { return juce::Decibels::decibelsToGain (decibels, -100.0f); }
+float preGainDb (const ChainSettings& settings) { return settings.drive * OversampledDrive::driveGainRangeDb; }
+float makeUpGainDb (const ChainSettings& settings) { return settings.drive * OversampledDrive::driveMakeUpRangeDb; }
 } // namespace
 
-OversampledDrive::OversampledDrive() : oversamplers { makeOversampler (1), makeOversampler (2) }
+OversampledDrive::OversampledDrive()
+    : oversamplers { makeOversampler (oversamplingFactors[1]), makeOversampler (oversamplingFactors[2]) }
 {
     for (auto& stage : driveStages)
         stage = std::make_unique<DisotrtionEffect> (&driveSettings);
 }
 
-void OversampledDrive::prepare (const juce::dsp::ProcessSpec& spec, float drive)
+void OversampledDrive::prepare (const juce::dsp::ProcessSpec& spec)
 {
     driveGainSmoothed.reset (driveGainRampBlocks);
-    driveGainSmoothed.setCurrentAndTargetValue (gainFromDecibels (driveGainDb));
 
     for (auto& oversampler : oversamplers)
     {
@@ -34,37 +38,52 @@ void OversampledDrive::prepare (const juce::dsp::ProcessSpec& spec, float drive)
         driveStages[i + 1]->prepare ({ spec.sampleRate * (double) factor, (juce::uint32) (spec.maximumBlockSize * factor), spec.numChannels });
     }
 
-    // The make-up gain starts where the parameter is, rather than fading in from silence.
-    driveMakeupGain.setGainDecibels (drive * driveMakeUpRangeDb);
     driveMakeupGain.setRampDurationSeconds (makeUpRampSeconds);
     driveMakeupGain.prepare (spec);
+    ran = false;
 }
 
-float OversampledDrive::getLatencyInSamples (int oversampling) const noexcept
+void OversampledDrive::jumpTo (const ChainSettings& settings) noexcept
 {
-    return oversampling == 0 ? 0.0f : oversamplers[(size_t) oversampling - 1].getLatencyInSamples();
+    driveGainSmoothed.setCurrentAndTargetValue (Decibels::toGain (preGainDb (settings)));
+    driveMakeupGain.setGainDecibels (makeUpGainDb (settings));
+    driveMakeupGain.reset();
 }
 
-void OversampledDrive::process (juce::dsp::AudioBlock<float> block, float drive, int oversampling) noexcept
+int OversampledDrive::oversamplingChoice (const ChainSettings& settings) noexcept
 {
-    driveGainDb = drive * driveGainRangeDb;
-    driveGainSmoothed.setTargetValue (gainFromDecibels (driveGainDb));
+    return juce::jlimit (0, numOversamplingChoices - 1, (int) settings.oversampling);
+}
 
-    if (oversampling == 0)
+float OversampledDrive::getLatencyInSamples (const ChainSettings& settings) const noexcept
+{
+    const auto choice = oversamplingChoice (settings);
+    return choice == 0 ? 0.0f : oversamplers[(size_t) choice - 1].getLatencyInSamples();
+}
+
+void OversampledDrive::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
+{
+    ran = settings.driveOn;
+    if (! ran)
+        return;
+
+    driveGainSmoothed.setTargetValue (Decibels::toGain (preGainDb (settings)));
+
+    if (const auto choice = oversamplingChoice (settings); choice == 0)
     {
         block.multiplyBy (driveGainSmoothed.getNextValue());
         driveStages[0]->process (juce::dsp::ProcessContextReplacing<float> (block));
     }
     else
     {
-        auto& oversampler = oversamplers[(size_t) oversampling - 1];
+        auto& oversampler = oversamplers[(size_t) choice - 1];
         auto oversampled = oversampler.processSamplesUp (block);
         oversampled.multiplyBy (driveGainSmoothed.getNextValue());
-        driveStages[(size_t) oversampling]->process (juce::dsp::ProcessContextReplacing<float> (oversampled));
+        driveStages[(size_t) choice]->process (juce::dsp::ProcessContextReplacing<float> (oversampled));
         oversampler.processSamplesDown (block);
     }
 
-    driveMakeupGain.setGainDecibels (drive * driveMakeUpRangeDb);
+    driveMakeupGain.setGainDecibels (makeUpGainDb (settings));
     driveMakeupGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChainSettings.h"
 #include "DriveStage.h"
 #include "WaveShaper.h"
 
@@ -12,8 +13,9 @@
     the host rate or oversampled 2x or 4x, and a make-up gain of down to -2 dB. It also reports the
     oversampler's latency, which the dry path waits for.
 
-    Thread: constructed on the message thread; prepare where the host prepares the processor;
-    process and reset on the audio thread, where they allocate nothing and take no lock. */
+    Thread: constructed on the message thread; prepare and jumpTo where the host prepares or
+    restores the processor; process and reset on the audio thread, where they allocate nothing and
+    take no lock. */
 class OversampledDrive
 {
 public:
@@ -21,27 +23,31 @@ public:
     static constexpr float driveMakeUpRangeDb = -2.0f;
     static constexpr int driveGainRampBlocks = 10;
     static constexpr double makeUpRampSeconds = 0.01;
-    static constexpr int numOversamplingChoices = 3; // off, 2x, 4x
+    // The oversampling choices, in the order of the OverSampling parameter; 1 runs at the host rate.
+    static constexpr std::array<int, 3> oversamplingFactors { 1, 2, 4 };
+    static constexpr int numOversamplingChoices = (int) oversamplingFactors.size();
 
     OversampledDrive();
 
-    /** drive is the Drive parameter (0..1), at which the make-up gain starts. */
-    void prepare (const juce::dsp::ProcessSpec& spec, float drive);
-
-    /** Latency of the oversampling choice 0 (off), 1 (2x) or 2 (4x), in host samples. */
-    float getLatencyInSamples (int oversampling) const noexcept;
-
-    void process (juce::dsp::AudioBlock<float> block, float drive, int oversampling) noexcept;
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void jumpTo (const ChainSettings& settings) noexcept;
+    void process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
     void reset() noexcept;
 
-    /** Whether the drive and make-up gains have reached their parameter. */
-    bool isSettled() const noexcept { return ! driveGainSmoothed.isSmoothing() && ! driveMakeupGain.isSmoothing(); }
+    /** Latency of the oversampling the settings choose, in host samples, whether or not the drive
+        runs: the dry path keeps it, so that the blend stays aligned when the drive is switched on. */
+    float getLatencyInSamples (const ChainSettings& settings) const noexcept;
+
+    /** Whether the drive did not run in the last block, or its gains have reached their setting. */
+    bool isSettled() const noexcept { return ! ran || (! driveGainSmoothed.isSmoothing() && ! driveMakeupGain.isSmoothing()); }
 
 private:
+    static int oversamplingChoice (const ChainSettings& settings) noexcept;
+
     std::array<juce::dsp::Oversampling<float>, numOversamplingChoices - 1> oversamplers;
-    float driveGainDb = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveGainSmoothed;
     DriveSettings driveSettings;
     std::array<std::unique_ptr<DisotrtionEffect>, numOversamplingChoices> driveStages;
     juce::dsp::Gain<float> driveMakeupGain;
+    bool ran = false; // whether the last block went through the drive
 };

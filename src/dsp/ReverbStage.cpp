@@ -4,15 +4,17 @@
 
 void ReverbStage::setImpulseResponse (int engine, const void* fileData, size_t fileSize)
 {
-    files[(size_t) engine] = { fileData, fileSize };
+    files[(size_t) engine] = { fileData, fileSize, ImpulseResponse::fileDurationSeconds (fileData, fileSize) };
 }
 
-void ReverbStage::prepare (double sampleRate, int maximumBlockSize, int numChannels)
+void ReverbStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    const auto numChannels = (int) spec.numChannels;
+    const auto maximumBlockSize = (int) spec.maximumBlockSize;
     std::vector<PartitionedConvolver::Samples> responses;
     for (const auto& file : files)
     {
-        auto response = file.data != nullptr ? ImpulseResponse::shared (file.data, file.size, sampleRate) : nullptr;
+        auto response = file.data != nullptr ? ImpulseResponse::shared (file.data, file.size, spec.sampleRate) : nullptr;
         // An engine without a response of its own passes the signal through, as an empty
         // convolution engine does.
         if (response == nullptr || response->getNumSamples() == 0)
@@ -27,13 +29,18 @@ void ReverbStage::prepare (double sampleRate, int maximumBlockSize, int numChann
     engines.prepare (responses, numChannels, maximumBlockSize);
     firstEngineOutput.setSize (numChannels, maximumBlockSize);
     timeSmoothed.reset (timeRampBlocks);
+    ran = false;
 }
 
-void ReverbStage::jumpTime (float time) noexcept { timeSmoothed.setCurrentAndTargetValue (time); }
+void ReverbStage::jumpTo (const ChainSettings& settings) noexcept { timeSmoothed.setCurrentAndTargetValue (settings.time); }
 
-void ReverbStage::process (juce::dsp::AudioBlock<float> block, float time) noexcept
+void ReverbStage::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
-    timeSmoothed.setTargetValue (time);
+    ran = settings.timeOn;
+    if (! ran)
+        return;
+
+    timeSmoothed.setTargetValue (settings.time);
     const auto t = timeSmoothed.getNextValue();
 
     const auto [lowEdge, highEdge] = timeBandEdges;
@@ -74,7 +81,16 @@ void ReverbStage::reset() noexcept { engines.reset(); }
 void ReverbStage::skipSilence (int numSamples) noexcept
 {
     jassert (isSettled());
-    engines.skipSilence (numSamples);
+    if (ran)
+        engines.skipSilence (numSamples);
+}
+
+double ReverbStage::getTailSeconds() const noexcept
+{
+    auto longest = 0.0;
+    for (const auto& file : files)
+        longest = std::max (longest, file.durationSeconds);
+    return longest;
 }
 
 int ReverbStage::getImpulseResponseLength (int engine) const noexcept

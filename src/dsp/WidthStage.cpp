@@ -1,16 +1,30 @@
 #include "WidthStage.h"
 
-void WidthStage::prepare (const juce::dsp::ProcessSpec& spec, float width)
+namespace
 {
-    widthMakeupGain.setGainDecibels (width * widthMakeUpRangeDb);
+float makeUpGainDb (const ChainSettings& settings) { return settings.width * WidthStage::widthMakeUpRangeDb; }
+} // namespace
+
+void WidthStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
     widthMakeupGain.setRampDurationSeconds (makeUpRampSeconds);
     widthMakeupGain.prepare (spec);
+    ran = false;
 }
 
-void WidthStage::process (juce::dsp::AudioBlock<float> block, float width) noexcept
+void WidthStage::jumpTo (const ChainSettings& settings) noexcept
 {
-    jassert (block.getNumChannels() == 2);
-    const auto a = widthAmount * width;
+    widthMakeupGain.setGainDecibels (makeUpGainDb (settings));
+    widthMakeupGain.reset();
+}
+
+void WidthStage::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
+{
+    ran = settings.widthOn && block.getNumChannels() == 2;
+    if (! ran)
+        return;
+
+    const auto a = widthAmount * settings.width;
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
 
@@ -22,8 +36,9 @@ void WidthStage::process (juce::dsp::AudioBlock<float> block, float width) noexc
         right[i] = (1.0f - a) * right[i] + a * (mid + side);
     }
 
-    widthMakeupGain.setGainDecibels (width * widthMakeUpRangeDb);
+    widthMakeupGain.setGainDecibels (makeUpGainDb (settings));
     widthMakeupGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
+// The stage keeps no signal; its make-up gain goes straight to its setting.
 void WidthStage::reset() noexcept { widthMakeupGain.reset(); }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ChainSettings.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 /** The stereo widener: keeps the mid and multiplies the side by 1 + 4.5 x Width, then lowers the
-    whole by up to 2 dB. Stereo blocks only.
+    whole by up to 2 dB. It runs on stereo blocks only; a mono chain passes unchanged.
 
-    Thread: prepare where the host prepares the processor; the rest on the audio thread, where
-    nothing allocates or locks. */
+    Thread: prepare and jumpTo where the host prepares or restores the processor; process and
+    reset on the audio thread, where nothing allocates or locks. */
 class WidthStage
 {
 public:
@@ -14,14 +16,15 @@ public:
     static constexpr float widthMakeUpRangeDb = -2.0f;
     static constexpr double makeUpRampSeconds = 0.01;
 
-    /** width is the Width parameter (0..1), at which the make-up gain starts. */
-    void prepare (const juce::dsp::ProcessSpec& spec, float width);
-    void process (juce::dsp::AudioBlock<float> block, float width) noexcept;
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void jumpTo (const ChainSettings& settings) noexcept;
+    void process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
     void reset() noexcept;
 
-    /** Whether the make-up gain has reached its parameter. */
-    bool isSettled() const noexcept { return ! widthMakeupGain.isSmoothing(); }
+    /** Whether the stage did not run in the last block, or its make-up gain has reached its setting. */
+    bool isSettled() const noexcept { return ! ran || ! widthMakeupGain.isSmoothing(); }
 
 private:
     juce::dsp::Gain<float> widthMakeupGain;
+    bool ran = false; // whether the last block went through the stage
 };

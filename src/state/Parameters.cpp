@@ -1,5 +1,8 @@
 #include "Parameters.h"
 
+#include "dsp/OversampledDrive.h"
+#include "dsp/PreDelayStage.h"
+
 #include <charconv>
 
 namespace Parameters
@@ -104,6 +107,14 @@ void makeFloatParameter (Layout& layout,
         defaultValue,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
 }
+// The drive's oversampling factors as the host shows them: "OFF" at the host rate, else "2X", "4X".
+juce::StringArray oversamplingChoiceNames()
+{
+    juce::StringArray names;
+    for (const auto factor : OversampledDrive::oversamplingFactors)
+        names.add (factor == 1 ? juce::String ("OFF") : juce::String (factor) + "X");
+    return names;
+}
 } // namespace
 
 Layout createParameterLayout()
@@ -113,14 +124,14 @@ Layout createParameterLayout()
     //                          id                  default
     makeSwitchParameter (layout, ids.Bypass,        false);
     layout.add (std::make_unique<SteppedParameter<juce::AudioParameterChoice>> (
-        parameterId (ids.OverSampling), ids.OverSampling.toString(), juce::StringArray { "OFF", "2X", "4X" }, 0));
+        parameterId (ids.OverSampling), ids.OverSampling.toString(), oversamplingChoiceNames(), 0));
 
     //                         id             range          default    text
     makeFloatParameter (layout, ids.Drive,    standardRange, 0.0f,      percentText);
     makeFloatParameter (layout, ids.Width,    standardRange, 0.0f,      percentText);
     makeFloatParameter (layout, ids.Time,     standardRange, 0.5f,      timeText);
     layout.add (std::make_unique<SteppedParameter<juce::AudioParameterInt>> (
-        parameterId (ids.PreDelay), ids.PreDelay.toString(), 0, 100, 0,
+        parameterId (ids.PreDelay), ids.PreDelay.toString(), 0, PreDelayStage::longestPreDelayMs, 0,
         juce::AudioParameterIntAttributes().withStringFromValueFunction (millisecondsText)));
     makeFloatParameter (layout, ids.Highpass, highpassRange, 60.0f,     hertzText);
     makeFloatParameter (layout, ids.Lowpass,  lowpassRange,  18000.0f,  hertzText);

@@ -1,5 +1,33 @@
 # The embedded resource catalogue. The order of this list is the catalogue's order: factory presets,
-# impulse responses, then the pictures and the font.
+# impulse responses, then the pictures and the font. The code reads the lists it shares with the
+# build from EmbeddedLists.h, written here from the same files (cmake/EmbeddedLists.h.in).
+
+# The lines of a list file, less blank lines and "#" comments; editing the file configures again.
+function(marovine_read_list file result)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+    file(STRINGS "${file}" lines)
+    list(FILTER lines EXCLUDE REGEX "^(#.*|[ \t]*)$")
+    set(${result} ${lines} PARENT_SCOPE)
+endfunction()
+
+# The texts as the items of a C++ array of string literals, and their count.
+function(marovine_cpp_items texts items count)
+    set(text_items "")
+    foreach(text IN LISTS texts)
+        if(text MATCHES "[\"\\\\]")
+            message(FATAL_ERROR "\"${text}\": an embedded file's name holds no quote or backslash")
+        endif()
+        string(APPEND text_items "\n    \"${text}\",")
+    endforeach()
+    list(LENGTH texts text_count)
+    set(${items} "${text_items}" PARENT_SCOPE)
+    set(${count} ${text_count} PARENT_SCOPE)
+endfunction()
+
+marovine_read_list("${CMAKE_CURRENT_SOURCE_DIR}/resources/impulses/list.txt" impulse_files)
+marovine_cpp_items("${impulse_files}" impulse_items impulse_count)
+list(TRANSFORM impulse_files PREPEND "impulses/")
+
 set(MAROVINE_RESOURCE_FILES
     "presets/Quorrel Studios West - Acoustic Shimmer - KL.preset"
     "presets/Quorrel Studios West - Big-ish Small-ish Box Room.preset"
@@ -25,10 +53,7 @@ set(MAROVINE_RESOURCE_FILES
     "presets/Roomy vocals.preset"
     "presets/Vocal Concert hall.preset"
     "presets/Vocals - Marovine twang.preset"
-    "impulses/1 - Small Room LR.wav"
-    "impulses/2 - Plate 01.aif"
-    "impulses/3 - Chorus Echo Sre 555 Spring.wav"
-    "impulses/4 - 480 hall st.wav"
+    ${impulse_files}
     "images/background2.png"
     "fonts/Baumans-Regular.ttf"
     "images/delete.png"
@@ -46,3 +71,7 @@ juce_add_binary_data(MarovineVerbData
     HEADER_NAME BinaryData.h
     NAMESPACE BinaryData
     SOURCES ${MAROVINE_RESOURCES})
+
+set(embedded_lists_dir "${CMAKE_CURRENT_BINARY_DIR}/generated")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbeddedLists.h.in" "${embedded_lists_dir}/EmbeddedLists.h" @ONLY)
+target_include_directories(MarovineVerb PRIVATE "${embedded_lists_dir}")

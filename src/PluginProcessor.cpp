@@ -94,10 +94,9 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
 
     jumpRampsToParameters();
 
-    loadImpulseResonse (0, "1 - Small Room LR.wav");
-    loadImpulseResonse (1, "2 - Plate 01.aif");
-    loadImpulseResonse (2, "3 - Chorus Echo Sre 555 Spring.wav");
-    loadImpulseResonse (3, "4 - 480 hall st.wav");
+    static_assert (EmbeddedLists::impulseResponseFiles.size() == ReverbStage::numEngines, "one impulse response per engine");
+    for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
+        loadImpulseResonse (engine, EmbeddedLists::impulseResponseFiles[(size_t) engine]);
 }
 
 MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor() = default;

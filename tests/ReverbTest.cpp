@@ -10,8 +10,7 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-const char* const impulseFiles[] = { "1 - Small Room LR.wav", "2 - Plate 01.aif",
-                                     "3 - Chorus Echo Sre 555 Spring.wav", "4 - 480 hall st.wav" };
+constexpr auto& impulseFiles = EmbeddedLists::impulseResponseFiles;
 
 // The impulse response as a convolution engine should run it, worked out here from the committed
 // file: two channels (a mono file feeds both), silence below -80 dB trimmed from both ends, scaled

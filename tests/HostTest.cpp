@@ -465,12 +465,12 @@ void restoreAnEditedState (juce::AudioPluginInstance& instance)
 TEST (HostTest, Vst3FactoryPresetFilesDoWhatThePresetStripDoes)
 {
     const juce::File folder (MAROVINE_VST3_PRESETS_DIR);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), expected::factoryPresetNames.size());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), PresetManager::factoryPresetNames.size());
 
     auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
     ASSERT_NE (hosted.instance, nullptr);
 
-    for (const auto& name : expected::factoryPresetNames)
+    for (const auto& name : PresetManager::factoryPresetNames)
     {
         SCOPED_TRACE (name.toStdString());
         juce::MemoryBlock file;
@@ -522,7 +522,7 @@ TEST (HostTest, Lv2HostsFindEveryFactoryPresetWithItsState)
     }
 
     labels.sort (false);
-    auto expectedLabels = expected::factoryPresetNames;
+    auto expectedLabels = PresetManager::factoryPresetNames;
     expectedLabels.sort (false);
     EXPECT_EQ (labels, expectedLabels);
 }
@@ -554,6 +554,6 @@ TEST (HostTest, Lv2ManifestListsOnlyTheFactoryPresetsHoweverOftenTheyAreWritten)
     int listed = 0;
     for (const auto& line : juce::StringArray::fromLines (manifest))
         listed += line == "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;" ? 1 : 0;
-    EXPECT_EQ (listed, expected::factoryPresetNames.size());
+    EXPECT_EQ (listed, PresetManager::factoryPresetNames.size());
     copy.getFile().deleteRecursively();
 }

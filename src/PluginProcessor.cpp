@@ -120,7 +120,7 @@ int MarovineVerbAudioProcessor::getImpulseResponseLength (int engine) const
     return reverbStage.getImpulseResponseLength (engine);
 }
 
-const juce::String MarovineVerbAudioProcessor::getName() const { return "Marovine Verb"; }
+const juce::String MarovineVerbAudioProcessor::getName() const { return JucePlugin_Name; }
 
 void MarovineVerbAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {

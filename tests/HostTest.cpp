@@ -159,8 +159,8 @@ TEST (HostTest, Vst3BundleIdentifiesItself)
     ASSERT_NE (hosted.instance, nullptr) << "could not load " << MAROVINE_VST3_BUNDLE;
 
     const auto& d = hosted.description;
-    EXPECT_EQ (d.name, "Marovine Verb");
-    EXPECT_EQ (d.manufacturerName, "Ombrix Rizaru");
+    EXPECT_EQ (d.name, JucePlugin_Name);
+    EXPECT_EQ (d.manufacturerName, JucePlugin_Manufacturer);
     EXPECT_EQ (d.version, "1.14.0");
     EXPECT_EQ (d.category, "Fx");
     EXPECT_FALSE (d.isInstrument);
@@ -246,8 +246,8 @@ TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
     auto hosted = loadLv2();
     ASSERT_NE (hosted.instance, nullptr);
 
-    EXPECT_EQ (hosted.description.name, "Marovine Verb");
-    EXPECT_EQ (hosted.description.manufacturerName, "Ombrix Rizaru");
+    EXPECT_EQ (hosted.description.name, JucePlugin_Name);
+    EXPECT_EQ (hosted.description.manufacturerName, JucePlugin_Manufacturer);
 
     // LV2 hosts list the controls in their own order, and the wrapper adds its own enable switch.
     juce::StringArray hostedNames;
@@ -291,7 +291,7 @@ TEST (HostTest, ArdourScannerReadsTheFactoryData)
     EXPECT_EQ (scan.exitCode, 0) << output;
     cacheHome.deleteRecursively();
 
-    for (auto expected : { "ABCDEF019182FAEB4F4258504D525656", "Marovine Verb", "Ombrix Rizaru", "1.14.0", "Fx" })
+    for (auto expected : { "ABCDEF019182FAEB4F4258504D525656", JucePlugin_Name, JucePlugin_Manufacturer, "1.14.0", "Fx" })
         EXPECT_TRUE (output.contains (expected)) << "missing " << expected << " in:\n" << output;
 }
 

@@ -276,7 +276,7 @@ TEST (PresetDialogTest, NamePromptHasAnEmptyWhiteOnBlackEditor)
 
 TEST (PresetDialogTest, FailureDialogWrapsItsReasonInsideTheWindowAboveTheButton)
 {
-    const juce::String longPath = "/home/someone with a rather long name/Documents/Ombrix Rizaru/Marovine Verb";
+    const juce::String longPath = "/home/someone with a rather long name/Documents/" JucePlugin_Manufacturer "/" JucePlugin_Name;
     const juce::String reasons[] {
         "A preset needs a name.",
         "Could not write the preset into \"" + longPath

@@ -69,7 +69,7 @@ juce::File homeFolder() { return juce::File::getSpecialLocation (juce::File::use
 
 juce::File expectedUserFolder()
 {
-    return homeFolder().getChildFile ("Documents").getChildFile ("Ombrix Rizaru").getChildFile ("Marovine Verb");
+    return homeFolder().getChildFile ("Documents").getChildFile (JucePlugin_Manufacturer).getChildFile (JucePlugin_Name);
 }
 
 // Every file and folder under root, with the contents of the files.

@@ -212,7 +212,7 @@ TEST (ReverbTest, InstancesBuiltTogetherAllReverberateAndLeaveIntactFiles)
             thread.join();
     }
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Ombrix Rizaru/Marovine Verb");
+    const auto& folder = PresetManager::userDirectory;
     for (const auto* name : impulseFiles)
     {
         juce::MemoryBlock written, committed;

@@ -67,8 +67,8 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
     std::call_once (userDirectoryFound, []
     {
         userDirectory = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                            .getChildFile ("Ombrix Rizaru")
-                            .getChildFile ("Marovine Verb");
+                            .getChildFile (JucePlugin_Manufacturer)
+                            .getChildFile (JucePlugin_Name);
     });
     userDirectory.createDirectory();
 

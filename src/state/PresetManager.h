@@ -7,7 +7,8 @@
 #include <optional>
 
 /** The preset store: the factory presets embedded in the module and the user presets kept as
-    XML files in the user's documents folder under "Ombrix Rizaru/Marovine Verb". It applies a preset
+    XML files in the user's documents folder under "<company>/<product>", the names the build gives
+    the plug-in (JucePlugin_Manufacturer, JucePlugin_Name). It applies a preset
     by replacing the parameter state's tree, and keeps the two flags the rest of the plug-in shares.
 
     The store refuses nothing a user may pick: keeping factory presets from being overwritten or

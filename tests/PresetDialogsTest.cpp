@@ -198,7 +198,7 @@ protected:
 
         if (modified)
         {
-            auto* drive = state.getParameter ("Drive");
+            auto* drive = state.getParameter (Parameters::ids.Drive);
             drive->setValueNotifyingHost (drive->getValue() < 0.5f ? 1.0f : 0.0f);
             box->handleUpdateNowIfNeeded();
             presets.isDirty = true;
@@ -210,9 +210,9 @@ protected:
         const auto xml = juce::XmlDocument::parse (file);
         if (xml == nullptr)
             return "(unreadable)";
-        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-            if (param->getStringAttribute ("id") == "Drive")
-                return param->getStringAttribute ("value");
+        for (auto* param : xml->getChildWithTagNameIterator (Names::Param))
+            if (param->getStringAttribute (Names::Id) == Parameters::ids.Drive.toString())
+                return param->getStringAttribute (Names::Value);
         return "(missing)";
     }
 

@@ -152,7 +152,7 @@ protected:
 
     Observable observe() const
     {
-        return { presets->currentPreset.toString(), rootName(), presets->isDirty.load(), value ("Drive"), snapshot (homeFolder()) };
+        return { presets->currentPreset.toString(), rootName(), presets->isDirty.load(), value (Parameters::ids.Drive.toString()), snapshot (homeFolder()) };
     }
 
     std::unique_ptr<MarovineVerbAudioProcessor> processor;

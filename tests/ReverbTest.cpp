@@ -1,4 +1,5 @@
 #include "dsp/ReverbStage.h"
+#include "state/Parameters.h"
 #include "state/ResourceCatalogue.h"
 #include "support/ProcessorHarness.h"
 
@@ -105,7 +106,7 @@ std::unique_ptr<ReverbStage> preparedStage (double rate, int maximumBlockSize)
 void reverbOnly (ProcessorHarness& harness, float time)
 {
     harness.switchEveryStageOff();
-    harness.set ({ { "TimeOn", 1 }, { "Time", time } });
+    harness.set ({ { Parameters::ids.TimeOn, 1 }, { Parameters::ids.Time, time } });
 }
 } // namespace
 

@@ -12,11 +12,11 @@ ProcessorHarness::ProcessorHarness (int inputChannels, int outputChannels, Marov
         throw std::runtime_error ("layout refused");
 }
 
-void ProcessorHarness::set (const char* id, float realValue)
+void ProcessorHarness::set (const juce::Identifier& id, float realValue)
 {
     auto* parameter = processor.parameterState.getParameter (id);
     if (parameter == nullptr)
-        throw std::runtime_error (std::string ("no parameter ") + id);
+        throw std::runtime_error ("no parameter " + id.toString().toStdString());
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
 }
 
@@ -26,7 +26,7 @@ void ProcessorHarness::set (const std::vector<Setting>& settings)
         set (id, value);
 }
 
-float ProcessorHarness::get (const char* id) const
+float ProcessorHarness::get (const juce::Identifier& id) const
 {
     return processor.parameterState.getRawParameterValue (id)->load();
 }

@@ -10,15 +10,15 @@
 class ProcessorHarness
 {
 public:
-    using Setting = std::pair<const char*, float>;
+    using Setting = std::pair<juce::Identifier, float>;
 
     explicit ProcessorHarness (int inputChannels = 2, int outputChannels = 2,
                                MarovineVerbAudioProcessor::SilentInput silentInput = MarovineVerbAudioProcessor::SilentInput::skip);
 
     /** Sets a parameter to a real (unnormalised) value, as a host would. */
-    void set (const char* id, float realValue);
+    void set (const juce::Identifier& id, float realValue);
     void set (const std::vector<Setting>& settings);
-    float get (const char* id) const;
+    float get (const juce::Identifier& id) const;
 
     /** Every stage off, Bypass off, full wet blend at 0 dB: the chain passes audio unchanged. */
     void switchEveryStageOff();

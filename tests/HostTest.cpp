@@ -6,6 +6,7 @@
 #include "support/ExpectedParameters.h"
 #include "support/ExpectedPresets.h"
 #include "support/ProcessRunner.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -58,16 +59,18 @@ HostedPlugin loadLv2()
     return load (std::move (format), MAROVINE_LV2_URI);
 }
 
-// Everything off but a full wet blend at 0 dB: what comes out must be what went in.
+// Everything off but a full wet blend at 0 dB: what comes out must be what went in. A host sets
+// normalised values; a processor of our own turns the real ones into them.
 void switchEveryStageOff (juce::AudioPluginInstance& instance)
 {
-    const std::pair<const char*, float> settings[] = { { "Bypass", 0.0f }, { "DriveOn", 0.0f }, { "WidthOn", 0.0f },
-                                                       { "TimeOn", 0.0f }, { "LowPassOn", 0.0f }, { "HighPassOn", 0.0f },
-                                                       { "PreDelayOn", 0.0f }, { "OutGain", 0.5f }, { "BlendAmount", 1.0f } };
-    for (const auto& [name, normalised] : settings)
+    const MarovineVerbAudioProcessor ranges;
+    for (const auto& [id, realValue] : passThroughSettings())
+    {
+        const auto normalised = ranges.parameterState.getParameter (id)->convertTo0to1 (realValue);
         for (auto* parameter : instance.getParameters())
-            if (parameter->getName (100) == name)
+            if (parameter->getName (100) == id.toString())
                 parameter->setValueNotifyingHost (normalised);
+    }
 }
 
 // Every sample of a processed stereo block is the one that went in; stops at the first that is not.

@@ -3,6 +3,7 @@
 // tail has gone, with the silence shortcut and computing every stage.
 #include "NoiseFeed.h"
 #include "PluginProcessor.h"
+#include "state/Parameters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,7 @@ bool prepare (benchmark::State& state, MarovineVerbAudioProcessor& processor, do
     return true;
 }
 
-void setParameter (MarovineVerbAudioProcessor& processor, const char* id, float realValue)
+void setParameter (MarovineVerbAudioProcessor& processor, const juce::Identifier& id, float realValue)
 {
     auto* parameter = processor.parameterState.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
@@ -39,11 +40,11 @@ void BM_Chain (benchmark::State& state)
 
     MarovineVerbAudioProcessor processor;
     processor.presetManager->loadPreset ("Default Preset");
-    setParameter (processor, "OverSampling", (float) state.range (2));
+    setParameter (processor, Parameters::ids.OverSampling, (float) state.range (2));
     if (state.range (3) > 0)
     {
-        setParameter (processor, "DriveOn", 1.0f);
-        setParameter (processor, "Drive", (float) state.range (3) / 100.0f);
+        setParameter (processor, Parameters::ids.DriveOn, 1.0f);
+        setParameter (processor, Parameters::ids.Drive, (float) state.range (3) / 100.0f);
     }
     if (! prepare (state, processor, sampleRate, blockSize))
         return;

@@ -19,9 +19,7 @@
 
 namespace
 {
-// Engine order of the processor: room, plate, spring, hall.
-constexpr std::array<const char*, ReverbStage::numEngines> impulseFiles { "1 - Small Room LR.wav", "2 - Plate 01.aif",
-                                                                          "3 - Chorus Echo Sre 555 Spring.wav", "4 - 480 hall st.wav" };
+constexpr auto& impulseFiles = EmbeddedLists::impulseResponseFiles;
 // Default Preset's Time: plate and spring, 0.515 of the way to the spring.
 constexpr float defaultPresetTime = 0.5f;
 constexpr int largestZitaPartition = 8192;

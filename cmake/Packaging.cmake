@@ -7,6 +7,8 @@ find_program(HELP2MAN_PROGRAM help2man REQUIRED)
 find_program(GZIP_PROGRAM gzip REQUIRED)
 find_program(AWK_PROGRAM awk REQUIRED)
 
+get_target_property(company_name MarovineVerb JUCE_COMPANY_NAME)
+get_target_property(product_name MarovineVerb JUCE_PRODUCT_NAME)
 set(MAROVINE_PACKAGE_NAME marovine-verb)
 set(MAROVINE_CONTACT_EMAIL "packages@ombrix-rizaru.example")
 set(packaging_source "${PROJECT_SOURCE_DIR}/packaging")
@@ -43,7 +45,7 @@ endfunction()
 # help2man runs each tool's --help; the tools read the user's documents, so they get a HOME of their own.
 set(man_home "${packaging_build}/home")
 foreach(tool_and_name
-        "marovine-render|render audio files through the Marovine Verb reverb, without a host"
+        "marovine-render|render audio files through the ${product_name} reverb, without a host"
         "marovine-analyse|measure reverb decay and room-acoustic figures of audio files")
     string(REPLACE "|" ";" tool_and_name "${tool_and_name}")
     list(GET tool_and_name 0 tool)
@@ -60,6 +62,7 @@ foreach(tool_and_name
     list(APPEND compressed "${page}.gz")
 endforeach()
 configure_file("${packaging_source}/marovine-verb.1.in" "${packaging_build}/standalone/marovine-verb.1" @ONLY)
+configure_file("${packaging_source}/marovine-verb.desktop.in" "${packaging_build}/marovine-verb.desktop" @ONLY)
 marovine_compress("${packaging_build}/standalone/marovine-verb.1" "marovine-verb.1")
 marovine_compress("${packaging_source}/changelog" "changelog.Debian")
 add_custom_target(marovine_package_files ALL DEPENDS ${compressed})
@@ -67,7 +70,6 @@ add_custom_target(marovine_package_files ALL DEPENDS ${compressed})
 # ---- What goes where ------------------------------------------------------------------------------
 # Binaries go in as targets, so that CPack strips them; each bundle holds just its library, and the
 # LV2 bundle its generated descriptions beside it.
-get_target_property(product_name MarovineVerb JUCE_PRODUCT_NAME)
 install(TARGETS MarovineVerb_VST3 LIBRARY DESTINATION "lib/vst3/${product_name}.vst3/Contents/x86_64-linux")
 install(TARGETS MarovineVerb_LV2 LIBRARY DESTINATION "lib/lv2/${product_name}.lv2")
 install(DIRECTORY "$<TARGET_FILE_DIR:MarovineVerb_LV2>/" DESTINATION "lib/lv2/${product_name}.lv2"
@@ -78,7 +80,7 @@ install(TARGETS MarovineVerb_Standalone marovine-render marovine-analyse RUNTIME
 # The Standalone is built as "<product name>"; on the system it is the package's lower-case command.
 install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${product_name}\"
                           \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${MAROVINE_PACKAGE_NAME}\")")
-install(FILES "${packaging_source}/marovine-verb.desktop" DESTINATION share/applications)
+install(FILES "${packaging_build}/marovine-verb.desktop" DESTINATION share/applications)
 install(FILES "${PROJECT_SOURCE_DIR}/resources/images/marovine-verb.png" DESTINATION share/icons/hicolor/256x256/apps)
 install(FILES "${packaging_build}/marovine-render.1.gz" "${packaging_build}/marovine-analyse.1.gz"
               "${packaging_build}/marovine-verb.1.gz"
@@ -88,7 +90,7 @@ install(FILES "${packaging_build}/copyright" "${packaging_build}/changelog.Debia
 # ---- The package ----------------------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${MAROVINE_PACKAGE_NAME})
-set(CPACK_PACKAGE_VENDOR "Ombrix Rizaru")
+set(CPACK_PACKAGE_VENDOR "${company_name}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
@@ -97,13 +99,13 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${MAROVINE_PACKAGE_REVISION})
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Ombrix Rizaru <${MAROVINE_CONTACT_EMAIL}>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${company_name} <${MAROVINE_CONTACT_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MAROVINE_COMPANY_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "convolution reverb with a drive stage (VST3, LV2, standalone)
-Marovine Verb is a convolution reverb behind a drive stage with oversampling,
+${product_name} is a convolution reverb behind a drive stage with oversampling,
 with high-pass and low-pass filters, pre-delay, stereo width and a wet/dry
 blend, factory and user presets, and a pedal-style window.
 .

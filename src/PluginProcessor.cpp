@@ -16,10 +16,9 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
 {
     presetManager = std::make_unique<PresetManager> (parameterState);
 
-    loadImpulseResonse (0, "1 - Small Room LR.wav");
-    loadImpulseResonse (1, "2 - Plate 01.aif");
-    loadImpulseResonse (2, "3 - Chorus Echo Sre 555 Spring.wav");
-    loadImpulseResonse (3, "4 - 480 hall st.wav");
+    static_assert (EmbeddedLists::impulseResponseFiles.size() == ReverbStage::numEngines, "one impulse response per engine");
+    for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
+        loadImpulseResonse (engine, EmbeddedLists::impulseResponseFiles[(size_t) engine]);
 }
 
 MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor() = default;
@@ -36,7 +35,7 @@ int MarovineVerbAudioProcessor::getImpulseResponseLength (int engine) const
     return chain.getImpulseResponseLength (engine);
 }
 
-const juce::String MarovineVerbAudioProcessor::getName() const { return "Marovine Verb"; }
+const juce::String MarovineVerbAudioProcessor::getName() const { return JucePlugin_Name; }
 
 void MarovineVerbAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {

@@ -6,6 +6,7 @@
 #include "support/ExpectedParameters.h"
 #include "support/ExpectedPresets.h"
 #include "support/ProcessRunner.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -58,16 +59,18 @@ HostedPlugin loadLv2()
     return load (std::move (format), MAROVINE_LV2_URI);
 }
 
-// Everything off but a full wet blend at 0 dB: what comes out must be what went in.
+// Everything off but a full wet blend at 0 dB: what comes out must be what went in. A host sets
+// normalised values; a processor of our own turns the real ones into them.
 void switchEveryStageOff (juce::AudioPluginInstance& instance)
 {
-    const std::pair<const char*, float> settings[] = { { "Bypass", 0.0f }, { "DriveOn", 0.0f }, { "WidthOn", 0.0f },
-                                                       { "TimeOn", 0.0f }, { "LowPassOn", 0.0f }, { "HighPassOn", 0.0f },
-                                                       { "PreDelayOn", 0.0f }, { "OutGain", 0.5f }, { "BlendAmount", 1.0f } };
-    for (const auto& [name, normalised] : settings)
+    const MarovineVerbAudioProcessor ranges;
+    for (const auto& [id, realValue] : passThroughSettings())
+    {
+        const auto normalised = ranges.parameterState.getParameter (id)->convertTo0to1 (realValue);
         for (auto* parameter : instance.getParameters())
-            if (parameter->getName (100) == name)
+            if (parameter->getName (100) == id.toString())
                 parameter->setValueNotifyingHost (normalised);
+    }
 }
 
 // Every sample of a processed stereo block is the one that went in; stops at the first that is not.
@@ -159,8 +162,8 @@ TEST (HostTest, Vst3BundleIdentifiesItself)
     ASSERT_NE (hosted.instance, nullptr) << "could not load " << MAROVINE_VST3_BUNDLE;
 
     const auto& d = hosted.description;
-    EXPECT_EQ (d.name, "Marovine Verb");
-    EXPECT_EQ (d.manufacturerName, "Ombrix Rizaru");
+    EXPECT_EQ (d.name, JucePlugin_Name);
+    EXPECT_EQ (d.manufacturerName, JucePlugin_Manufacturer);
     EXPECT_EQ (d.version, "1.14.0");
     EXPECT_EQ (d.category, "Fx");
     EXPECT_FALSE (d.isInstrument);
@@ -246,8 +249,8 @@ TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
     auto hosted = loadLv2();
     ASSERT_NE (hosted.instance, nullptr);
 
-    EXPECT_EQ (hosted.description.name, "Marovine Verb");
-    EXPECT_EQ (hosted.description.manufacturerName, "Ombrix Rizaru");
+    EXPECT_EQ (hosted.description.name, JucePlugin_Name);
+    EXPECT_EQ (hosted.description.manufacturerName, JucePlugin_Manufacturer);
 
     // LV2 hosts list the controls in their own order, and the wrapper adds its own enable switch.
     juce::StringArray hostedNames;
@@ -291,7 +294,7 @@ TEST (HostTest, ArdourScannerReadsTheFactoryData)
     EXPECT_EQ (scan.exitCode, 0) << output;
     cacheHome.deleteRecursively();
 
-    for (auto expected : { "ABCDEF019182FAEB4F4258504D525656", "Marovine Verb", "Ombrix Rizaru", "1.14.0", "Fx" })
+    for (auto expected : { "ABCDEF019182FAEB4F4258504D525656", JucePlugin_Name, JucePlugin_Manufacturer, "1.14.0", "Fx" })
         EXPECT_TRUE (output.contains (expected)) << "missing " << expected << " in:\n" << output;
 }
 
@@ -465,12 +468,12 @@ void restoreAnEditedState (juce::AudioPluginInstance& instance)
 TEST (HostTest, Vst3FactoryPresetFilesDoWhatThePresetStripDoes)
 {
     const juce::File folder (MAROVINE_VST3_PRESETS_DIR);
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), expected::factoryPresetNames.size());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), PresetManager::factoryPresetNames.size());
 
     auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
     ASSERT_NE (hosted.instance, nullptr);
 
-    for (const auto& name : expected::factoryPresetNames)
+    for (const auto& name : PresetManager::factoryPresetNames)
     {
         SCOPED_TRACE (name.toStdString());
         juce::MemoryBlock file;
@@ -522,7 +525,7 @@ TEST (HostTest, Lv2HostsFindEveryFactoryPresetWithItsState)
     }
 
     labels.sort (false);
-    auto expectedLabels = expected::factoryPresetNames;
+    auto expectedLabels = PresetManager::factoryPresetNames;
     expectedLabels.sort (false);
     EXPECT_EQ (labels, expectedLabels);
 }
@@ -554,6 +557,6 @@ TEST (HostTest, Lv2ManifestListsOnlyTheFactoryPresetsHoweverOftenTheyAreWritten)
     int listed = 0;
     for (const auto& line : juce::StringArray::fromLines (manifest))
         listed += line == "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;" ? 1 : 0;
-    EXPECT_EQ (listed, expected::factoryPresetNames.size());
+    EXPECT_EQ (listed, PresetManager::factoryPresetNames.size());
     copy.getFile().deleteRecursively();
 }

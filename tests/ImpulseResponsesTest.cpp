@@ -4,6 +4,8 @@
 
 #include "support/ProcessRunner.h"
 
+#include <EmbeddedLists.h>
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -22,8 +24,7 @@ const juce::File committedFolder { MAROVINE_SOURCE_DIR "/resources/impulses" };
 struct ImpulseCase
 {
     const char* label;
-    const char* fileName;
-    bool aiffC;
+    size_t engine;
     int numChannels;
     int numFrames;
     double midT30;
@@ -31,18 +32,22 @@ struct ImpulseCase
     bool lowsDecayLonger;
     bool decorrelatedTail;
     bool reflectionGap;
+
+    juce::String fileName() const { return EmbeddedLists::impulseResponseFiles[engine]; }
+    // The name says the format.
+    bool aiffC() const { return fileName().endsWith (".aif"); }
 };
 
 const ImpulseCase impulseCases[] = {
-    { "SmallRoom", "1 - Small Room LR.wav", false, 2, 73176, 0.5, true, false, false, false },
-    { "Plate", "2 - Plate 01.aif", true, 2, 109834, 2.0, false, false, false, false },
-    { "Spring", "3 - Chorus Echo Sre 555 Spring.wav", false, 1, 119921, 2.2, false, false, false, false },
-    { "Hall", "4 - 480 hall st.wav", false, 2, 176400, 2.75, true, true, true, true },
+    { "SmallRoom", 0, 2, 73176, 0.5, true, false, false, false },
+    { "Plate", 1, 2, 109834, 2.0, false, false, false, false },
+    { "Spring", 2, 1, 119921, 2.2, false, false, false, false },
+    { "Hall", 3, 2, 176400, 2.75, true, true, true, true },
 };
 
 void PrintTo (const ImpulseCase& c, std::ostream* out)
 {
-    *out << c.fileName;
+    *out << c.fileName();
 }
 
 std::uint32_t readNumber (const juce::MemoryBlock& data, size_t offset, int size, bool bigEndian)
@@ -77,7 +82,7 @@ std::optional<size_t> findChunk (const juce::MemoryBlock& data, const juce::Stri
 class ImpulseResponseTest : public testing::TestWithParam<ImpulseCase>
 {
 protected:
-    juce::File file() const { return committedFolder.getChildFile (GetParam().fileName); }
+    juce::File file() const { return committedFolder.getChildFile (GetParam().fileName()); }
 };
 
 TEST_P (ImpulseResponseTest, HeaderDeclaresExactFormat)
@@ -88,7 +93,7 @@ TEST_P (ImpulseResponseTest, HeaderDeclaresExactFormat)
     ASSERT_GT (data.getSize(), 12u);
 
     const auto expectedBytes = static_cast<std::uint32_t> (c.numFrames * c.numChannels * 3);
-    if (c.aiffC)
+    if (c.aiffC())
     {
         EXPECT_EQ (fourCharacters (data, 0), "FORM");
         EXPECT_EQ (fourCharacters (data, 8), "AIFC");
@@ -125,7 +130,7 @@ TEST_P (ImpulseResponseTest, DecodesWithTheFrameworkReaderOfItsFormat)
 {
     const auto& c = GetParam();
     std::unique_ptr<juce::AudioFormat> format;
-    if (c.aiffC)
+    if (c.aiffC())
         format = std::make_unique<juce::AiffAudioFormat>();
     else
         format = std::make_unique<juce::WavAudioFormat>();
@@ -212,12 +217,13 @@ TEST (ImpulseGenerator, ReproducesTheCommittedFilesByteForByte)
     const auto generator = runProcess ({ MAROVINE_TOOLS_DIR "/marovine-impulses", folder.getFile().getFullPathName() });
     ASSERT_EQ (generator.exitCode, 0) << generator.output;
 
-    for (const auto& c : impulseCases)
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) EmbeddedLists::impulseResponseFiles.size());
+    for (const auto* fileName : EmbeddedLists::impulseResponseFiles)
     {
-        SCOPED_TRACE (c.fileName);
+        SCOPED_TRACE (fileName);
         juce::MemoryBlock generated, committed;
-        ASSERT_TRUE (folder.getFile().getChildFile (c.fileName).loadFileAsData (generated));
-        ASSERT_TRUE (committedFolder.getChildFile (c.fileName).loadFileAsData (committed));
+        ASSERT_TRUE (folder.getFile().getChildFile (fileName).loadFileAsData (generated));
+        ASSERT_TRUE (committedFolder.getChildFile (fileName).loadFileAsData (committed));
         EXPECT_TRUE (generated == committed);
     }
     folder.getFile().deleteRecursively();

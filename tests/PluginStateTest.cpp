@@ -25,10 +25,11 @@ juce::String stateText (const juce::MemoryBlock& block)
 // A state the tests can recognise: every parameter away from its default.
 void moveAwayFromDefaults (ProcessorHarness& harness)
 {
-    harness.set ({ { "Bypass", 1 }, { "OverSampling", 2 }, { "Drive", 0.37f }, { "Width", 0.81f }, { "Time", 0.12f },
-                   { "PreDelay", 42 }, { "Highpass", 333 }, { "Lowpass", 7777 }, { "DriveOn", 0 }, { "WidthOn", 0 },
-                   { "TimeOn", 0 }, { "LowPassOn", 0 }, { "HighPassOn", 0 }, { "PreDelayOn", 0 }, { "OutGain", -7.5f },
-                   { "BlendAmount", 0.25f } });
+    const auto& ids = Parameters::ids;
+    harness.set ({ { ids.Bypass, 1 }, { ids.OverSampling, 2 }, { ids.Drive, 0.37f }, { ids.Width, 0.81f }, { ids.Time, 0.12f },
+                   { ids.PreDelay, 42 }, { ids.Highpass, 333 }, { ids.Lowpass, 7777 }, { ids.DriveOn, 0 }, { ids.WidthOn, 0 },
+                   { ids.TimeOn, 0 }, { ids.LowPassOn, 0 }, { ids.HighPassOn, 0 }, { ids.PreDelayOn, 0 }, { ids.OutGain, -7.5f },
+                   { ids.BlendAmount, 0.25f } });
 }
 } // namespace
 

@@ -82,7 +82,7 @@ TEST_F (PresetBoxTest, ListsHeadingFactoryPresetsSeparatorAndNaturallySortedUser
 
     GlobalPresetBox box (state, presets);
 
-    auto expected = expected::factoryPresetNames;
+    auto expected = PresetManager::factoryPresetNames;
     expected.addArray (juce::StringArray { "Preset 1", "preset 2", "Preset 10" });
     EXPECT_EQ (itemTexts (box.comboBox), expected);
     for (int i = 0; i < expected.size(); ++i)
@@ -96,7 +96,7 @@ TEST_F (PresetBoxTest, ListsHeadingFactoryPresetsSeparatorAndNaturallySortedUser
         entries.add (item.isSectionHeader ? "[" + item.text + "]" : item.isSeparator ? "---" : item.text);
     }
     auto expectedEntries = juce::StringArray { "[PRESETS]" };
-    expectedEntries.addArray (expected::factoryPresetNames);
+    expectedEntries.addArray (PresetManager::factoryPresetNames);
     expectedEntries.add ("---");
     expectedEntries.addArray (juce::StringArray { "Preset 1", "preset 2", "Preset 10" });
     EXPECT_EQ (entries, expectedEntries);
@@ -106,7 +106,7 @@ TEST_F (PresetBoxTest, MissingUserFolderLeavesOnlyTheFactoryPart)
 {
     ASSERT_TRUE (PresetManager::userDirectory.deleteRecursively());
     GlobalPresetBox box (state, presets);
-    EXPECT_EQ (itemTexts (box.comboBox), expected::factoryPresetNames);
+    EXPECT_EQ (itemTexts (box.comboBox), PresetManager::factoryPresetNames);
     ASSERT_TRUE (PresetManager::userDirectory.createDirectory());
 }
 
@@ -179,7 +179,7 @@ TEST_F (PresetBoxTest, NoMarkerForAnEmptyTextOrWhileLoading)
     EXPECT_TRUE (box.comboBox.getText().isEmpty());
     EXPECT_FALSE (presets.isDirty);
 
-    box.comboBox.setSelectedId (expected::factoryPresetNames.indexOf ("Master Twang") + 1, juce::sendNotificationSync);
+    box.comboBox.setSelectedId (PresetManager::factoryPresetNames.indexOf ("Master Twang") + 1, juce::sendNotificationSync);
     box.handleUpdateNowIfNeeded();
     EXPECT_EQ (box.comboBox.getText(), "Master Twang");
     EXPECT_FALSE (presets.isDirty);
@@ -295,7 +295,7 @@ TEST_F (PresetBoxTest, PreviousAndNextWrapThroughTheListOrder)
 TEST_F (PresetBoxTest, ChoosingTheMarkedPresetAgainReloadsItAndClearsTheMarker)
 {
     GlobalPresetBox box (state, presets);
-    const auto keysHeaven = expected::factoryPresetNames.indexOf ("Keys Heaven") + 1;
+    const auto keysHeaven = PresetManager::factoryPresetNames.indexOf ("Keys Heaven") + 1;
     box.comboBox.setSelectedId (keysHeaven, juce::sendNotificationSync);
     const auto presetDrive = value ("Drive");
     ASSERT_EQ (storedName(), "Keys Heaven");

@@ -198,7 +198,7 @@ protected:
 
         if (modified)
         {
-            auto* drive = state.getParameter ("Drive");
+            auto* drive = state.getParameter (Parameters::ids.Drive);
             drive->setValueNotifyingHost (drive->getValue() < 0.5f ? 1.0f : 0.0f);
             box->handleUpdateNowIfNeeded();
             presets.isDirty = true;
@@ -210,9 +210,9 @@ protected:
         const auto xml = juce::XmlDocument::parse (file);
         if (xml == nullptr)
             return "(unreadable)";
-        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-            if (param->getStringAttribute ("id") == "Drive")
-                return param->getStringAttribute ("value");
+        for (auto* param : xml->getChildWithTagNameIterator (Names::Param))
+            if (param->getStringAttribute (Names::Id) == Parameters::ids.Drive.toString())
+                return param->getStringAttribute (Names::Value);
         return "(missing)";
     }
 
@@ -276,7 +276,7 @@ TEST (PresetDialogTest, NamePromptHasAnEmptyWhiteOnBlackEditor)
 
 TEST (PresetDialogTest, FailureDialogWrapsItsReasonInsideTheWindowAboveTheButton)
 {
-    const juce::String longPath = "/home/someone with a rather long name/Documents/Ombrix Rizaru/Marovine Verb";
+    const juce::String longPath = "/home/someone with a rather long name/Documents/" JucePlugin_Manufacturer "/" JucePlugin_Name;
     const juce::String reasons[] {
         "A preset needs a name.",
         "Could not write the preset into \"" + longPath

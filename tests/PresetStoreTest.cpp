@@ -46,7 +46,7 @@ struct FactoryTable
 
 FactoryTable readFactoryTable()
 {
-    std::ifstream file (MAROVINE_SOURCE_DIR "/tools/presets/factory-presets.tsv");
+    std::ifstream file (MAROVINE_FACTORY_PRESET_TABLE);
     FactoryTable table;
     std::string line;
 
@@ -69,7 +69,7 @@ juce::File homeFolder() { return juce::File::getSpecialLocation (juce::File::use
 
 juce::File expectedUserFolder()
 {
-    return homeFolder().getChildFile ("Documents").getChildFile ("Ombrix Rizaru").getChildFile ("Marovine Verb");
+    return homeFolder().getChildFile ("Documents").getChildFile (JucePlugin_Manufacturer).getChildFile (JucePlugin_Name);
 }
 
 // Every file and folder under root, with the contents of the files.
@@ -152,7 +152,7 @@ protected:
 
     Observable observe() const
     {
-        return { presets->currentPreset.toString(), rootName(), presets->isDirty.load(), value ("Drive"), snapshot (homeFolder()) };
+        return { presets->currentPreset.toString(), rootName(), presets->isDirty.load(), value (Parameters::ids.Drive.toString()), snapshot (homeFolder()) };
     }
 
     std::unique_ptr<MarovineVerbAudioProcessor> processor;
@@ -169,10 +169,10 @@ TEST (FactoryPresetFilesTest, TableHoldsTheFifteenPresetParametersForEveryFactor
     for (size_t i = 1; i < header.size(); ++i)
         EXPECT_EQ (header[i], expected::presetParameterIds[(int) i - 1].toStdString());
 
-    ASSERT_EQ (rows.size(), (size_t) expected::factoryPresetNames.size());
+    ASSERT_EQ (rows.size(), (size_t) PresetManager::factoryPresetNames.size());
     for (size_t i = 0; i < rows.size(); ++i)
     {
-        EXPECT_EQ (rows[i].name, expected::factoryPresetNames[(int) i].toStdString());
+        EXPECT_EQ (rows[i].name, PresetManager::factoryPresetNames[(int) i].toStdString());
         EXPECT_EQ (rows[i].values.size(), (size_t) expected::presetParameterIds.size()) << rows[i].name;
     }
 }
@@ -205,7 +205,7 @@ TEST (FactoryPresetFilesTest, CommittedFilesHoldExactlyTheTableValues)
 
 TEST (FactoryPresetFilesTest, CommittedFilesUseTheTextLayoutOfPresetFiles)
 {
-    for (const auto& name : expected::factoryPresetNames)
+    for (const auto& name : PresetManager::factoryPresetNames)
     {
         SCOPED_TRACE (name.toStdString());
         const auto text = committedPresetFolder().getChildFile (name + ".preset").loadFileAsString();
@@ -228,15 +228,15 @@ TEST (FactoryPresetFilesTest, GeneratorReproducesTheCommittedFiles)
 {
     const auto output = homeFolder().getChildFile ("generated-presets");
     const auto generator = runProcess ({ MAROVINE_TOOLS_DIR "/marovine-presets",
-                                         MAROVINE_SOURCE_DIR "/tools/presets/factory-presets.tsv",
+                                         MAROVINE_FACTORY_PRESET_TABLE,
                                          output.getFullPathName() });
     ASSERT_EQ (generator.exitCode, 0) << generator.output;
 
     const auto generated = output.findChildFiles (juce::File::findFilesAndDirectories, false);
-    EXPECT_EQ (generated.size(), expected::factoryPresetNames.size());
-    EXPECT_EQ (committedPresetFolder().findChildFiles (juce::File::findFilesAndDirectories, false).size(), expected::factoryPresetNames.size());
+    EXPECT_EQ (generated.size(), PresetManager::factoryPresetNames.size());
+    EXPECT_EQ (committedPresetFolder().findChildFiles (juce::File::findFilesAndDirectories, false).size(), PresetManager::factoryPresetNames.size());
 
-    for (const auto& name : expected::factoryPresetNames)
+    for (const auto& name : PresetManager::factoryPresetNames)
     {
         SCOPED_TRACE (name.toStdString());
         juce::MemoryBlock expected, actual;
@@ -269,7 +269,8 @@ TEST_F (PresetStoreTest, ConstructionCreatesTheUserFolderAndAppliesDefaultPreset
     EXPECT_EQ (presets->currentPreset.toString(), "Default Preset");
     EXPECT_FALSE (presets->isDirty);
     EXPECT_FALSE (presets->isLoading);
-    EXPECT_EQ (presets->factoryPresets, expected::factoryPresetNames);
+    EXPECT_EQ (presets->factoryPresets, PresetManager::factoryPresetNames);
+    EXPECT_EQ (presets->factoryPresets[0], rootName()) << "the menu starts with the preset a new instance opens";
 
     for (const auto& parameter : expected::parameters)
         EXPECT_FLOAT_EQ (value (parameter.id), parameter.defaultValue) << parameter.id;
@@ -344,7 +345,7 @@ TEST_F (PresetStoreTest, IsLoadingIsSetDuringALoadAndRestoredOnEveryExit)
 
 TEST_F (PresetStoreTest, ListsExactlyTheFactoryPresetsForAnEmptyFolder)
 {
-    EXPECT_EQ (presets->getAllPresets(), expected::factoryPresetNames);
+    EXPECT_EQ (presets->getAllPresets(), PresetManager::factoryPresetNames);
     EXPECT_TRUE (presets->getUserPresets().isEmpty());
 }
 
@@ -366,14 +367,14 @@ TEST_F (PresetStoreTest, ListsPresetFilesDirectlyInTheFolderAfterTheFactoryNames
     ASSERT_TRUE (std::filesystem::is_regular_file (overlongName));
 
     const auto all = presets->getAllPresets();
-    ASSERT_EQ (all.size(), expected::factoryPresetNames.size() + 3);
-    EXPECT_EQ (juce::StringArray (all.strings.getRawDataPointer(), expected::factoryPresetNames.size()), expected::factoryPresetNames);
+    ASSERT_EQ (all.size(), PresetManager::factoryPresetNames.size() + 3);
+    EXPECT_EQ (juce::StringArray (all.strings.getRawDataPointer(), PresetManager::factoryPresetNames.size()), PresetManager::factoryPresetNames);
 
-    auto users = juce::StringArray (all.strings.getRawDataPointer() + expected::factoryPresetNames.size(), 3);
+    auto users = juce::StringArray (all.strings.getRawDataPointer() + PresetManager::factoryPresetNames.size(), 3);
     users.sort (false);
     EXPECT_EQ (users, (juce::StringArray { "Keys Heaven", "Zeta", "alpha" }));
-    EXPECT_EQ (all.indexOf ("Keys Heaven"), expected::factoryPresetNames.indexOf ("Keys Heaven"));
-    EXPECT_GE (all.indexOf ("Keys Heaven", false, expected::factoryPresetNames.size()), expected::factoryPresetNames.size()) << "listed a second time as a user preset";
+    EXPECT_EQ (all.indexOf ("Keys Heaven"), PresetManager::factoryPresetNames.indexOf ("Keys Heaven"));
+    EXPECT_GE (all.indexOf ("Keys Heaven", false, PresetManager::factoryPresetNames.size()), PresetManager::factoryPresetNames.size()) << "listed a second time as a user preset";
 }
 
 TEST_F (PresetStoreTest, UserFileNamedLikeAFactoryPresetNeverShadowsIt)
@@ -451,7 +452,7 @@ TEST_F (PresetStoreTest, SavedPresetIsListedAndLoadsBack)
     presets->isDirty = true;
     ASSERT_TRUE (presets->savePreset ("My Room", presetTree ("My Room", { { "Drive", "0.25" }, { "Lowpass", "9000.0" } })));
 
-    auto expected = expected::factoryPresetNames;
+    auto expected = PresetManager::factoryPresetNames;
     expected.add ("My Room");
     EXPECT_EQ (presets->getAllPresets(), expected);
     EXPECT_EQ (presets->currentPreset.toString(), "My Room");
@@ -527,7 +528,7 @@ TEST_F (PresetStoreTest, DeleteRemovesTheUserFileAndClearsTheName)
     presets->deletePreset ("Gone");
 
     EXPECT_FALSE (userFile ("Gone").exists());
-    EXPECT_EQ (presets->getAllPresets(), expected::factoryPresetNames);
+    EXPECT_EQ (presets->getAllPresets(), PresetManager::factoryPresetNames);
     EXPECT_EQ (presets->currentPreset.toString(), "");
     EXPECT_FALSE (presets->isDirty);
     EXPECT_EQ (rootName(), "Gone") << "the parameter state keeps its name; the preset box clears what it shows";

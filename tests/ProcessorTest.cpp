@@ -52,7 +52,7 @@ TEST (ProcessorTest, StartsWithStereoInputAndOutputBuses)
 TEST (ProcessorTest, GivesTheFixedHostAnswers)
 {
     MarovineVerbAudioProcessor processor;
-    EXPECT_EQ (processor.getName(), "Marovine Verb");
+    EXPECT_EQ (processor.getName(), JucePlugin_Name);
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());

@@ -1,3 +1,4 @@
+#include "state/Parameters.h"
 #include "support/AllocationCounter.h"
 #include "support/ExpectedParameters.h"
 #include "support/ProcessorHarness.h"
@@ -23,7 +24,7 @@ void moveEveryParameter (ProcessorHarness& harness, juce::Random& random)
     for (const auto& parameter : expected::parameters)
         if (parameter.kind == ParameterKind::boolean)
             state.getParameter (parameter.id)->setValueNotifyingHost (random.nextInt (4) == 0 ? 0.0f : 1.0f);
-    state.getParameter ("Bypass")->setValueNotifyingHost (random.nextInt (10) == 0 ? 1.0f : 0.0f);
+    state.getParameter (Parameters::ids.Bypass)->setValueNotifyingHost (random.nextInt (10) == 0 ? 1.0f : 0.0f);
 }
 
 struct Violations

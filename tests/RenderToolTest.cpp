@@ -123,7 +123,7 @@ std::map<juce::String, juce::String> snapshot (const juce::File& folder)
 juce::StringArray factoryNamesFromTable()
 {
     juce::StringArray lines;
-    lines.addLines (juce::File (MAROVINE_SOURCE_DIR "/tools/presets/factory-presets.tsv").loadFileAsString());
+    lines.addLines (juce::File (MAROVINE_FACTORY_PRESET_TABLE).loadFileAsString());
     lines.removeEmptyStrings();
     juce::StringArray names;
     for (int i = 1; i < lines.size(); ++i)

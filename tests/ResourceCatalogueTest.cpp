@@ -103,3 +103,16 @@ TEST (ResourceCatalogueTest, EveryFactoryPresetIsEmbeddedAsCommitted)
         EXPECT_EQ (resource.data[resource.size], '\0') << "text resources end with a zero byte";
     }
 }
+
+// The catalogue starts with the lists the code shares with the build, each in its own order.
+TEST (ResourceCatalogueTest, StartsWithTheFactoryPresetsInMenuOrderThenTheImpulseResponsesInEngineOrder)
+{
+    juce::StringArray lists;
+    for (const auto* name : EmbeddedLists::factoryPresetNames)
+        lists.add (name + PresetManager::extension);
+    for (const auto* fileName : EmbeddedLists::impulseResponseFiles)
+        lists.add (fileName);
+
+    ASSERT_GT (BinaryData::namedResourceListSize, lists.size());
+    EXPECT_EQ (juce::StringArray (BinaryData::originalFilenames, lists.size()), lists);
+}

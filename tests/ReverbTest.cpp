@@ -1,4 +1,5 @@
 #include "dsp/ReverbStage.h"
+#include "state/Parameters.h"
 #include "state/ResourceCatalogue.h"
 #include "support/ProcessorHarness.h"
 
@@ -10,8 +11,7 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-const char* const impulseFiles[] = { "1 - Small Room LR.wav", "2 - Plate 01.aif",
-                                     "3 - Chorus Echo Sre 555 Spring.wav", "4 - 480 hall st.wav" };
+constexpr auto& impulseFiles = EmbeddedLists::impulseResponseFiles;
 
 // The impulse response as a convolution engine should run it, worked out here from the committed
 // file: two channels (a mono file feeds both), silence below -80 dB trimmed from both ends, scaled
@@ -109,7 +109,7 @@ std::unique_ptr<ReverbStage> preparedStage (double rate, int maximumBlockSize)
 void reverbOnly (ProcessorHarness& harness, float time)
 {
     harness.switchEveryStageOff();
-    harness.set ({ { "TimeOn", 1 }, { "Time", time } });
+    harness.set ({ { Parameters::ids.TimeOn, 1 }, { Parameters::ids.Time, time } });
 }
 } // namespace
 
@@ -216,7 +216,7 @@ TEST (ReverbTest, InstancesBuiltTogetherAllReverberateAndLeaveIntactFiles)
             thread.join();
     }
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Ombrix Rizaru/Marovine Verb");
+    const auto& folder = PresetManager::userDirectory;
     for (const auto* name : impulseFiles)
     {
         juce::MemoryBlock written, committed;

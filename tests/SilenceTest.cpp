@@ -1,3 +1,4 @@
+#include "state/Parameters.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,10 @@ struct Comparison
 // Every stage on, the drive oversampled, half dry: each memory of the chain takes part.
 void everyStageOn (ProcessorHarness& harness)
 {
-    harness.set ({ { "DriveOn", 1 }, { "Drive", 0.4f }, { "OverSampling", 1 }, { "HighPassOn", 1 }, { "Highpass", 120 },
-                   { "PreDelayOn", 1 }, { "PreDelay", 30 }, { "TimeOn", 1 }, { "Time", 0.5f }, { "LowPassOn", 1 },
-                   { "Lowpass", 9000 }, { "WidthOn", 1 }, { "Width", 0.3f }, { "BlendAmount", 0.5f }, { "Bypass", 0 } });
+    const auto& ids = Parameters::ids;
+    harness.set ({ { ids.DriveOn, 1 }, { ids.Drive, 0.4f }, { ids.OverSampling, 1 }, { ids.HighPassOn, 1 }, { ids.Highpass, 120 },
+                   { ids.PreDelayOn, 1 }, { ids.PreDelay, 30 }, { ids.TimeOn, 1 }, { ids.Time, 0.5f }, { ids.LowPassOn, 1 },
+                   { ids.Lowpass, 9000 }, { ids.WidthOn, 1 }, { ids.Width, 0.3f }, { ids.BlendAmount, 0.5f }, { ids.Bypass, 0 } });
 }
 
 Comparison compare (const juce::AudioBuffer<float>& input, int preparedBlock, const std::function<int()>& nextCallSize,
@@ -109,7 +111,7 @@ std::function<int()> fixedCalls (int size)
     return [size] { return size; };
 }
 
-void setTime (ProcessorHarness& harness, float time) { harness.set ("Time", time); }
+void setTime (ProcessorHarness& harness, float time) { harness.set (Parameters::ids.Time, time); }
 } // namespace
 
 // Silences shorter than, as long as and longer than the tail, with Time moved during sound and

@@ -8,6 +8,7 @@
 namespace Parameters
 {
 const Ids ids;
+const std::array<juce::Identifier, 6> stageSwitches { ids.DriveOn, ids.WidthOn, ids.TimeOn, ids.LowPassOn, ids.HighPassOn, ids.PreDelayOn };
 
 namespace
 {
@@ -136,12 +137,8 @@ Layout createParameterLayout()
     makeFloatParameter (layout, ids.Highpass, highpassRange, 60.0f,     hertzText);
     makeFloatParameter (layout, ids.Lowpass,  lowpassRange,  18000.0f,  hertzText);
 
-    makeSwitchParameter (layout, ids.DriveOn,    true);
-    makeSwitchParameter (layout, ids.WidthOn,    true);
-    makeSwitchParameter (layout, ids.TimeOn,     true);
-    makeSwitchParameter (layout, ids.LowPassOn,  true);
-    makeSwitchParameter (layout, ids.HighPassOn, true);
-    makeSwitchParameter (layout, ids.PreDelayOn, true);
+    for (const auto& stageSwitch : stageSwitches)
+        makeSwitchParameter (layout, stageSwitch, true);
 
     makeFloatParameter (layout, ids.OutGain,     mainGainRange, 0.0f, decibelText);
     makeFloatParameter (layout, ids.BlendAmount, standardRange, 1.0f, percentText);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 /** The plug-in's sixteen host parameters: identifiers, ranges, value texts and the layout the
     processor's parameter state is built from. The identifiers double as display names, as the "id"
     of saved PARAM children, and (hashed by the VST3 wrapper) as the host's parameter numbers, so
@@ -31,6 +33,9 @@ struct Ids
 };
 
 extern const Ids ids;
+
+/** The stages' on/off switches, in the layout's order; each is on by default. */
+extern const std::array<juce::Identifier, 6> stageSwitches;
 
 // Complete (skews included) before any instance exists, and never written afterwards: hosts build
 // several instances on several threads at once.

@@ -8,32 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
-const juce::StringArray PresetManager::factoryPresetNames {
-    "Default Preset",
-    "Quorrel Studios West - Acoustic Shimmer - KL",
-    "Quorrel Studios West - Big-ish Small-ish Box Room",
-    "Quorrel Studios West - I sounded better in the shower!",
-    "Quorrel Studios West - Never Go Full-Vine",
-    "Quorrel Studios West - Phone a Friend",
-    "Quorrel Studios West - The Lobby - KL",
-    "Bass Guitar - Magic room",
-    "Bass Guitar - Surfer verb",
-    "Tobren Vask - Kick giant",
-    "Tobren Vask - SNARE WAP",
-    "Tobren Vask - Wild room",
-    "Dreamy room for keys",
-    "Dreamy Vocal tail",
-    "Drum Room that animals like",
-    "Drums - Slapy room",
-    "Marovines on Springs",
-    "Guitars - Spring Magic",
-    "Keys - Fuzzy Dream",
-    "Keys Heaven",
-    "Master Twang",
-    "Roomy vocals",
-    "Vocal Concert hall",
-    "Vocals - Marovine twang",
-};
+const juce::StringArray PresetManager::factoryPresetNames (EmbeddedLists::factoryPresetNames.data(),
+                                                          (int) EmbeddedLists::factoryPresetNames.size());
 
 namespace
 {
@@ -91,8 +67,8 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
     std::call_once (userDirectoryFound, []
     {
         userDirectory = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                            .getChildFile ("Ombrix Rizaru")
-                            .getChildFile ("Marovine Verb");
+                            .getChildFile (JucePlugin_Manufacturer)
+                            .getChildFile (JucePlugin_Name);
     });
     userDirectory.createDirectory();
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <EmbeddedLists.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <optional>
 
-/** The preset store: the 24 factory presets embedded in the module and the user presets kept as
-    XML files in the user's documents folder under "Ombrix Rizaru/Marovine Verb". It applies a preset
+/** The preset store: the factory presets embedded in the module and the user presets kept as
+    XML files in the user's documents folder under "<company>/<product>", the names the build gives
+    the plug-in (JucePlugin_Manufacturer, JucePlugin_Name). It applies a preset
     by replacing the parameter state's tree, and keeps the two flags the rest of the plug-in shares.
 
     The store refuses nothing a user may pick: keeping factory presets from being overwritten or
@@ -65,9 +67,9 @@ public:
     /** The user folder, found by the first store constructed in the process and never changed
         afterwards, so any thread may read it once a store exists. */
     inline static juce::File userDirectory;
-    inline static const juce::String extension { ".preset" };
-    /** The 24 factory presets in the order the preset strip lists them; each is the embedded
-        file of its name followed by the extension. */
+    inline static const juce::String extension { EmbeddedLists::presetExtension };
+    /** The factory presets in the order the preset strip lists them; each is the embedded file of
+        its name followed by the extension. */
     static const juce::StringArray factoryPresetNames;
 
     std::atomic<bool> isDirty { false };

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+// The embedded files the code names, in its order; the build writes it from the lists it embeds.
+#include <EmbeddedLists.h>
+
 /** A block of the embedded resource catalogue (BinaryData): its bytes and their count. The bytes
     are followed by one zero byte that the size leaves out, so text can be read as a C string. */
 struct EmbeddedResource

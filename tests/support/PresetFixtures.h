@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/Parameters.h"
 #include "state/PresetManager.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,8 @@ inline void clearUserFolder()
 inline void writeUserPreset (const juce::String& name, float drive, const juce::File& folder = PresetManager::userDirectory)
 {
     juce::ValueTree preset ("Parameters");
-    preset.setProperty ("Name", name, nullptr);
-    preset.appendChild (juce::ValueTree ("PARAM", { { "id", "Drive" }, { "value", drive } }), nullptr);
+    preset.setProperty (Names::Preset, name, nullptr);
+    preset.appendChild (juce::ValueTree (Names::Param, { { Names::Id, Parameters::ids.Drive.toString() }, { Names::Value, drive } }), nullptr);
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_TRUE (PresetManager::writePresetFile (preset, folder.getChildFile (name + PresetManager::extension)));
 }

@@ -1,5 +1,7 @@
 #include "ProcessorHarness.h"
 
+#include "state/Parameters.h"
+
 #include <stdexcept>
 
 ProcessorHarness::ProcessorHarness (int inputChannels, int outputChannels, MarovineVerbAudioProcessor::SilentInput silentInput)
@@ -12,11 +14,11 @@ ProcessorHarness::ProcessorHarness (int inputChannels, int outputChannels, Marov
         throw std::runtime_error ("layout refused");
 }
 
-void ProcessorHarness::set (const char* id, float realValue)
+void ProcessorHarness::set (const juce::Identifier& id, float realValue)
 {
     auto* parameter = processor.parameterState.getParameter (id);
     if (parameter == nullptr)
-        throw std::runtime_error (std::string ("no parameter ") + id);
+        throw std::runtime_error ("no parameter " + id.toString().toStdString());
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
 }
 
@@ -26,16 +28,14 @@ void ProcessorHarness::set (const std::vector<Setting>& settings)
         set (id, value);
 }
 
-float ProcessorHarness::get (const char* id) const
+float ProcessorHarness::get (const juce::Identifier& id) const
 {
     return processor.parameterState.getRawParameterValue (id)->load();
 }
 
 void ProcessorHarness::switchEveryStageOff()
 {
-    set ({ { "DriveOn", 0.0f }, { "WidthOn", 0.0f }, { "TimeOn", 0.0f }, { "LowPassOn", 0.0f },
-           { "HighPassOn", 0.0f }, { "PreDelayOn", 0.0f }, { "Bypass", 0.0f }, { "BlendAmount", 1.0f },
-           { "OutGain", 0.0f } });
+    set (passThroughSettings());
 }
 
 void ProcessorHarness::prepare (double sampleRate, int blockSize)
@@ -61,6 +61,16 @@ juce::AudioBuffer<float> ProcessorHarness::process (const juce::AudioBuffer<floa
     }
     output.setSize (numOutputs, output.getNumSamples(), true);
     return output;
+}
+
+std::vector<ProcessorHarness::Setting> passThroughSettings()
+{
+    std::vector<ProcessorHarness::Setting> settings;
+    for (const auto& stageSwitch : Parameters::stageSwitches)
+        settings.emplace_back (stageSwitch, 0.0f);
+    const auto& ids = Parameters::ids;
+    settings.insert (settings.end(), { { ids.Bypass, 0.0f }, { ids.BlendAmount, 1.0f }, { ids.OutGain, 0.0f } });
+    return settings;
 }
 
 juce::AudioBuffer<float> makeNoise (int channels, int samples, float level, juce::int64 seed)

@@ -10,17 +10,17 @@
 class ProcessorHarness
 {
 public:
-    using Setting = std::pair<const char*, float>;
+    using Setting = std::pair<juce::Identifier, float>;
 
     explicit ProcessorHarness (int inputChannels = 2, int outputChannels = 2,
                                MarovineVerbAudioProcessor::SilentInput silentInput = MarovineVerbAudioProcessor::SilentInput::skip);
 
     /** Sets a parameter to a real (unnormalised) value, as a host would. */
-    void set (const char* id, float realValue);
+    void set (const juce::Identifier& id, float realValue);
     void set (const std::vector<Setting>& settings);
-    float get (const char* id) const;
+    float get (const juce::Identifier& id) const;
 
-    /** Every stage off, Bypass off, full wet blend at 0 dB: the chain passes audio unchanged. */
+    /** Applies passThroughSettings(). */
     void switchEveryStageOff();
 
     void prepare (double sampleRate, int blockSize);
@@ -31,6 +31,10 @@ public:
     MarovineVerbAudioProcessor processor;
     const int numInputs, numOutputs;
 };
+
+/** Every stage off, Bypass off, full wet blend at 0 dB, as real values: the chain passes audio
+    unchanged. */
+std::vector<ProcessorHarness::Setting> passThroughSettings();
 
 /** White noise at the given peak level, reproducible from its seed. */
 juce::AudioBuffer<float> makeNoise (int channels, int samples, float level, juce::int64 seed);

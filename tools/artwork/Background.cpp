@@ -50,7 +50,7 @@ namespace
 
     void drawTitle (juce::Graphics& g, const Captions& captions)
     {
-        const juce::String name ("Marovine Verb");
+        const juce::String name (JucePlugin_Name);
         const auto split = name.indexOf (" ");
 
         juce::GlyphArrangement glyphs;
@@ -230,7 +230,7 @@ namespace
 
         captions.draw (g, "BLEND", { boundsOf (PanelDesign::blendKnob).getCentreX(), 547.0f }, knobCaption, palette::caption);
         captions.draw (g, "OUTPUT", { boundsOf (PanelDesign::outGainKnob).getCentreX(), 547.0f }, knobCaption, palette::caption);
-        captions.draw (g, "Ombrix Rizaru", { 250.0f, 588.0f }, 16.0f, palette::captionMuted, 0.06f);
+        captions.draw (g, JucePlugin_Manufacturer, { 250.0f, 588.0f }, 16.0f, palette::captionMuted, 0.06f);
     }
 } // namespace
 

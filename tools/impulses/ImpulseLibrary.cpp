@@ -2,6 +2,8 @@
 
 #include "../analysis/Biquad.h"
 
+#include <EmbeddedLists.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -140,11 +142,13 @@ std::vector<Signal> renderSpring (int numFrames, double sampleRate)
 
 const std::vector<ImpulseDesign>& impulseLibrary()
 {
+    constexpr auto& files = EmbeddedLists::impulseResponseFiles;
+    static_assert (files.size() == 4, "a design for every impulse response the plug-in embeds");
     static const std::vector<ImpulseDesign> designs {
-        { "1 - Small Room LR.wav", Container::wav, 2, 73176, 0.3, renderSmallRoom },
-        { "2 - Plate 01.aif", Container::aifc, 2, 109834, 0.9, renderPlate },
-        { "3 - Chorus Echo Sre 555 Spring.wav", Container::wav, 1, 119921, 0.9, renderSpring },
-        { "4 - 480 hall st.wav", Container::wav, 2, 176400, 0.9, renderHall },
+        { files[0], 2, 73176, 0.3, renderSmallRoom },
+        { files[1], 2, 109834, 0.9, renderPlate },
+        { files[2], 1, 119921, 0.9, renderSpring },
+        { files[3], 2, 176400, 0.9, renderHall },
     };
     return designs;
 }
@@ -192,7 +196,7 @@ std::vector<Signal> renderImpulse (const ImpulseDesign& design)
 
 Bytes encodeImpulse (const ImpulseDesign& design, const std::vector<Signal>& channels)
 {
-    return design.container == Container::aifc ? encodeAifc24 (channels, librarySampleRate)
-                                               : encodeWav24 (channels, librarySampleRate);
+    return design.fileName.ends_with (".aif") ? encodeAifc24 (channels, librarySampleRate)
+                                              : encodeWav24 (channels, librarySampleRate);
 }
 } // namespace marovine::impulses

@@ -6,22 +6,15 @@
 #include <string>
 #include <vector>
 
-/** The plug-in's four impulse responses (small room, plate, spring, hall): their file names, formats,
-    lengths and the models that synthesise them.
+/** The plug-in's four impulse responses (small room, plate, spring, hall): their file names (from the
+    list the plug-in embeds), lengths and the models that synthesise them.
 
     Thread: any; rendering is deterministic and single-threaded. */
 namespace marovine::impulses
 {
-enum class Container
-{
-    wav,
-    aifc
-};
-
 struct ImpulseDesign
 {
-    std::string fileName;
-    Container container = Container::wav;
+    std::string fileName; // ".aif": an AIFF-C file, else a WAV file
     int numChannels = 0;
     int numFrames = 0;
     double fadeSeconds = 0.0; // raised-cosine fade that ends on the last frame

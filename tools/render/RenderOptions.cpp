@@ -126,7 +126,7 @@ juce::String renderHelpText()
 {
     return R"(usage: marovine-render [options] INPUT OUTPUT
 
-Renders a WAV or AIFF file through Marovine Verb, with no host. The output keeps the input's sample
+Renders a WAV or AIFF file through )" JucePlugin_Name R"(, with no host. The output keeps the input's sample
 rate and bit depth (24-bit where its format cannot store that depth, e.g. 32-bit float in AIFF); its
 format follows OUTPUT's extension (.wav, .aif, .aiff). The reverb's tail is appended, so the output
 is longer than the input. Mono input runs through the mono-in, stereo-out layout and gives a stereo
@@ -146,7 +146,7 @@ Options:
   -h, --help            print this text
 
 The user presets and the impulse-response files live under the user's documents folder, in
-"Ombrix Rizaru/Marovine Verb", as for the plug-in. A progress bar shows on a terminal for inputs
+")" JucePlugin_Manufacturer "/" JucePlugin_Name R"(", as for the plug-in. A progress bar shows on a terminal for inputs
 longer than 10 seconds. On any error the tool prints one line, exits with 1 and leaves no output.
 )";
 }

@@ -22,7 +22,7 @@ void onlyThese (ProcessorHarness& harness, const Settings& settings)
     harness.switchEveryStageOff();
     harness.set (settings);
     for (const auto& [id, value] : settings)
-        EXPECT_FLOAT_EQ (harness.get (id), value) << id;
+        EXPECT_FLOAT_EQ (harness.get (id), value) << id.toString();
 }
 
 int samplesIn (double seconds, double rate) { return (int) std::ceil (seconds * rate); }

@@ -7,11 +7,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <future>
 #include <iomanip>
 #include <iterator>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace
@@ -382,44 +380,6 @@ TEST (DisotrtionEffect, SelectionChangesOnlyAtTheNextPrepare)
     auto afterPrepare = makeBuffer (1, { -1.0f });
     processInPlace (stage, afterPrepare);
     EXPECT_EQ (afterPrepare.getSample (0, 0), 1.0f);
-}
-
-int* volatile escapedAllocation = nullptr;
-
-// Goes through a volatile pointer so the compiler cannot drop the new/delete pair.
-void allocateAndRelease()
-{
-    escapedAllocation = new int (1);
-    delete escapedAllocation;
-}
-
-TEST (ScopedAllocationCounter, CountsOnlyItsOwnThread)
-{
-    std::promise<void> start;
-    auto started = start.get_future();
-    std::size_t otherThreadAllocations = 0;
-
-    std::thread other ([&] {
-        started.wait();
-        allocateAndRelease();
-        ScopedAllocationCounter counter;
-
-        for (int i = 0; i < 3; ++i)
-            allocateAndRelease();
-
-        otherThreadAllocations = counter.getNumAllocations();
-    });
-
-    ScopedAllocationCounter counter;
-    allocateAndRelease();
-    EXPECT_EQ (counter.getNumAllocations(), 1u);
-    EXPECT_EQ (counter.getNumDeallocations(), 1u);
-
-    start.set_value();
-    other.join();
-
-    EXPECT_EQ (otherThreadAllocations, 3u);
-    EXPECT_EQ (counter.getNumAllocations(), 1u);
 }
 
 TEST (DisotrtionEffect, ProcessTouchesNoHeapWithAnyCurvePair)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace
@@ -210,4 +211,45 @@ TEST (RealtimeTest, GuardsSeeHeapAndLockUse)
     }
     EXPECT_EQ (heapCalls, 6u);
     EXPECT_EQ (lockCalls, 2u);
+}
+namespace
+{
+int* volatile escapedAllocation = nullptr;
+
+// Goes through a volatile pointer so the compiler cannot drop the new/delete pair.
+void allocateAndRelease()
+{
+    escapedAllocation = new int (1);
+    delete escapedAllocation;
+}
+} // namespace
+
+// The counter every test here relies on counts its own thread only.
+TEST (ScopedAllocationCounter, CountsOnlyItsOwnThread)
+{
+    std::promise<void> start;
+    auto started = start.get_future();
+    std::size_t otherThreadAllocations = 0;
+
+    std::thread other ([&] {
+        started.wait();
+        allocateAndRelease();
+        ScopedAllocationCounter counter;
+
+        for (int i = 0; i < 3; ++i)
+            allocateAndRelease();
+
+        otherThreadAllocations = counter.getNumAllocations();
+    });
+
+    ScopedAllocationCounter counter;
+    allocateAndRelease();
+    EXPECT_EQ (counter.getNumAllocations(), 1u);
+    EXPECT_EQ (counter.getNumDeallocations(), 1u);
+
+    start.set_value();
+    other.join();
+
+    EXPECT_EQ (otherThreadAllocations, 3u);
+    EXPECT_EQ (counter.getNumAllocations(), 1u);
 }

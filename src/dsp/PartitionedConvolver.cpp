@@ -4,17 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <numeric>
 
 namespace
 {
-// The tick follows the host's block, within bounds: smaller ticks cost more transforms per sample,
-// larger ones a larger head transform at every call, which only pays off for large host blocks.
-constexpr int smallestTick = 64;
-constexpr int largestTick = 1024;
-// Larger partitions barely lower the mean cost but raise the worst tick at small host blocks.
-constexpr int largestPartition = 8192;
 constexpr int binAlignment = 16; // floats per 64 bytes
 
 int roundUp (int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
@@ -71,29 +63,25 @@ void PartitionedConvolver::Spectra::allocate (int numBins, int numSpectra)
 
 void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, int numChannels, int maximumBlockSize)
 {
-    jassert (numChannels >= 1 && numChannels <= maxChannels);
-    numInputChannels = numChannels;
-    tick = juce::jlimit (smallestTick, largestTick, juce::nextPowerOfTwo (std::max (1, maximumBlockSize)));
-
-    auto longest = 1;
+    std::vector<int> lengths;
     for (const auto& response : newResponses)
-        longest = std::max (longest, response->getNumSamples());
-    planLevels (longest);
+        lengths.push_back (response->getNumSamples());
+    plan = ConvolverPlan (maximumBlockSize, numChannels, lengths);
+    numInputChannels = numChannels;
+    tick = plan.getTick();
 
-    // The head writes up to a tick ahead of the tick being read; a level as far ahead as its
-    // offset plus a partition, when it completes a sum early in its period.
-    auto farthestAhead = 2 * tick;
-    for (auto& level : levels)
+    levels.resize (plan.getLevels().size());
+    for (size_t index = 0; index < levels.size(); ++index)
     {
-        level.fft.emplace (orderOf (2 * level.size));
+        const auto& levelPlan = plan.getLevels()[index];
+        levels[index].fft.emplace (orderOf (2 * levelPlan.partitionSize));
         for (int channel = 0; channel < numInputChannels; ++channel)
-            level.history[(size_t) channel].allocate (level.size + 1, level.numPartitions);
-        farthestAhead = std::max (farthestAhead, level.offset + level.size);
+            levels[index].history[(size_t) channel].allocate (levelPlan.partitionSize + 1, levelPlan.numPartitions);
     }
 
-    const auto largest = levels.back().size;
-    inputMask = juce::nextPowerOfTwo (largest + tick) - 1;
-    pendingMask = juce::nextPowerOfTwo (farthestAhead) - 1;
+    const auto largest = plan.getLevels().back().partitionSize;
+    inputMask = plan.inputRingLength() - 1;
+    pendingMask = plan.outputRingLength() - 1;
     for (int channel = 0; channel < numInputChannels; ++channel)
         inputHistory[(size_t) channel].assign ((size_t) inputMask + 1, 0.0f);
     timeScratch.assign ((size_t) (2 * largest), 0.0f);
@@ -107,8 +95,8 @@ void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, in
         {
             for (int channel = 0; channel < numInputChannels; ++channel)
             {
-                workspace.levels[index].sum[(size_t) channel].allocate (levels[index].size + 1, 1);
-                workspace.levels[index].entry[(size_t) channel].allocate (levels[index].size + 1, 1);
+                workspace.levels[index].sum[(size_t) channel].allocate (plan.getLevels()[index].partitionSize + 1, 1);
+                workspace.levels[index].entry[(size_t) channel].allocate (plan.getLevels()[index].partitionSize + 1, 1);
             }
         }
         for (int channel = 0; channel < numInputChannels; ++channel)
@@ -117,49 +105,17 @@ void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, in
 
     responses.resize (newResponses.size());
     for (size_t i = 0; i < responses.size(); ++i)
-        prepareResponse (responses[i], newResponses[i], longest);
+        prepareResponse (responses[i], newResponses[i]);
 
-    // A sample stays in the input ring for the ring's length; its block's spectrum stays in a
-    // level's history for that level's partitions, plus the period until the next job and the one
-    // the job takes, and the job's output reaches at most two partitions past the level's offset.
-    const auto& last = levels.back();
-    memorySpan = std::max<std::int64_t> (inputMask + 1, last.offset + (last.numPartitions + 2) * last.size + 2 * tick);
-
-    scheduleTransforms();
+    memorySpan = plan.memorySpan();
     reset();
-}
-
-// Head partitions of one tick, then partitions of twice the tick, then four times larger each,
-// up to the largest. Each level starts where the previous one ends, which must be late enough
-// for a level's output to be due only after a whole partition of ticks has run its slices:
-// offset >= 2 * size - tick.
-void PartitionedConvolver::planLevels (int longestResponse)
-{
-    levels.clear();
-    auto size = tick;
-    auto offset = 0;
-    while (offset < longestResponse || levels.empty())
-    {
-        const auto next = std::min (largestPartition, size == tick ? 2 * tick : 4 * size);
-        auto count = divideRoundingUp (longestResponse - offset, size);
-        if (size < largestPartition)
-            count = std::min (count, divideRoundingUp (2 * next - tick - offset, size));
-
-        auto& level = levels.emplace_back();
-        level.size = size;
-        level.period = size / tick;
-        level.offset = offset;
-        level.numPartitions = std::max (1, count);
-        offset += level.numPartitions * size;
-        size = next;
-    }
 }
 
 std::vector<PartitionedConvolver::Partitioning> PartitionedConvolver::getPartitioning() const
 {
     std::vector<Partitioning> result;
-    for (const auto& level : levels)
-        result.push_back ({ level.size, level.offset, level.numPartitions });
+    for (const auto& level : plan.getLevels())
+        result.push_back ({ level.partitionSize, level.offset, level.numPartitions });
     return result;
 }
 
@@ -171,11 +127,11 @@ SharedCache<PartitionedConvolver::PartitionsKey, PartitionedConvolver::Partition
     return table;
 }
 
-void PartitionedConvolver::prepareResponse (Response& response, const Samples& samples, int longest)
+void PartitionedConvolver::prepareResponse (Response& response, const Samples& samples)
 {
     response.length = samples->getNumSamples();
     response.numChannels = juce::jlimit (1, maxChannels, samples->getNumChannels());
-    response.partitions = partitionsTable().get ({ samples.get(), tick, longest }, [&] { return makePartitions (samples); });
+    response.partitions = partitionsTable().get ({ samples.get(), tick, plan.getLongestResponse() }, [&] { return makePartitions (samples); });
     response.levels.resize (levels.size());
 
     for (size_t index = 0; index < levels.size(); ++index)
@@ -193,22 +149,20 @@ std::shared_ptr<const PartitionedConvolver::Partitions> PartitionedConvolver::ma
     for (size_t index = 0; index < levels.size(); ++index)
     {
         auto& level = levels[index];
-        const auto fftSize = 2 * level.size;
+        const auto& levelPlan = plan.getLevels()[index];
+        const auto fftSize = 2 * levelPlan.partitionSize;
         // The inverse transform is unscaled, so the response carries the 1 / size.
         const auto scale = 1.0f / (float) fftSize;
-
-        auto count = juce::jlimit (0, level.numPartitions, divideRoundingUp (length - level.offset, level.size));
-        if (index == 0)
-            count = std::max (1, count);
+        const auto count = levelPlan.numPartitionsCovering (length);
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
             auto& partitions = made->levels[index][(size_t) channel];
-            partitions.allocate (level.size + 1, count);
+            partitions.allocate (levelPlan.partitionSize + 1, count);
             for (int partition = 0; partition < count; ++partition)
             {
-                const auto start = level.offset + partition * level.size;
-                const auto partLength = std::clamp (length - start, 0, level.size);
+                const auto start = levelPlan.offset + partition * levelPlan.partitionSize;
+                const auto partLength = std::clamp (length - start, 0, levelPlan.partitionSize);
                 std::fill (timeScratch.begin(), timeScratch.begin() + fftSize, 0.0f);
                 if (partLength > 0)
                     juce::FloatVectorOperations::copyWithMultiply (timeScratch.data(), samples->getReadPointer (channel, start), scale, partLength);
@@ -230,92 +184,6 @@ bool PartitionedConvolver::sharesPartitions (const PartitionedConvolver& other, 
 }
 
 int PartitionedConvolver::getNumPartitionSetsAlive() { return partitionsTable().getNumAlive(); }
-
-double PartitionedConvolver::transformCost (int partitionSize) noexcept
-{
-    return 2.0 * partitionSize * std::log2 (2.0 * partitionSize);
-}
-
-// A level runs, in each period, one forward transform per input channel and one inverse transform
-// per channel of each response it serves, at most as many as a call names.
-int PartitionedConvolver::numTransforms (size_t level) const noexcept
-{
-    return numInputChannels * (1 + levels[level].numSlots);
-}
-
-// How far the evenly spaced transforms can move later in the period and still end in it.
-int PartitionedConvolver::latestShift (size_t level) const noexcept
-{
-    const auto count = numTransforms (level);
-    return levels[level].period - 1 - (count - 1) * levels[level].period / count;
-}
-
-// The level's transforms evenly over its period, shift ticks late: the input's first, because
-// every sum needs the newest input block, then each slot's. A sum's multiply-adds run from its
-// input's transform to its own inverse transform.
-void PartitionedConvolver::setTransformPhases (size_t level, int shift) noexcept
-{
-    auto& own = levels[level];
-    const auto count = numTransforms (level);
-    auto next = 0;
-    const auto phaseOf = [&] { return next++ * own.period / count + shift; };
-
-    for (int channel = 0; channel < numInputChannels; ++channel)
-        own.forwardPhase[(size_t) channel] = phaseOf();
-    for (int slot = 0; slot < own.numSlots; ++slot)
-        for (int channel = 0; channel < numInputChannels; ++channel)
-            own.inversePhase[(size_t) slot][(size_t) channel] = phaseOf();
-}
-
-std::vector<double> PartitionedConvolver::transformLoad (size_t numLevels) const
-{
-    std::vector<double> load ((size_t) levels.back().period, 0.0);
-    for (size_t index = 1; index < numLevels; ++index)
-    {
-        const auto& level = levels[index];
-        const auto add = [&] (int phase)
-        {
-            for (auto tickIndex = (size_t) phase; tickIndex < load.size(); tickIndex += (size_t) level.period)
-                load[tickIndex] += transformCost (level.size);
-        };
-        for (int channel = 0; channel < numInputChannels; ++channel)
-            add (level.forwardPhase[(size_t) channel]);
-        for (int slot = 0; slot < level.numSlots; ++slot)
-            for (int channel = 0; channel < numInputChannels; ++channel)
-                add (level.inversePhase[(size_t) slot][(size_t) channel]);
-    }
-    return load;
-}
-
-// All levels' periods start together, so unshifted their transforms would pile up on the same
-// ticks. From the smallest level, whose few ticks leave it little choice, to the largest, each
-// takes the shift that keeps the heaviest tick lightest, then the load most even.
-void PartitionedConvolver::scheduleTransforms()
-{
-    for (size_t index = 1; index < levels.size(); ++index)
-    {
-        const auto served = std::count_if (responses.begin(), responses.end(), [index] (const Response& response) { return response.levels[index].numPartitions > 0; });
-        levels[index].numSlots = std::min (maxOutputs, (int) served);
-
-        auto best = 0;
-        auto bestPeak = std::numeric_limits<double>::max();
-        auto bestSpread = std::numeric_limits<double>::max();
-        for (int shift = 0; shift <= latestShift (index); ++shift)
-        {
-            setTransformPhases (index, shift);
-            const auto load = transformLoad (index + 1);
-            const auto peak = *std::max_element (load.begin(), load.end());
-            const auto spread = std::inner_product (load.begin(), load.end(), load.begin(), 0.0);
-            if (peak < bestPeak || (peak == bestPeak && spread < bestSpread))
-            {
-                best = shift;
-                bestPeak = peak;
-                bestSpread = spread;
-            }
-        }
-        setTransformPhases (index, best);
-    }
-}
 
 void PartitionedConvolver::reset() noexcept
 {
@@ -346,8 +214,8 @@ void PartitionedConvolver::enter (Response& response) noexcept
     for (size_t index = 0; index < levels.size(); ++index)
     {
         auto& own = response.levels[index];
-        own.entryBlock = samplesProcessed / levels[index].size;
-        own.entryMasked = samplesProcessed % levels[index].size != 0;
+        own.entryBlock = samplesProcessed / plan.getLevels()[index].partitionSize;
+        own.entryMasked = samplesProcessed % plan.getLevels()[index].partitionSize != 0;
         // The entry spectra too: a skip over silence may pass the job that would have written
         // them, and the workspace's last user left its own there.
         for (auto& spectra : free->levels[index].sum)
@@ -414,15 +282,15 @@ void PartitionedConvolver::skipSilence (int numSamples) noexcept
 
 // The input from start, length samples long and zero-padded to the level's transform, with
 // everything before heardFrom silenced.
-void PartitionedConvolver::transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept
+void PartitionedConvolver::transformInput (size_t level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept
 {
     const auto* history = inputHistory[(size_t) channel].data();
     const auto silent = (int) std::clamp<std::int64_t> (heardFrom - start, 0, length);
     std::fill (timeScratch.begin(), timeScratch.begin() + silent, 0.0f);
     forEachSpan (start + silent, length - silent, inputMask, [&] (int ringIndex, int offset, int count)
                  { juce::FloatVectorOperations::copy (timeScratch.data() + silent + offset, history + ringIndex, count); });
-    std::fill (timeScratch.begin() + length, timeScratch.begin() + 2 * level.size, 0.0f);
-    level.fft->forward (timeScratch.data(), real, imag);
+    std::fill (timeScratch.begin() + length, timeScratch.begin() + 2 * plan.getLevels()[level].partitionSize, 0.0f);
+    levels[level].fft->forward (timeScratch.data(), real, imag);
 }
 
 void PartitionedConvolver::addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept
@@ -441,7 +309,7 @@ void PartitionedConvolver::accumulate (size_t level, Response& response, int cha
 
     const auto fromEntry = block == own.entryBlock && own.entryMasked;
     auto& input = fromEntry ? workspaceOf (response).levels[level].entry[(size_t) channel] : levels[level].history[(size_t) channel];
-    const auto slot = fromEntry ? 0 : (int) (block % levels[level].numPartitions);
+    const auto slot = fromEntry ? 0 : (int) (block % plan.getLevels()[level].numPartitions);
     const auto& partitions = partitionsOf (response, level, channel);
     multiplyAdd (sum.real (0), sum.imag (0), partitions.real (partition), partitions.imag (partition),
                  input.real (slot), input.imag (slot), sum.stride);
@@ -455,8 +323,9 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
     for (size_t index = 1; index < levels.size(); ++index)
     {
         auto& level = levels[index];
-        const auto phase = (int) (tickIndex % level.period);
-        const auto block = tickIndex / level.period - 1;
+        const auto& levelPlan = plan.getLevels()[index];
+        const auto phase = (int) (tickIndex % levelPlan.period);
+        const auto block = tickIndex / levelPlan.period - 1;
         if (block < 0)
             continue;
 
@@ -468,15 +337,15 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
             for (auto& response : responses)
             {
                 auto& own = response.levels[index];
-                own.slot = response.active && own.numPartitions > 0 && next < level.numSlots ? next++ : -1;
+                own.slot = response.active && own.numPartitions > 0 && next < levelPlan.sumsPerJob ? next++ : -1;
             }
         }
 
-        const auto blockStart = block * level.size;
-        const auto historySlot = (int) (block % level.numPartitions);
+        const auto blockStart = block * levelPlan.partitionSize;
+        const auto historySlot = (int) (block % levelPlan.numPartitions);
         for (int channel = 0; channel < numInputChannels; ++channel)
-            if (phase == level.forwardPhase[(size_t) channel])
-                transformInput (level, channel, blockStart, level.size, blockStart,
+            if (phase == levelPlan.inputTransformPhase[(size_t) channel])
+                transformInput (index, channel, blockStart, levelPlan.partitionSize, blockStart,
                                 level.history[(size_t) channel].real (historySlot), level.history[(size_t) channel].imag (historySlot));
 
         for (auto& response : responses)
@@ -487,8 +356,8 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
 
             for (int channel = 0; channel < numInputChannels; ++channel)
             {
-                const auto first = level.forwardPhase[(size_t) channel];
-                const auto last = level.inversePhase[(size_t) own.slot][(size_t) channel];
+                const auto first = levelPlan.inputTransformPhase[(size_t) channel];
+                const auto last = levelPlan.inverseTransformPhase[(size_t) own.slot][(size_t) channel];
                 if (phase < first || phase > last)
                     continue;
 
@@ -498,7 +367,7 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
                 {
                     sum.clear();
                     if (own.entryMasked && own.entryBlock == block)
-                        transformInput (level, channel, blockStart, level.size, response.entrySample,
+                        transformInput (index, channel, blockStart, levelPlan.partitionSize, response.entrySample,
                                         work.entry[(size_t) channel].real (0), work.entry[(size_t) channel].imag (0));
                 }
 
@@ -512,7 +381,7 @@ void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
                 if (phase == last)
                 {
                     level.fft->inverse (sum.real (0), sum.imag (0), transformScratch.data());
-                    addToPending (response, channel, blockStart + level.offset, transformScratch.data(), 2 * level.size);
+                    addToPending (response, channel, blockStart + levelPlan.offset, transformScratch.data(), 2 * levelPlan.partitionSize);
                 }
             }
         }
@@ -526,11 +395,11 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
     auto& head = levels.front();
     const auto tickIndex = samplesProcessed / tick;
     const auto tickStart = tickIndex * tick;
-    const auto slot = (int) (tickIndex % head.numPartitions);
+    const auto slot = (int) (tickIndex % plan.getLevels().front().numPartitions);
     const auto tickComplete = position + numSamples == tick;
 
     for (int channel = 0; channel < numInputChannels; ++channel)
-        transformInput (head, channel, tickStart, position + numSamples, tickStart,
+        transformInput (0, channel, tickStart, position + numSamples, tickStart,
                         head.history[(size_t) channel].real (slot), head.history[(size_t) channel].imag (slot));
 
     for (const auto& output : outputs)
@@ -553,7 +422,7 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
             auto& current = masked ? work.entry[(size_t) channel] : head.history[(size_t) channel];
             const auto currentSlot = masked ? 0 : slot;
             if (masked)
-                transformInput (head, channel, tickStart, position + numSamples, response.entrySample, current.real (0), current.imag (0));
+                transformInput (0, channel, tickStart, position + numSamples, response.entrySample, current.real (0), current.imag (0));
 
             // The older partitions' sum serves every call of the tick; the last call may use it up.
             const auto& partitions = partitionsOf (response, 0, channel);

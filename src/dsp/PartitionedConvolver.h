@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConvolverPlan.h"
 #include "Fft.h"
 #include "SharedCache.h"
 
@@ -30,9 +31,8 @@
 class PartitionedConvolver
 {
 public:
-    static constexpr int maxChannels = 2;
-    // A call names at most the two responses a crossfade joins.
-    static constexpr int maxOutputs = 2;
+    static constexpr int maxChannels = ConvolverPlan::maxChannels;
+    static constexpr int maxOutputs = ConvolverPlan::maxOutputs;
 
     /** A response's samples, shared so that its partitions can be found again by identity. */
     using Samples = std::shared_ptr<const juce::AudioBuffer<float>>;
@@ -76,10 +76,10 @@ public:
     /** The planned cost of the transforms the larger levels run at each tick of their longest
         period, with every response active, in units of one multiply-add of a sample: the
         transforms are spread so that no tick carries much more than the largest one. */
-    std::vector<double> getPlannedTransformLoad() const { return transformLoad (levels.size()); }
+    std::vector<double> getPlannedTransformLoad() const { return plan.transformLoad(); }
 
     /** The cost the plan counts for one transform of a level of partitions of this size. */
-    static double transformCost (int partitionSize) noexcept;
+    static double transformCost (int partitionSize) noexcept { return ConvolverPlan::transformCost (partitionSize); }
 
     int getTickSize() const noexcept { return tick; }
     int getNumResponses() const noexcept { return (int) responses.size(); }
@@ -107,18 +107,9 @@ private:
         AlignedFloats data;
     };
 
-    /** Partitions of one size covering a span of every response; level 0 is the head. */
+    /** The transform and input spectra of the plan's level of the same index; level 0 is the head. */
     struct Level
     {
-        int size = 0;   // partition length
-        int period = 0; // ticks per partition
-        int offset = 0; // first response sample the level covers
-        int numPartitions = 0;
-        // Ticks of the period that transform the input, and that complete the sum of each
-        // response the job serves (its slot).
-        std::array<int, maxChannels> forwardPhase {};
-        std::array<std::array<int, maxChannels>, maxOutputs> inversePhase {};
-        int numSlots = 0;
         std::optional<RealFft> fft;
         std::array<Spectra, maxChannels> history; // input spectra, one slot per partition
     };
@@ -165,29 +156,24 @@ private:
         bool taken = false;
     };
 
-    void planLevels (int longestResponse);
     // The samples' address (unique while their set holds them), the tick and the longest
     // response, which decide the plan.
     using PartitionsKey = std::tuple<const void*, int, int>;
     static SharedCache<PartitionsKey, Partitions>& partitionsTable();
 
-    void prepareResponse (Response& response, const Samples& samples, int longest);
+    void prepareResponse (Response& response, const Samples& samples);
     std::shared_ptr<const Partitions> makePartitions (const Samples& samples);
     const Spectra& partitionsOf (const Response& response, size_t level, int channel) const noexcept;
-    int numTransforms (size_t level) const noexcept;
-    int latestShift (size_t level) const noexcept;
-    void setTransformPhases (size_t level, int shift) noexcept;
-    void scheduleTransforms();
-    std::vector<double> transformLoad (size_t numLevels) const;
     void enter (Response& response) noexcept;
     void leave (Response& response) noexcept;
     Workspace& workspaceOf (const Response& response) noexcept { return workspaces[(size_t) response.workspace]; }
     void runLevelSlices (std::int64_t tickIndex) noexcept;
     void runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept;
-    void transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept;
+    void transformInput (size_t level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept;
     void addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept;
     void accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, Spectra& sum) noexcept;
 
+    ConvolverPlan plan;
     int tick = 0;
     int numInputChannels = 0;
     std::vector<Level> levels;

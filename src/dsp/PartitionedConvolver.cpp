@@ -7,59 +7,9 @@
 
 namespace
 {
-constexpr int binAlignment = 16; // floats per 64 bytes
-
-int roundUp (int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
 int divideRoundingUp (int value, int divisor) { return (value + divisor - 1) / divisor; }
 int orderOf (int powerOfTwo) { return juce::roundToInt (std::log2 (powerOfTwo)); }
-
-// The rings hold a power of two of samples: a run from position on is one or two contiguous spans,
-// split where it wraps, so that the copies and sums over them vectorise.
-template <typename Span>
-void forEachSpan (std::int64_t position, int count, int mask, Span&& span)
-{
-    const auto start = (int) (position & mask);
-    const auto first = std::min (count, mask + 1 - start);
-    span (start, 0, first);
-    if (first < count)
-        span (0, first, count - first);
-}
-
-// The multiply-adds are most of the engine's own work. On x86-64 Linux the loader picks an AVX2
-// version where the processor has it; it does the same operations in the same order, only wider,
-// so the output does not depend on the machine. The thread sanitizer's runtime is not up yet when
-// the loader makes that choice, so its builds keep the one portable version.
-#if defined(__has_feature)
- #if __has_feature (thread_sanitizer)
-  #define MAROVINE_THREAD_SANITIZER 1
- #endif
-#endif
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__)) \
-    && ! defined(__SANITIZE_THREAD__) && ! defined(MAROVINE_THREAD_SANITIZER)
- #define MAROVINE_WIDEST_VECTORS __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define MAROVINE_WIDEST_VECTORS
-#endif
-
-// acc += a * b over split spectra; the loops run over padding that is zero everywhere.
-MAROVINE_WIDEST_VECTORS void multiplyAdd (float* __restrict accReal, float* __restrict accImag,
-                                          const float* __restrict aReal, const float* __restrict aImag,
-                                          const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-    {
-        accReal[i] += aReal[i] * bReal[i] - aImag[i] * bImag[i];
-        accImag[i] += aReal[i] * bImag[i] + aImag[i] * bReal[i];
-    }
-}
 } // namespace
-
-void PartitionedConvolver::Spectra::allocate (int numBins, int numSpectra)
-{
-    stride = roundUp (numBins, binAlignment);
-    count = numSpectra;
-    data.assign ((size_t) (2 * stride * count), 0.0f);
-}
 
 void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, int numChannels, int maximumBlockSize)
 {
@@ -80,11 +30,7 @@ void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, in
     }
 
     const auto largest = plan.getLevels().back().partitionSize;
-    inputMask = plan.inputRingLength() - 1;
-    pendingMask = plan.outputRingLength() - 1;
-    for (int channel = 0; channel < numInputChannels; ++channel)
-        inputHistory[(size_t) channel].assign ((size_t) inputMask + 1, 0.0f);
-    timeScratch.assign ((size_t) (2 * largest), 0.0f);
+    inputHistory.prepare (plan);
     transformScratch.assign ((size_t) (2 * largest), 0.0f);
     spectrumScratch.allocate (tick + 1, 1);
 
@@ -100,7 +46,7 @@ void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, in
             }
         }
         for (int channel = 0; channel < numInputChannels; ++channel)
-            workspace.pending[(size_t) channel].assign ((size_t) pendingMask + 1, 0.0f);
+            workspace.pending[(size_t) channel].allocate (plan.outputRingLength());
     }
 
     responses.resize (newResponses.size());
@@ -145,6 +91,7 @@ std::shared_ptr<const PartitionedConvolver::Partitions> PartitionedConvolver::ma
     made->levels.resize (levels.size());
     const auto length = samples->getNumSamples();
     const auto numChannels = juce::jlimit (1, maxChannels, samples->getNumChannels());
+    AlignedFloats frame ((size_t) (2 * plan.getLevels().back().partitionSize));
 
     for (size_t index = 0; index < levels.size(); ++index)
     {
@@ -163,17 +110,17 @@ std::shared_ptr<const PartitionedConvolver::Partitions> PartitionedConvolver::ma
             {
                 const auto start = levelPlan.offset + partition * levelPlan.partitionSize;
                 const auto partLength = std::clamp (length - start, 0, levelPlan.partitionSize);
-                std::fill (timeScratch.begin(), timeScratch.begin() + fftSize, 0.0f);
+                std::fill (frame.begin(), frame.begin() + fftSize, 0.0f);
                 if (partLength > 0)
-                    juce::FloatVectorOperations::copyWithMultiply (timeScratch.data(), samples->getReadPointer (channel, start), scale, partLength);
-                level.fft->forward (timeScratch.data(), partitions.real (partition), partitions.imag (partition));
+                    juce::FloatVectorOperations::copyWithMultiply (frame.data(), samples->getReadPointer (channel, start), scale, partLength);
+                level.fft->forward (frame.data(), partitions.real (partition), partitions.imag (partition));
             }
         }
     }
     return made;
 }
 
-const PartitionedConvolver::Spectra& PartitionedConvolver::partitionsOf (const Response& response, size_t level, int channel) const noexcept
+const SplitSpectra& PartitionedConvolver::partitionsOf (const Response& response, size_t level, int channel) const noexcept
 {
     return response.partitions->levels[level][(size_t) std::min (channel, response.numChannels - 1)];
 }
@@ -189,8 +136,7 @@ void PartitionedConvolver::reset() noexcept
 {
     samplesProcessed = 0;
     soundEnd = -memorySpan;
-    for (auto& samples : inputHistory)
-        std::fill (samples.begin(), samples.end(), 0.0f);
+    inputHistory.clear();
     for (auto& level : levels)
         for (auto& spectra : level.history)
             spectra.clear();
@@ -224,7 +170,7 @@ void PartitionedConvolver::enter (Response& response) noexcept
             spectra.clear();
     }
     for (auto& pending : free->pending)
-        std::fill (pending.begin(), pending.end(), 0.0f);
+        pending.clear();
 }
 
 void PartitionedConvolver::leave (Response& response) noexcept
@@ -257,13 +203,7 @@ void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& in
             runLevelSlices (samplesProcessed / tick);
 
         const auto length = std::min (tick - position, numSamples - done);
-        for (int channel = 0; channel < numInputChannels; ++channel)
-        {
-            const auto* samples = input.getChannelPointer ((size_t) channel) + done;
-            auto* history = inputHistory[(size_t) channel].data();
-            forEachSpan (samplesProcessed, length, inputMask, [&] (int ringIndex, int offset, int count)
-                         { juce::FloatVectorOperations::copy (history + ringIndex, samples + offset, count); });
-        }
+        inputHistory.write (input, (size_t) done, samplesProcessed, length);
 
         runHead (position, length, outputs, (size_t) done);
         samplesProcessed += length;
@@ -284,24 +224,16 @@ void PartitionedConvolver::skipSilence (int numSamples) noexcept
 // everything before heardFrom silenced.
 void PartitionedConvolver::transformInput (size_t level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept
 {
-    const auto* history = inputHistory[(size_t) channel].data();
-    const auto silent = (int) std::clamp<std::int64_t> (heardFrom - start, 0, length);
-    std::fill (timeScratch.begin(), timeScratch.begin() + silent, 0.0f);
-    forEachSpan (start + silent, length - silent, inputMask, [&] (int ringIndex, int offset, int count)
-                 { juce::FloatVectorOperations::copy (timeScratch.data() + silent + offset, history + ringIndex, count); });
-    std::fill (timeScratch.begin() + length, timeScratch.begin() + 2 * plan.getLevels()[level].partitionSize, 0.0f);
-    levels[level].fft->forward (timeScratch.data(), real, imag);
+    levels[level].fft->forward (inputHistory.frame (channel, start, length, heardFrom, 2 * plan.getLevels()[level].partitionSize), real, imag);
 }
 
 void PartitionedConvolver::addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept
 {
-    auto* pending = workspaceOf (response).pending[(size_t) channel].data();
-    forEachSpan (outputStart, count, pendingMask, [&] (int ringIndex, int offset, int spanLength)
-                 { juce::FloatVectorOperations::add (pending + ringIndex, samples + offset, spanLength); });
+    workspaceOf (response).pending[(size_t) channel].add (outputStart, samples, count);
 }
 
 // sum += partition * spectrum of the input block, where the response hears that block.
-void PartitionedConvolver::accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, Spectra& sum) noexcept
+void PartitionedConvolver::accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, SplitSpectra& sum) noexcept
 {
     auto& own = response.levels[level];
     if (block < 0 || block < own.entryBlock)
@@ -436,13 +368,8 @@ void PartitionedConvolver::runHead (int position, int numSamples, std::span<cons
                          current.real (currentSlot), current.imag (currentSlot), sum.stride);
             head.fft->inverse (total.real (0), total.imag (0), transformScratch.data());
 
-            auto* pending = workspaceOf (response).pending[(size_t) channel].data();
             auto* destination = output.block.getChannelPointer ((size_t) channel) + outputOffset;
-            forEachSpan (samplesProcessed, numSamples, pendingMask, [&] (int ringIndex, int offset, int count)
-            {
-                juce::FloatVectorOperations::add (destination + offset, transformScratch.data() + position + offset, pending + ringIndex, count);
-                juce::FloatVectorOperations::clear (pending + ringIndex, count);
-            });
+            workspaceOf (response).pending[(size_t) channel].takeAdding (samplesProcessed, transformScratch.data() + position, destination, numSamples);
 
             if (tickComplete)
                 addToPending (response, channel, tickStart + tick, transformScratch.data() + tick, tick);

@@ -2,7 +2,10 @@
 
 #include "ConvolverPlan.h"
 #include "Fft.h"
+#include "InputHistory.h"
+#include "SampleRing.h"
 #include "SharedCache.h"
+#include "SplitSpectra.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -92,26 +95,11 @@ public:
     static int getNumPartitionSetsAlive();
 
 private:
-    /** A run of split spectra of one size, each its real parts then its imaginary parts. */
-    struct Spectra
-    {
-        void allocate (int numBins, int count);
-        float* real (int index) noexcept { return data.data() + (size_t) (2 * stride * index); }
-        float* imag (int index) noexcept { return real (index) + stride; }
-        const float* real (int index) const noexcept { return data.data() + (size_t) (2 * stride * index); }
-        const float* imag (int index) const noexcept { return real (index) + stride; }
-        void clear() noexcept { std::fill (data.begin(), data.end(), 0.0f); }
-
-        int stride = 0;
-        int count = 0;
-        AlignedFloats data;
-    };
-
     /** The transform and input spectra of the plan's level of the same index; level 0 is the head. */
     struct Level
     {
         std::optional<RealFft> fft;
-        std::array<Spectra, maxChannels> history; // input spectra, one slot per partition
+        std::array<SplitSpectra, maxChannels> history; // input spectra, one slot per partition
     };
 
     /** One response's partition spectra for one plan, per level and response channel; only read
@@ -119,7 +107,7 @@ private:
     struct Partitions
     {
         Samples samples;
-        std::vector<std::array<Spectra, maxChannels>> levels;
+        std::vector<std::array<SplitSpectra, maxChannels>> levels;
     };
 
     struct ResponseLevel
@@ -148,11 +136,11 @@ private:
     {
         struct Level
         {
-            std::array<Spectra, maxChannels> sum;   // the level's output spectrum being built
-            std::array<Spectra, maxChannels> entry; // the entry block without its input from before the entry
+            std::array<SplitSpectra, maxChannels> sum;   // the level's output spectrum being built
+            std::array<SplitSpectra, maxChannels> entry; // the entry block without its input from before the entry
         };
         std::vector<Level> levels;
-        std::array<AlignedFloats, maxChannels> pending; // output ring: what the levels have already computed
+        std::array<SampleRing, maxChannels> pending; // output ring: what the levels have already computed
         bool taken = false;
     };
 
@@ -163,7 +151,7 @@ private:
 
     void prepareResponse (Response& response, const Samples& samples);
     std::shared_ptr<const Partitions> makePartitions (const Samples& samples);
-    const Spectra& partitionsOf (const Response& response, size_t level, int channel) const noexcept;
+    const SplitSpectra& partitionsOf (const Response& response, size_t level, int channel) const noexcept;
     void enter (Response& response) noexcept;
     void leave (Response& response) noexcept;
     Workspace& workspaceOf (const Response& response) noexcept { return workspaces[(size_t) response.workspace]; }
@@ -171,7 +159,7 @@ private:
     void runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept;
     void transformInput (size_t level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept;
     void addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept;
-    void accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, Spectra& sum) noexcept;
+    void accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, SplitSpectra& sum) noexcept;
 
     ConvolverPlan plan;
     int tick = 0;
@@ -179,10 +167,9 @@ private:
     std::vector<Level> levels;
     std::vector<Response> responses;
     std::array<Workspace, maxOutputs> workspaces;
-    std::array<AlignedFloats, maxChannels> inputHistory;
-    AlignedFloats timeScratch, transformScratch;
-    Spectra spectrumScratch;
-    int inputMask = 0, pendingMask = 0;
+    InputHistory inputHistory;
+    AlignedFloats transformScratch;
+    SplitSpectra spectrumScratch;
     std::int64_t samplesProcessed = 0;
     // The end of the last call whose input was not silent, and how long after it the last trace
     // of that input leaves the history, the levels' jobs and the output rings.

@@ -48,7 +48,7 @@ public:
     /** Partitions of one size covering one span of every response, and when its job works. */
     struct Level
     {
-        int partitionSize = 0;
+        int partitionSize = 0; // samples, and so the length of the input segments its jobs work on
         int period = 0;        // ticks per partition: one job's length
         int offset = 0;        // the first response sample the level covers
         int numPartitions = 0; // enough for the longest response
@@ -75,7 +75,8 @@ public:
         tick being read. */
     int inputRingLength() const noexcept;
 
-    /** Samples of output the levels write ahead of the tick being read: a power of two. */
+    /** Samples of each response's pending output: a power of two, as far ahead of the tick being
+        read as the levels write. */
     int outputRingLength() const noexcept;
 
     /** How long after the last sound a trace of it may remain in the input ring, a level's input
@@ -100,5 +101,5 @@ private:
     int tick = 0;            // samples per tick: the head's partition, the unit of every period
     int numChannels = 0;     // input channels
     int longestResponse = 0; // samples; at least 1
-    std::vector<Level> levels;
+    std::vector<Level> levels; // the head, then ever larger partitions
 };

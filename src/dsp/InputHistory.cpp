@@ -16,10 +16,10 @@ void InputHistory::clear() noexcept
         ring.clear();
 }
 
-void InputHistory::write (const juce::dsp::AudioBlock<const float>& input, size_t from, std::int64_t position, int count) noexcept
+void InputHistory::write (const juce::dsp::AudioBlock<const float>& input, size_t inputStart, std::int64_t position, int count) noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)
-        rings[(size_t) channel].write (position, input.getChannelPointer ((size_t) channel) + from, count);
+        rings[(size_t) channel].write (position, input.getChannelPointer ((size_t) channel) + inputStart, count);
 }
 
 const float* InputHistory::frame (int channel, std::int64_t start, int length, std::int64_t heardFrom, int frameLength) noexcept

@@ -20,9 +20,9 @@ public:
     void prepare (const ConvolverPlan& plan);
     void clear() noexcept;
 
-    /** Keeps count samples of the input, from its sample `from` on, as those at stream position
-        `position` on. */
-    void write (const juce::dsp::AudioBlock<const float>& input, size_t from, std::int64_t position, int count) noexcept;
+    /** Keeps count samples of the input, from its sample inputStart on, as those at stream
+        position `position` on. */
+    void write (const juce::dsp::AudioBlock<const float>& input, size_t inputStart, std::int64_t position, int count) noexcept;
 
     /** The input from start on, length samples of it with those before heardFrom silenced, then
         zeros up to frameLength; valid until the next call. */

@@ -1,20 +1,17 @@
 #pragma once
 
+#include "ConvolverHead.h"
+#include "ConvolverLevel.h"
 #include "ConvolverPlan.h"
-#include "Fft.h"
+#include "ConvolverResponse.h"
 #include "InputHistory.h"
-#include "SampleRing.h"
-#include "SharedCache.h"
-#include "SplitSpectra.h"
+#include "ResponsePartitions.h"
+#include "ResponseWorkspace.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
-#include <tuple>
 #include <vector>
 
 /** Zero-latency convolution of one or two input channels with several impulse responses at once,
@@ -25,9 +22,10 @@
     every response; only the responses named in a call are computed. A response that was idle
     hears no input from before the call that names it again: it restarts from silence.
 
-    A response's partition spectra depend only on its samples and the plan (the tick and the
-    longest response), so convolvers in one process that run the same samples with the same plan
-    share one immutable copy, made by whichever prepares first and freed with its last holder.
+    The classes it is made of: ConvolverPlan cuts the responses into levels and schedules each
+    level's work; InputHistory keeps the input; ConvolverLevel holds a level's input spectra and
+    runs its jobs; ConvolverHead answers each call; ConvolverResponse is a response as it runs,
+    with its shared ResponsePartitions and, while named, a ResponseWorkspace.
 
     Thread: prepare and reset on any thread but the audio thread, never while process runs;
     process on the audio thread, where it allocates nothing, locks nothing and waits on nothing. */
@@ -38,7 +36,7 @@ public:
     static constexpr int maxOutputs = ConvolverPlan::maxOutputs;
 
     /** A response's samples, shared so that its partitions can be found again by identity. */
-    using Samples = std::shared_ptr<const juce::AudioBuffer<float>>;
+    using Samples = ResponsePartitions::Samples;
 
     struct Output
     {
@@ -84,95 +82,33 @@ public:
     /** The cost the plan counts for one transform of a level of partitions of this size. */
     static double transformCost (int partitionSize) noexcept { return ConvolverPlan::transformCost (partitionSize); }
 
-    int getTickSize() const noexcept { return tick; }
+    int getTickSize() const noexcept { return plan.getTick(); }
     int getNumResponses() const noexcept { return (int) responses.size(); }
-    int getResponseLength (int response) const noexcept { return responses[(size_t) response].length; }
+    int getResponseLength (int response) const noexcept { return responses[(size_t) response].getLength(); }
 
     /** Whether both convolvers run this response from the same copy of its partition spectra. */
     bool sharesPartitions (const PartitionedConvolver& other, int response) const noexcept;
 
     /** How many responses' partition spectra the process holds now, shared or not. */
-    static int getNumPartitionSetsAlive();
+    static int getNumPartitionSetsAlive() { return ResponsePartitions::getNumAlive(); }
 
 private:
-    /** The transform and input spectra of the plan's level of the same index; level 0 is the head. */
-    struct Level
-    {
-        std::optional<RealFft> fft;
-        std::array<SplitSpectra, maxChannels> history; // input spectra, one slot per partition
-    };
+    void leaveAndEnter (std::span<const Output> outputs) noexcept;
+    void runLevelJobs (std::int64_t tickIndex) noexcept;
+    void runHead (int partLength, std::span<const Output> outputs, size_t outputStart) noexcept;
 
-    /** One response's partition spectra for one plan, per level and response channel; only read
-        once made. Holds the samples, whose address names them in the table of shared sets. */
-    struct Partitions
-    {
-        Samples samples;
-        std::vector<std::array<SplitSpectra, maxChannels>> levels;
-    };
-
-    struct ResponseLevel
-    {
-        int numPartitions = 0;
-        int slot = -1; // in the job of the level under way; none when idle at its start
-        std::int64_t entryBlock = 0;
-        bool entryMasked = false;
-    };
-
-    struct Response
-    {
-        int length = 0;
-        int numChannels = 0;
-        std::shared_ptr<const Partitions> partitions;
-        bool active = false;
-        std::int64_t entrySample = 0;
-        std::vector<ResponseLevel> levels;
-        int workspace = -1; // while named
-    };
-
-    /** What a named response computes in. A response restarts from silence when named again, so
-        only as many as a call names are needed; a response takes one as it enters and leaves it
-        when it goes idle. */
-    struct Workspace
-    {
-        struct Level
-        {
-            std::array<SplitSpectra, maxChannels> sum;   // the level's output spectrum being built
-            std::array<SplitSpectra, maxChannels> entry; // the entry block without its input from before the entry
-        };
-        std::vector<Level> levels;
-        std::array<SampleRing, maxChannels> pending; // output ring: what the levels have already computed
-        bool taken = false;
-    };
-
-    // The samples' address (unique while their set holds them), the tick and the longest
-    // response, which decide the plan.
-    using PartitionsKey = std::tuple<const void*, int, int>;
-    static SharedCache<PartitionsKey, Partitions>& partitionsTable();
-
-    void prepareResponse (Response& response, const Samples& samples);
-    std::shared_ptr<const Partitions> makePartitions (const Samples& samples);
-    const SplitSpectra& partitionsOf (const Response& response, size_t level, int channel) const noexcept;
-    void enter (Response& response) noexcept;
-    void leave (Response& response) noexcept;
-    Workspace& workspaceOf (const Response& response) noexcept { return workspaces[(size_t) response.workspace]; }
-    void runLevelSlices (std::int64_t tickIndex) noexcept;
-    void runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept;
-    void transformInput (size_t level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept;
-    void addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept;
-    void accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, SplitSpectra& sum) noexcept;
-
-    ConvolverPlan plan;
-    int tick = 0;
-    int numInputChannels = 0;
-    std::vector<Level> levels;
-    std::vector<Response> responses;
-    std::array<Workspace, maxOutputs> workspaces;
-    InputHistory inputHistory;
-    AlignedFloats transformScratch;
-    SplitSpectra spectrumScratch;
-    std::int64_t samplesProcessed = 0;
+    ConvolverPlan plan;                        // the levels and the ticks of their work
+    InputHistory inputHistory;                 // the input's last samples
+    std::vector<ConvolverLevel> levels;        // the head, then the larger levels
+    ConvolverHead head;                        // the head's work at every call
+    std::vector<ConvolverResponse> responses;  // in the order prepare gave them
+    // One per response a call may name; a vector, so that the responses' pointers to them survive
+    // a move of the convolver.
+    std::vector<ResponseWorkspace> workspaces;
+    AlignedFloats sumSamples;                  // a level's completed sum, inverse transformed, on its way to the pending output
+    std::int64_t samplesProcessed = 0;         // the clock: input samples taken or skipped since reset
     // The end of the last call whose input was not silent, and how long after it the last trace
-    // of that input leaves the history, the levels' jobs and the output rings.
+    // of that input leaves the input history, the levels' jobs and the output rings.
     std::int64_t soundEnd = 0;
     std::int64_t memorySpan = 0;
 };

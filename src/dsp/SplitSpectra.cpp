@@ -31,9 +31,9 @@ void SplitSpectra::allocate (int numBins, int numSpectra)
 #endif
 
 // The loops run over padding that is zero everywhere.
-MAROVINE_WIDEST_VECTORS void multiplyAdd (float* __restrict accReal, float* __restrict accImag,
-                                          const float* __restrict aReal, const float* __restrict aImag,
-                                          const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+MAROVINE_WIDEST_VECTORS void SplitSpectra::multiplyAdd (float* __restrict accReal, float* __restrict accImag,
+                                                        const float* __restrict aReal, const float* __restrict aImag,
+                                                        const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {

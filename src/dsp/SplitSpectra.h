@@ -12,18 +12,18 @@
 struct SplitSpectra
 {
     void allocate (int numBins, int numSpectra);
-    float* real (int index) noexcept { return data.data() + (size_t) (2 * stride * index); }
-    float* imag (int index) noexcept { return real (index) + stride; }
-    const float* real (int index) const noexcept { return data.data() + (size_t) (2 * stride * index); }
-    const float* imag (int index) const noexcept { return real (index) + stride; }
+    float* real (int spectrum) noexcept { return data.data() + (size_t) (2 * stride * spectrum); }
+    float* imag (int spectrum) noexcept { return real (spectrum) + stride; }
+    const float* real (int spectrum) const noexcept { return data.data() + (size_t) (2 * stride * spectrum); }
+    const float* imag (int spectrum) const noexcept { return real (spectrum) + stride; }
     void clear() noexcept { std::fill (data.begin(), data.end(), 0.0f); }
 
-    int stride = 0;    // floats from one array to the next: the bins, padded
-    int count = 0;     // spectra
+    /** acc += a * b over count bins of split spectra: the engine's innermost loop. */
+    static void multiplyAdd (float* __restrict accReal, float* __restrict accImag,
+                             const float* __restrict aReal, const float* __restrict aImag,
+                             const float* __restrict bReal, const float* __restrict bImag, int count) noexcept;
+
+    int stride = 0;     // floats from one array to the next: the bins, padded
+    int count = 0;      // spectra
     AlignedFloats data; // every spectrum's real parts then its imaginary parts
 };
-
-/** acc += a * b over count bins of split spectra, the engine's innermost loop. */
-void multiplyAdd (float* __restrict accReal, float* __restrict accImag,
-                  const float* __restrict aReal, const float* __restrict aImag,
-                  const float* __restrict bReal, const float* __restrict bImag, int count) noexcept;

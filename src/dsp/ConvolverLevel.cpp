@@ -51,10 +51,22 @@ void ConvolverLevel::runJobTick (std::int64_t tickIndex, std::span<ConvolverResp
         if (phase == levelPlan.inputTransformPhase[(size_t) channel])
             transformSegment (inputHistory, channel, segment, levelPlan.partitionSize);
 
+    // A sum is worked on from the phase its channel's input is transformed at to the phase it is
+    // completed at.
     for (auto& response : responses)
-        if (response.isActive() && response.getSumInJob (levelIndex) >= 0)
-            for (int channel = 0; channel < numChannels; ++channel)
-                runSumSlice (response, channel, phase, segment, inputHistory, sumSamples);
+    {
+        const auto sumIndex = response.getSumInJob (levelIndex);
+        if (! response.isActive() || sumIndex < 0)
+            continue;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto first = levelPlan.inputTransformPhase[(size_t) channel];
+            const auto last = levelPlan.inverseTransformPhase[(size_t) sumIndex][(size_t) channel];
+            if (phase >= first && phase <= last)
+                runSumSlice (response, channel, segment, phase - first, last - first + 1, inputHistory, sumSamples);
+        }
+    }
 }
 
 // A response that enters during the job hears nothing of its segment, so the job serves only
@@ -69,27 +81,21 @@ void ConvolverLevel::assignSums (std::span<ConvolverResponse> responses) noexcep
     }
 }
 
-// The tick's share of one sum for one channel: from the input's transform to the sum's inverse
-// transform, each tick multiplies and adds an even slice of the response's partitions.
-void ConvolverLevel::runSumSlice (ConvolverResponse& response, int channel, int phase, std::int64_t segment, InputHistory& inputHistory, float* sumSamples) noexcept
+// One of the ticks that work on a sum for one channel: the first starts it, each multiplies and
+// adds an even slice of the response's partitions, the last completes it.
+void ConvolverLevel::runSumSlice (ConvolverResponse& response, int channel, std::int64_t segment, int slice, int numSlices,
+                                  InputHistory& inputHistory, float* sumSamples) noexcept
 {
-    const auto first = levelPlan.inputTransformPhase[(size_t) channel];
-    const auto last = levelPlan.inverseTransformPhase[(size_t) response.getSumInJob (levelIndex)][(size_t) channel];
-    if (phase < first || phase > last)
-        return;
-
     auto& sum = response.getSum (levelIndex, channel);
-    if (phase == first)
+    if (slice == 0)
         startSum (response, channel, segment, inputHistory);
 
     const auto numPartitions = response.getNumPartitions (levelIndex);
-    const auto numSlices = last - first + 1;
-    const auto slice = phase - first;
     const auto endPartition = divideRoundingUp ((slice + 1) * numPartitions, numSlices);
     for (auto partition = divideRoundingUp (slice * numPartitions, numSlices); partition < endPartition; ++partition)
         response.accumulate (*this, channel, partition, segment - partition, sum);
 
-    if (phase == last)
+    if (slice == numSlices - 1)
     {
         inverse (sum, sumSamples);
         response.getPendingOutput (channel).add (segment * levelPlan.partitionSize + levelPlan.offset, sumSamples, 2 * levelPlan.partitionSize);

@@ -46,7 +46,8 @@ public:
 
 private:
     void assignSums (std::span<ConvolverResponse> responses) noexcept;
-    void runSumSlice (ConvolverResponse& response, int channel, int phase, std::int64_t segment, InputHistory& inputHistory, float* sumSamples) noexcept;
+    void runSumSlice (ConvolverResponse& response, int channel, std::int64_t segment, int slice, int numSlices,
+                      InputHistory& inputHistory, float* sumSamples) noexcept;
     void startSum (ConvolverResponse& response, int channel, std::int64_t segment, InputHistory& inputHistory) noexcept;
 
     ConvolverPlan::Level levelPlan; // its partitions and the phases of its job's transforms

@@ -1,7 +1,5 @@
 #include "ConvolverResponse.h"
 
-#include <algorithm>
-
 void ConvolverResponse::prepare (const ResponsePartitions::Samples& samples, const ConvolverPlan& plan, std::span<ConvolverLevel> levels)
 {
     length = samples->getNumSamples();
@@ -39,20 +37,4 @@ void ConvolverResponse::transformHeardPart (ConvolverLevel& level, InputHistory&
     auto& entrySpectrum = workspace->levelSpectra[level.getIndex()].entrySpectrum[(size_t) channel];
     level.transform (inputHistory.frame (channel, segmentStart, segmentLength, firstHeardSample, 2 * level.getPlan().partitionSize),
                      entrySpectrum.real (0), entrySpectrum.imag (0));
-}
-
-// Nothing of a segment before the entry; of the entry segment, the part transformed apart.
-void ConvolverResponse::accumulate (const ConvolverLevel& level, int channel, int partition, std::int64_t segment, SplitSpectra& sum) const noexcept
-{
-    const auto levelIndex = level.getIndex();
-    const auto& state = levelStates[levelIndex];
-    if (segment < 0 || segment < state.entrySegment)
-        return;
-
-    const auto heardInPart = segment == state.entrySegment && state.enteredMidSegment;
-    const auto& segmentSpectra = heardInPart ? workspace->levelSpectra[levelIndex].entrySpectrum[(size_t) channel] : level.getInputSpectra (channel);
-    const auto spectrumIndex = heardInPart ? 0 : level.ringIndexOf (segment);
-    const auto& responseSpectra = partitions->get (levelIndex, std::min (channel, numResponseChannels - 1));
-    SplitSpectra::multiplyAdd (sum.real (0), sum.imag (0), responseSpectra.real (partition), responseSpectra.imag (partition),
-                               segmentSpectra.real (spectrumIndex), segmentSpectra.imag (spectrumIndex), sum.stride);
 }

@@ -8,6 +8,7 @@
 #include "SampleRing.h"
 #include "SplitSpectra.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -76,3 +77,20 @@ private:
     std::vector<LevelState> levelStates;                  // per level
     ResponseWorkspace* workspace = nullptr;               // where it computes, while active
 };
+
+// Nothing of a segment before the entry; of the entry segment, the part transformed apart. Inline,
+// because the jobs and the head call it once per partition.
+inline void ConvolverResponse::accumulate (const ConvolverLevel& level, int channel, int partition, std::int64_t segment, SplitSpectra& sum) const noexcept
+{
+    const auto levelIndex = level.getIndex();
+    const auto& state = levelStates[levelIndex];
+    if (segment < 0 || segment < state.entrySegment)
+        return;
+
+    const auto heardInPart = segment == state.entrySegment && state.enteredMidSegment;
+    const auto& segmentSpectra = heardInPart ? workspace->levelSpectra[levelIndex].entrySpectrum[(size_t) channel] : level.getInputSpectra (channel);
+    const auto spectrumIndex = heardInPart ? 0 : level.ringIndexOf (segment);
+    const auto& responseSpectra = partitions->get (levelIndex, std::min (channel, numResponseChannels - 1));
+    SplitSpectra::multiplyAdd (sum.real (0), sum.imag (0), responseSpectra.real (partition), responseSpectra.imag (partition),
+                               segmentSpectra.real (spectrumIndex), segmentSpectra.imag (spectrumIndex), sum.stride);
+}

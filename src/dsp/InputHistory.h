@@ -29,7 +29,7 @@ public:
     const float* frame (int channel, std::int64_t start, int length, std::int64_t heardFrom, int frameLength) noexcept;
 
 private:
-    int numChannels = 0;
+    int numChannels = 0;                                      // input channels
     std::array<SampleRing, ConvolverPlan::maxChannels> rings; // each channel's last samples
     AlignedFloats frameScratch;                               // the frame last asked for
 };

@@ -3,403 +3,78 @@
 #include "Silence.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <numeric>
-
-namespace
-{
-// The tick follows the host's block, within bounds: smaller ticks cost more transforms per sample,
-// larger ones a larger head transform at every call, which only pays off for large host blocks.
-constexpr int smallestTick = 64;
-constexpr int largestTick = 1024;
-// Larger partitions barely lower the mean cost but raise the worst tick at small host blocks.
-constexpr int largestPartition = 8192;
-constexpr int binAlignment = 16; // floats per 64 bytes
-
-int roundUp (int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
-int divideRoundingUp (int value, int divisor) { return (value + divisor - 1) / divisor; }
-int orderOf (int powerOfTwo) { return juce::roundToInt (std::log2 (powerOfTwo)); }
-
-// The rings hold a power of two of samples: a run from position on is one or two contiguous spans,
-// split where it wraps, so that the copies and sums over them vectorise.
-template <typename Span>
-void forEachSpan (std::int64_t position, int count, int mask, Span&& span)
-{
-    const auto start = (int) (position & mask);
-    const auto first = std::min (count, mask + 1 - start);
-    span (start, 0, first);
-    if (first < count)
-        span (0, first, count - first);
-}
-
-// The multiply-adds are most of the engine's own work. On x86-64 Linux the loader picks an AVX2
-// version where the processor has it; it does the same operations in the same order, only wider,
-// so the output does not depend on the machine. The thread sanitizer's runtime is not up yet when
-// the loader makes that choice, so its builds keep the one portable version.
-#if defined(__has_feature)
- #if __has_feature (thread_sanitizer)
-  #define MAROVINE_THREAD_SANITIZER 1
- #endif
-#endif
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__)) \
-    && ! defined(__SANITIZE_THREAD__) && ! defined(MAROVINE_THREAD_SANITIZER)
- #define MAROVINE_WIDEST_VECTORS __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define MAROVINE_WIDEST_VECTORS
-#endif
-
-// acc += a * b over split spectra; the loops run over padding that is zero everywhere.
-MAROVINE_WIDEST_VECTORS void multiplyAdd (float* __restrict accReal, float* __restrict accImag,
-                                          const float* __restrict aReal, const float* __restrict aImag,
-                                          const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-    {
-        accReal[i] += aReal[i] * bReal[i] - aImag[i] * bImag[i];
-        accImag[i] += aReal[i] * bImag[i] + aImag[i] * bReal[i];
-    }
-}
-} // namespace
-
-void PartitionedConvolver::Spectra::allocate (int numBins, int numSpectra)
-{
-    stride = roundUp (numBins, binAlignment);
-    count = numSpectra;
-    data.assign ((size_t) (2 * stride * count), 0.0f);
-}
 
 void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, int numChannels, int maximumBlockSize)
 {
-    jassert (numChannels >= 1 && numChannels <= maxChannels);
-    numInputChannels = numChannels;
-    tick = juce::jlimit (smallestTick, largestTick, juce::nextPowerOfTwo (std::max (1, maximumBlockSize)));
-
-    auto longest = 1;
+    std::vector<int> lengths;
     for (const auto& response : newResponses)
-        longest = std::max (longest, response->getNumSamples());
-    planLevels (longest);
+        lengths.push_back (response->getNumSamples());
+    plan = ConvolverPlan (maximumBlockSize, numChannels, lengths);
 
-    // The head writes up to a tick ahead of the tick being read; a level as far ahead as its
-    // offset plus a partition, when it completes a sum early in its period.
-    auto farthestAhead = 2 * tick;
-    for (auto& level : levels)
-    {
-        level.fft.emplace (orderOf (2 * level.size));
-        for (int channel = 0; channel < numInputChannels; ++channel)
-            level.history[(size_t) channel].allocate (level.size + 1, level.numPartitions);
-        farthestAhead = std::max (farthestAhead, level.offset + level.size);
-    }
+    inputHistory.prepare (plan);
+    levels.resize (plan.getLevels().size());
+    for (size_t levelIndex = 0; levelIndex < levels.size(); ++levelIndex)
+        levels[levelIndex].prepare (plan, levelIndex);
+    head.prepare (plan);
+    sumSamples.assign ((size_t) (2 * plan.getLevels().back().partitionSize), 0.0f);
 
-    const auto largest = levels.back().size;
-    inputMask = juce::nextPowerOfTwo (largest + tick) - 1;
-    pendingMask = juce::nextPowerOfTwo (farthestAhead) - 1;
-    for (int channel = 0; channel < numInputChannels; ++channel)
-        inputHistory[(size_t) channel].assign ((size_t) inputMask + 1, 0.0f);
-    timeScratch.assign ((size_t) (2 * largest), 0.0f);
-    transformScratch.assign ((size_t) (2 * largest), 0.0f);
-    spectrumScratch.allocate (tick + 1, 1);
-
+    workspaces.resize ((size_t) maxOutputs);
     for (auto& workspace : workspaces)
-    {
-        workspace.levels.resize (levels.size());
-        for (size_t index = 0; index < levels.size(); ++index)
-        {
-            for (int channel = 0; channel < numInputChannels; ++channel)
-            {
-                workspace.levels[index].sum[(size_t) channel].allocate (levels[index].size + 1, 1);
-                workspace.levels[index].entry[(size_t) channel].allocate (levels[index].size + 1, 1);
-            }
-        }
-        for (int channel = 0; channel < numInputChannels; ++channel)
-            workspace.pending[(size_t) channel].assign ((size_t) pendingMask + 1, 0.0f);
-    }
+        workspace.prepare (plan);
 
     responses.resize (newResponses.size());
-    for (size_t i = 0; i < responses.size(); ++i)
-        prepareResponse (responses[i], newResponses[i], longest);
+    for (size_t responseIndex = 0; responseIndex < responses.size(); ++responseIndex)
+        responses[responseIndex].prepare (newResponses[responseIndex], plan, levels);
 
-    // A sample stays in the input ring for the ring's length; its block's spectrum stays in a
-    // level's history for that level's partitions, plus the period until the next job and the one
-    // the job takes, and the job's output reaches at most two partitions past the level's offset.
-    const auto& last = levels.back();
-    memorySpan = std::max<std::int64_t> (inputMask + 1, last.offset + (last.numPartitions + 2) * last.size + 2 * tick);
-
-    scheduleTransforms();
+    memorySpan = plan.memorySpan();
     reset();
-}
-
-// Head partitions of one tick, then partitions of twice the tick, then four times larger each,
-// up to the largest. Each level starts where the previous one ends, which must be late enough
-// for a level's output to be due only after a whole partition of ticks has run its slices:
-// offset >= 2 * size - tick.
-void PartitionedConvolver::planLevels (int longestResponse)
-{
-    levels.clear();
-    auto size = tick;
-    auto offset = 0;
-    while (offset < longestResponse || levels.empty())
-    {
-        const auto next = std::min (largestPartition, size == tick ? 2 * tick : 4 * size);
-        auto count = divideRoundingUp (longestResponse - offset, size);
-        if (size < largestPartition)
-            count = std::min (count, divideRoundingUp (2 * next - tick - offset, size));
-
-        auto& level = levels.emplace_back();
-        level.size = size;
-        level.period = size / tick;
-        level.offset = offset;
-        level.numPartitions = std::max (1, count);
-        offset += level.numPartitions * size;
-        size = next;
-    }
 }
 
 std::vector<PartitionedConvolver::Partitioning> PartitionedConvolver::getPartitioning() const
 {
     std::vector<Partitioning> result;
-    for (const auto& level : levels)
-        result.push_back ({ level.size, level.offset, level.numPartitions });
+    for (const auto& level : plan.getLevels())
+        result.push_back ({ level.partitionSize, level.offset, level.numPartitions });
     return result;
-}
-
-// One table for the process: its sets are read-only once made, so any number of convolvers on any
-// threads may read them.
-SharedCache<PartitionedConvolver::PartitionsKey, PartitionedConvolver::Partitions>& PartitionedConvolver::partitionsTable()
-{
-    static SharedCache<PartitionsKey, Partitions> table;
-    return table;
-}
-
-void PartitionedConvolver::prepareResponse (Response& response, const Samples& samples, int longest)
-{
-    response.length = samples->getNumSamples();
-    response.numChannels = juce::jlimit (1, maxChannels, samples->getNumChannels());
-    response.partitions = partitionsTable().get ({ samples.get(), tick, longest }, [&] { return makePartitions (samples); });
-    response.levels.resize (levels.size());
-
-    for (size_t index = 0; index < levels.size(); ++index)
-        response.levels[index].numPartitions = partitionsOf (response, index, 0).count;
-}
-
-std::shared_ptr<const PartitionedConvolver::Partitions> PartitionedConvolver::makePartitions (const Samples& samples)
-{
-    auto made = std::make_shared<Partitions>();
-    made->samples = samples;
-    made->levels.resize (levels.size());
-    const auto length = samples->getNumSamples();
-    const auto numChannels = juce::jlimit (1, maxChannels, samples->getNumChannels());
-
-    for (size_t index = 0; index < levels.size(); ++index)
-    {
-        auto& level = levels[index];
-        const auto fftSize = 2 * level.size;
-        // The inverse transform is unscaled, so the response carries the 1 / size.
-        const auto scale = 1.0f / (float) fftSize;
-
-        auto count = juce::jlimit (0, level.numPartitions, divideRoundingUp (length - level.offset, level.size));
-        if (index == 0)
-            count = std::max (1, count);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto& partitions = made->levels[index][(size_t) channel];
-            partitions.allocate (level.size + 1, count);
-            for (int partition = 0; partition < count; ++partition)
-            {
-                const auto start = level.offset + partition * level.size;
-                const auto partLength = std::clamp (length - start, 0, level.size);
-                std::fill (timeScratch.begin(), timeScratch.begin() + fftSize, 0.0f);
-                if (partLength > 0)
-                    juce::FloatVectorOperations::copyWithMultiply (timeScratch.data(), samples->getReadPointer (channel, start), scale, partLength);
-                level.fft->forward (timeScratch.data(), partitions.real (partition), partitions.imag (partition));
-            }
-        }
-    }
-    return made;
-}
-
-const PartitionedConvolver::Spectra& PartitionedConvolver::partitionsOf (const Response& response, size_t level, int channel) const noexcept
-{
-    return response.partitions->levels[level][(size_t) std::min (channel, response.numChannels - 1)];
 }
 
 bool PartitionedConvolver::sharesPartitions (const PartitionedConvolver& other, int response) const noexcept
 {
-    return responses[(size_t) response].partitions == other.responses[(size_t) response].partitions;
-}
-
-int PartitionedConvolver::getNumPartitionSetsAlive() { return partitionsTable().getNumAlive(); }
-
-double PartitionedConvolver::transformCost (int partitionSize) noexcept
-{
-    return 2.0 * partitionSize * std::log2 (2.0 * partitionSize);
-}
-
-// A level runs, in each period, one forward transform per input channel and one inverse transform
-// per channel of each response it serves, at most as many as a call names.
-int PartitionedConvolver::numTransforms (size_t level) const noexcept
-{
-    return numInputChannels * (1 + levels[level].numSlots);
-}
-
-// How far the evenly spaced transforms can move later in the period and still end in it.
-int PartitionedConvolver::latestShift (size_t level) const noexcept
-{
-    const auto count = numTransforms (level);
-    return levels[level].period - 1 - (count - 1) * levels[level].period / count;
-}
-
-// The level's transforms evenly over its period, shift ticks late: the input's first, because
-// every sum needs the newest input block, then each slot's. A sum's multiply-adds run from its
-// input's transform to its own inverse transform.
-void PartitionedConvolver::setTransformPhases (size_t level, int shift) noexcept
-{
-    auto& own = levels[level];
-    const auto count = numTransforms (level);
-    auto next = 0;
-    const auto phaseOf = [&] { return next++ * own.period / count + shift; };
-
-    for (int channel = 0; channel < numInputChannels; ++channel)
-        own.forwardPhase[(size_t) channel] = phaseOf();
-    for (int slot = 0; slot < own.numSlots; ++slot)
-        for (int channel = 0; channel < numInputChannels; ++channel)
-            own.inversePhase[(size_t) slot][(size_t) channel] = phaseOf();
-}
-
-std::vector<double> PartitionedConvolver::transformLoad (size_t numLevels) const
-{
-    std::vector<double> load ((size_t) levels.back().period, 0.0);
-    for (size_t index = 1; index < numLevels; ++index)
-    {
-        const auto& level = levels[index];
-        const auto add = [&] (int phase)
-        {
-            for (auto tickIndex = (size_t) phase; tickIndex < load.size(); tickIndex += (size_t) level.period)
-                load[tickIndex] += transformCost (level.size);
-        };
-        for (int channel = 0; channel < numInputChannels; ++channel)
-            add (level.forwardPhase[(size_t) channel]);
-        for (int slot = 0; slot < level.numSlots; ++slot)
-            for (int channel = 0; channel < numInputChannels; ++channel)
-                add (level.inversePhase[(size_t) slot][(size_t) channel]);
-    }
-    return load;
-}
-
-// All levels' periods start together, so unshifted their transforms would pile up on the same
-// ticks. From the smallest level, whose few ticks leave it little choice, to the largest, each
-// takes the shift that keeps the heaviest tick lightest, then the load most even.
-void PartitionedConvolver::scheduleTransforms()
-{
-    for (size_t index = 1; index < levels.size(); ++index)
-    {
-        const auto served = std::count_if (responses.begin(), responses.end(), [index] (const Response& response) { return response.levels[index].numPartitions > 0; });
-        levels[index].numSlots = std::min (maxOutputs, (int) served);
-
-        auto best = 0;
-        auto bestPeak = std::numeric_limits<double>::max();
-        auto bestSpread = std::numeric_limits<double>::max();
-        for (int shift = 0; shift <= latestShift (index); ++shift)
-        {
-            setTransformPhases (index, shift);
-            const auto load = transformLoad (index + 1);
-            const auto peak = *std::max_element (load.begin(), load.end());
-            const auto spread = std::inner_product (load.begin(), load.end(), load.begin(), 0.0);
-            if (peak < bestPeak || (peak == bestPeak && spread < bestSpread))
-            {
-                best = shift;
-                bestPeak = peak;
-                bestSpread = spread;
-            }
-        }
-        setTransformPhases (index, best);
-    }
+    return responses[(size_t) response].sharesPartitionsWith (other.responses[(size_t) response]);
 }
 
 void PartitionedConvolver::reset() noexcept
 {
     samplesProcessed = 0;
     soundEnd = -memorySpan;
-    for (auto& samples : inputHistory)
-        std::fill (samples.begin(), samples.end(), 0.0f);
+    inputHistory.clear();
     for (auto& level : levels)
-        for (auto& spectra : level.history)
-            spectra.clear();
+        level.clear();
     for (auto& response : responses)
-    {
-        response.active = false;
-        response.workspace = -1;
-    }
-    for (auto& workspace : workspaces)
-        workspace.taken = false;
-}
-
-void PartitionedConvolver::enter (Response& response) noexcept
-{
-    const auto free = std::find_if (workspaces.begin(), workspaces.end(), [] (const Workspace& workspace) { return ! workspace.taken; });
-    jassert (free != workspaces.end());
-    free->taken = true;
-    response.workspace = (int) std::distance (workspaces.begin(), free);
-    response.active = true;
-    response.entrySample = samplesProcessed;
-    for (size_t index = 0; index < levels.size(); ++index)
-    {
-        auto& own = response.levels[index];
-        own.entryBlock = samplesProcessed / levels[index].size;
-        own.entryMasked = samplesProcessed % levels[index].size != 0;
-        // The entry spectra too: a skip over silence may pass the job that would have written
-        // them, and the workspace's last user left its own there.
-        for (auto& spectra : free->levels[index].sum)
-            spectra.clear();
-        for (auto& spectra : free->levels[index].entry)
-            spectra.clear();
-    }
-    for (auto& pending : free->pending)
-        std::fill (pending.begin(), pending.end(), 0.0f);
-}
-
-void PartitionedConvolver::leave (Response& response) noexcept
-{
-    workspaceOf (response).taken = false;
-    response.workspace = -1;
-    response.active = false;
+        if (response.isActive())
+            response.leave();
 }
 
 void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept
 {
-    jassert ((int) input.getNumChannels() == numInputChannels);
+    jassert ((int) input.getNumChannels() == plan.getNumChannels());
     jassert ((int) outputs.size() <= maxOutputs);
 
-    // Those leaving first, so that those entering find their workspaces free.
-    const auto isNamed = [outputs] (size_t index)
-    { return std::any_of (outputs.begin(), outputs.end(), [index] (const Output& output) { return output.response == (int) index; }); };
-    for (size_t index = 0; index < responses.size(); ++index)
-        if (responses[index].active && ! isNamed (index))
-            leave (responses[index]);
-    for (size_t index = 0; index < responses.size(); ++index)
-        if (! responses[index].active && isNamed (index))
-            enter (responses[index]);
+    leaveAndEnter (outputs);
 
+    const auto tick = plan.getTick();
     const auto numSamples = (int) input.getNumSamples();
     for (int done = 0; done < numSamples;)
     {
-        const auto position = (int) (samplesProcessed % tick);
-        if (position == 0)
-            runLevelSlices (samplesProcessed / tick);
+        const auto startInTick = (int) (samplesProcessed % tick);
+        if (startInTick == 0)
+            runLevelJobs (samplesProcessed / tick);
 
-        const auto length = std::min (tick - position, numSamples - done);
-        for (int channel = 0; channel < numInputChannels; ++channel)
-        {
-            const auto* samples = input.getChannelPointer ((size_t) channel) + done;
-            auto* history = inputHistory[(size_t) channel].data();
-            forEachSpan (samplesProcessed, length, inputMask, [&] (int ringIndex, int offset, int count)
-                         { juce::FloatVectorOperations::copy (history + ringIndex, samples + offset, count); });
-        }
-
-        runHead (position, length, outputs, (size_t) done);
-        samplesProcessed += length;
-        done += length;
+        const auto partLength = std::min (tick - startInTick, numSamples - done);
+        inputHistory.write (input, (size_t) done, samplesProcessed, partLength);
+        runHead (partLength, outputs, (size_t) done);
+        samplesProcessed += partLength;
+        done += partLength;
     }
 
     if (! Silence::isSilent (input))
@@ -412,171 +87,36 @@ void PartitionedConvolver::skipSilence (int numSamples) noexcept
     samplesProcessed += numSamples;
 }
 
-// The input from start, length samples long and zero-padded to the level's transform, with
-// everything before heardFrom silenced.
-void PartitionedConvolver::transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept
+// Those leaving first, so that those entering find their workspaces free.
+void PartitionedConvolver::leaveAndEnter (std::span<const Output> outputs) noexcept
 {
-    const auto* history = inputHistory[(size_t) channel].data();
-    const auto silent = (int) std::clamp<std::int64_t> (heardFrom - start, 0, length);
-    std::fill (timeScratch.begin(), timeScratch.begin() + silent, 0.0f);
-    forEachSpan (start + silent, length - silent, inputMask, [&] (int ringIndex, int offset, int count)
-                 { juce::FloatVectorOperations::copy (timeScratch.data() + silent + offset, history + ringIndex, count); });
-    std::fill (timeScratch.begin() + length, timeScratch.begin() + 2 * level.size, 0.0f);
-    level.fft->forward (timeScratch.data(), real, imag);
-}
+    const auto isNamed = [outputs] (size_t responseIndex)
+    { return std::any_of (outputs.begin(), outputs.end(), [responseIndex] (const Output& output) { return output.response == (int) responseIndex; }); };
 
-void PartitionedConvolver::addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept
-{
-    auto* pending = workspaceOf (response).pending[(size_t) channel].data();
-    forEachSpan (outputStart, count, pendingMask, [&] (int ringIndex, int offset, int spanLength)
-                 { juce::FloatVectorOperations::add (pending + ringIndex, samples + offset, spanLength); });
-}
+    for (size_t responseIndex = 0; responseIndex < responses.size(); ++responseIndex)
+        if (responses[responseIndex].isActive() && ! isNamed (responseIndex))
+            responses[responseIndex].leave();
 
-// sum += partition * spectrum of the input block, where the response hears that block.
-void PartitionedConvolver::accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, Spectra& sum) noexcept
-{
-    auto& own = response.levels[level];
-    if (block < 0 || block < own.entryBlock)
-        return;
-
-    const auto fromEntry = block == own.entryBlock && own.entryMasked;
-    auto& input = fromEntry ? workspaceOf (response).levels[level].entry[(size_t) channel] : levels[level].history[(size_t) channel];
-    const auto slot = fromEntry ? 0 : (int) (block % levels[level].numPartitions);
-    const auto& partitions = partitionsOf (response, level, channel);
-    multiplyAdd (sum.real (0), sum.imag (0), partitions.real (partition), partitions.imag (partition),
-                 input.real (slot), input.imag (slot), sum.stride);
-}
-
-// Every level but the head works on the partition of input completed period ticks ago, in the
-// ticks its schedule gives: the input's transform, then each sum's multiply-adds spread evenly up
-// to its inverse transform, all in time for the level's offset.
-void PartitionedConvolver::runLevelSlices (std::int64_t tickIndex) noexcept
-{
-    for (size_t index = 1; index < levels.size(); ++index)
+    for (size_t responseIndex = 0; responseIndex < responses.size(); ++responseIndex)
     {
-        auto& level = levels[index];
-        const auto phase = (int) (tickIndex % level.period);
-        const auto block = tickIndex / level.period - 1;
-        if (block < 0)
+        if (responses[responseIndex].isActive() || ! isNamed (responseIndex))
             continue;
-
-        // A response that enters during the job hears nothing of its block, so the job serves
-        // only those active at its start.
-        if (phase == 0)
-        {
-            auto next = 0;
-            for (auto& response : responses)
-            {
-                auto& own = response.levels[index];
-                own.slot = response.active && own.numPartitions > 0 && next < level.numSlots ? next++ : -1;
-            }
-        }
-
-        const auto blockStart = block * level.size;
-        const auto historySlot = (int) (block % level.numPartitions);
-        for (int channel = 0; channel < numInputChannels; ++channel)
-            if (phase == level.forwardPhase[(size_t) channel])
-                transformInput (level, channel, blockStart, level.size, blockStart,
-                                level.history[(size_t) channel].real (historySlot), level.history[(size_t) channel].imag (historySlot));
-
-        for (auto& response : responses)
-        {
-            auto& own = response.levels[index];
-            if (! response.active || own.slot < 0)
-                continue;
-
-            for (int channel = 0; channel < numInputChannels; ++channel)
-            {
-                const auto first = level.forwardPhase[(size_t) channel];
-                const auto last = level.inversePhase[(size_t) own.slot][(size_t) channel];
-                if (phase < first || phase > last)
-                    continue;
-
-                auto& work = workspaceOf (response).levels[index];
-                auto& sum = work.sum[(size_t) channel];
-                if (phase == first)
-                {
-                    sum.clear();
-                    if (own.entryMasked && own.entryBlock == block)
-                        transformInput (level, channel, blockStart, level.size, response.entrySample,
-                                        work.entry[(size_t) channel].real (0), work.entry[(size_t) channel].imag (0));
-                }
-
-                const auto window = last - first + 1;
-                const auto step = phase - first;
-                const auto firstPartition = divideRoundingUp (step * own.numPartitions, window);
-                const auto endPartition = divideRoundingUp ((step + 1) * own.numPartitions, window);
-                for (int partition = firstPartition; partition < endPartition; ++partition)
-                    accumulate (index, response, channel, partition, block - partition, sum);
-
-                if (phase == last)
-                {
-                    level.fft->inverse (sum.real (0), sum.imag (0), transformScratch.data());
-                    addToPending (response, channel, blockStart + level.offset, transformScratch.data(), 2 * level.size);
-                }
-            }
-        }
+        const auto free = std::find_if (workspaces.begin(), workspaces.end(), [] (const ResponseWorkspace& workspace) { return ! workspace.taken; });
+        jassert (free != workspaces.end());
+        responses[responseIndex].enter (*free, samplesProcessed, plan);
     }
 }
 
-// The head: the tick so far, transformed at every call, times the first partition, plus the older
-// head partitions' contribution gathered once per tick.
-void PartitionedConvolver::runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept
+void PartitionedConvolver::runLevelJobs (std::int64_t tickIndex) noexcept
 {
-    auto& head = levels.front();
-    const auto tickIndex = samplesProcessed / tick;
-    const auto tickStart = tickIndex * tick;
-    const auto slot = (int) (tickIndex % head.numPartitions);
-    const auto tickComplete = position + numSamples == tick;
+    for (auto& level : std::span (levels).subspan (1))
+        level.runJobTick (tickIndex, responses, inputHistory, sumSamples.data());
+}
 
-    for (int channel = 0; channel < numInputChannels; ++channel)
-        transformInput (head, channel, tickStart, position + numSamples, tickStart,
-                        head.history[(size_t) channel].real (slot), head.history[(size_t) channel].imag (slot));
-
+void PartitionedConvolver::runHead (int partLength, std::span<const Output> outputs, size_t outputStart) noexcept
+{
+    auto& headLevel = levels.front();
+    head.transformTick (headLevel, inputHistory, samplesProcessed, partLength);
     for (const auto& output : outputs)
-    {
-        auto& response = responses[(size_t) output.response];
-        auto& own = response.levels.front();
-        const auto masked = own.entryMasked && own.entryBlock == tickIndex;
-
-        for (int channel = 0; channel < numInputChannels; ++channel)
-        {
-            auto& work = workspaceOf (response).levels.front();
-            auto& sum = work.sum[(size_t) channel];
-            if (position == 0)
-            {
-                sum.clear();
-                for (int partition = 1; partition < own.numPartitions; ++partition)
-                    accumulate (0, response, channel, partition, tickIndex - partition, sum);
-            }
-
-            auto& current = masked ? work.entry[(size_t) channel] : head.history[(size_t) channel];
-            const auto currentSlot = masked ? 0 : slot;
-            if (masked)
-                transformInput (head, channel, tickStart, position + numSamples, response.entrySample, current.real (0), current.imag (0));
-
-            // The older partitions' sum serves every call of the tick; the last call may use it up.
-            const auto& partitions = partitionsOf (response, 0, channel);
-            auto& total = tickComplete ? sum : spectrumScratch;
-            if (! tickComplete)
-            {
-                std::copy_n (sum.real (0), sum.stride, spectrumScratch.real (0));
-                std::copy_n (sum.imag (0), sum.stride, spectrumScratch.imag (0));
-            }
-            multiplyAdd (total.real (0), total.imag (0), partitions.real (0), partitions.imag (0),
-                         current.real (currentSlot), current.imag (currentSlot), sum.stride);
-            head.fft->inverse (total.real (0), total.imag (0), transformScratch.data());
-
-            auto* pending = workspaceOf (response).pending[(size_t) channel].data();
-            auto* destination = output.block.getChannelPointer ((size_t) channel) + outputOffset;
-            forEachSpan (samplesProcessed, numSamples, pendingMask, [&] (int ringIndex, int offset, int count)
-            {
-                juce::FloatVectorOperations::add (destination + offset, transformScratch.data() + position + offset, pending + ringIndex, count);
-                juce::FloatVectorOperations::clear (pending + ringIndex, count);
-            });
-
-            if (tickComplete)
-                addToPending (response, channel, tickStart + tick, transformScratch.data() + tick, tick);
-        }
-    }
+        head.answer (headLevel, inputHistory, responses[(size_t) output.response], samplesProcessed, partLength, output.block, outputStart);
 }

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "Fft.h"
-#include "SharedCache.h"
+#include "ConvolverHead.h"
+#include "ConvolverLevel.h"
+#include "ConvolverPlan.h"
+#include "ConvolverResponse.h"
+#include "InputHistory.h"
+#include "ResponsePartitions.h"
+#include "ResponseWorkspace.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
-#include <tuple>
 #include <vector>
 
 /** Zero-latency convolution of one or two input channels with several impulse responses at once,
@@ -21,21 +22,21 @@
     every response; only the responses named in a call are computed. A response that was idle
     hears no input from before the call that names it again: it restarts from silence.
 
-    A response's partition spectra depend only on its samples and the plan (the tick and the
-    longest response), so convolvers in one process that run the same samples with the same plan
-    share one immutable copy, made by whichever prepares first and freed with its last holder.
+    The classes it is made of: ConvolverPlan cuts the responses into levels and schedules each
+    level's work; InputHistory keeps the input; ConvolverLevel holds a level's input spectra and
+    runs its jobs; ConvolverHead answers each call; ConvolverResponse is a response as it runs,
+    with its shared ResponsePartitions and, while named, a ResponseWorkspace.
 
     Thread: prepare and reset on any thread but the audio thread, never while process runs;
     process on the audio thread, where it allocates nothing, locks nothing and waits on nothing. */
 class PartitionedConvolver
 {
 public:
-    static constexpr int maxChannels = 2;
-    // A call names at most the two responses a crossfade joins.
-    static constexpr int maxOutputs = 2;
+    static constexpr int maxChannels = ConvolverPlan::maxChannels;
+    static constexpr int maxOutputs = ConvolverPlan::maxOutputs;
 
     /** A response's samples, shared so that its partitions can be found again by identity. */
-    using Samples = std::shared_ptr<const juce::AudioBuffer<float>>;
+    using Samples = ResponsePartitions::Samples;
 
     struct Output
     {
@@ -76,130 +77,38 @@ public:
     /** The planned cost of the transforms the larger levels run at each tick of their longest
         period, with every response active, in units of one multiply-add of a sample: the
         transforms are spread so that no tick carries much more than the largest one. */
-    std::vector<double> getPlannedTransformLoad() const { return transformLoad (levels.size()); }
+    std::vector<double> getPlannedTransformLoad() const { return plan.transformLoad(); }
 
     /** The cost the plan counts for one transform of a level of partitions of this size. */
-    static double transformCost (int partitionSize) noexcept;
+    static double transformCost (int partitionSize) noexcept { return ConvolverPlan::transformCost (partitionSize); }
 
-    int getTickSize() const noexcept { return tick; }
+    int getTickSize() const noexcept { return plan.getTick(); }
     int getNumResponses() const noexcept { return (int) responses.size(); }
-    int getResponseLength (int response) const noexcept { return responses[(size_t) response].length; }
+    int getResponseLength (int response) const noexcept { return responses[(size_t) response].getLength(); }
 
     /** Whether both convolvers run this response from the same copy of its partition spectra. */
     bool sharesPartitions (const PartitionedConvolver& other, int response) const noexcept;
 
     /** How many responses' partition spectra the process holds now, shared or not. */
-    static int getNumPartitionSetsAlive();
+    static int getNumPartitionSetsAlive() { return ResponsePartitions::getNumAlive(); }
 
 private:
-    /** A run of split spectra of one size, each its real parts then its imaginary parts. */
-    struct Spectra
-    {
-        void allocate (int numBins, int count);
-        float* real (int index) noexcept { return data.data() + (size_t) (2 * stride * index); }
-        float* imag (int index) noexcept { return real (index) + stride; }
-        const float* real (int index) const noexcept { return data.data() + (size_t) (2 * stride * index); }
-        const float* imag (int index) const noexcept { return real (index) + stride; }
-        void clear() noexcept { std::fill (data.begin(), data.end(), 0.0f); }
+    void leaveAndEnter (std::span<const Output> outputs) noexcept;
+    void runLevelJobs (std::int64_t tickIndex) noexcept;
+    void runHead (int partLength, std::span<const Output> outputs, size_t outputStart) noexcept;
 
-        int stride = 0;
-        int count = 0;
-        AlignedFloats data;
-    };
-
-    /** Partitions of one size covering a span of every response; level 0 is the head. */
-    struct Level
-    {
-        int size = 0;   // partition length
-        int period = 0; // ticks per partition
-        int offset = 0; // first response sample the level covers
-        int numPartitions = 0;
-        // Ticks of the period that transform the input, and that complete the sum of each
-        // response the job serves (its slot).
-        std::array<int, maxChannels> forwardPhase {};
-        std::array<std::array<int, maxChannels>, maxOutputs> inversePhase {};
-        int numSlots = 0;
-        std::optional<RealFft> fft;
-        std::array<Spectra, maxChannels> history; // input spectra, one slot per partition
-    };
-
-    /** One response's partition spectra for one plan, per level and response channel; only read
-        once made. Holds the samples, whose address names them in the table of shared sets. */
-    struct Partitions
-    {
-        Samples samples;
-        std::vector<std::array<Spectra, maxChannels>> levels;
-    };
-
-    struct ResponseLevel
-    {
-        int numPartitions = 0;
-        int slot = -1; // in the job of the level under way; none when idle at its start
-        std::int64_t entryBlock = 0;
-        bool entryMasked = false;
-    };
-
-    struct Response
-    {
-        int length = 0;
-        int numChannels = 0;
-        std::shared_ptr<const Partitions> partitions;
-        bool active = false;
-        std::int64_t entrySample = 0;
-        std::vector<ResponseLevel> levels;
-        int workspace = -1; // while named
-    };
-
-    /** What a named response computes in. A response restarts from silence when named again, so
-        only as many as a call names are needed; a response takes one as it enters and leaves it
-        when it goes idle. */
-    struct Workspace
-    {
-        struct Level
-        {
-            std::array<Spectra, maxChannels> sum;   // the level's output spectrum being built
-            std::array<Spectra, maxChannels> entry; // the entry block without its input from before the entry
-        };
-        std::vector<Level> levels;
-        std::array<AlignedFloats, maxChannels> pending; // output ring: what the levels have already computed
-        bool taken = false;
-    };
-
-    void planLevels (int longestResponse);
-    // The samples' address (unique while their set holds them), the tick and the longest
-    // response, which decide the plan.
-    using PartitionsKey = std::tuple<const void*, int, int>;
-    static SharedCache<PartitionsKey, Partitions>& partitionsTable();
-
-    void prepareResponse (Response& response, const Samples& samples, int longest);
-    std::shared_ptr<const Partitions> makePartitions (const Samples& samples);
-    const Spectra& partitionsOf (const Response& response, size_t level, int channel) const noexcept;
-    int numTransforms (size_t level) const noexcept;
-    int latestShift (size_t level) const noexcept;
-    void setTransformPhases (size_t level, int shift) noexcept;
-    void scheduleTransforms();
-    std::vector<double> transformLoad (size_t numLevels) const;
-    void enter (Response& response) noexcept;
-    void leave (Response& response) noexcept;
-    Workspace& workspaceOf (const Response& response) noexcept { return workspaces[(size_t) response.workspace]; }
-    void runLevelSlices (std::int64_t tickIndex) noexcept;
-    void runHead (int position, int numSamples, std::span<const Output> outputs, size_t outputOffset) noexcept;
-    void transformInput (Level& level, int channel, std::int64_t start, int length, std::int64_t heardFrom, float* real, float* imag) noexcept;
-    void addToPending (Response& response, int channel, std::int64_t outputStart, const float* samples, int count) noexcept;
-    void accumulate (size_t level, Response& response, int channel, int partition, std::int64_t block, Spectra& sum) noexcept;
-
-    int tick = 0;
-    int numInputChannels = 0;
-    std::vector<Level> levels;
-    std::vector<Response> responses;
-    std::array<Workspace, maxOutputs> workspaces;
-    std::array<AlignedFloats, maxChannels> inputHistory;
-    AlignedFloats timeScratch, transformScratch;
-    Spectra spectrumScratch;
-    int inputMask = 0, pendingMask = 0;
-    std::int64_t samplesProcessed = 0;
+    ConvolverPlan plan;                        // the levels and the ticks of their work
+    InputHistory inputHistory;                 // the input's last samples
+    std::vector<ConvolverLevel> levels;        // the head, then the larger levels
+    ConvolverHead head;                        // the head's work at every call
+    std::vector<ConvolverResponse> responses;  // in the order prepare gave them
+    // One per response a call may name; a vector, so that the responses' pointers to them survive
+    // a move of the convolver.
+    std::vector<ResponseWorkspace> workspaces;
+    AlignedFloats sumSamples;                  // a level's completed sum, inverse transformed, on its way to the pending output
+    std::int64_t samplesProcessed = 0;         // the clock: input samples taken or skipped since reset
     // The end of the last call whose input was not silent, and how long after it the last trace
-    // of that input leaves the history, the levels' jobs and the output rings.
+    // of that input leaves the input history, the levels' jobs and the output rings.
     std::int64_t soundEnd = 0;
     std::int64_t memorySpan = 0;
 };

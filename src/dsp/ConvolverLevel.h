@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ConvolverPlan.h"
+#include "Fft.h"
+#include "InputHistory.h"
+#include "SplitSpectra.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+class ConvolverResponse;
+
+/** One level of partitions: its transform, the spectra of the input segments its partitions
+    still reach (one per partition and input channel, in a ring by segment number), and, for
+    every level but the head, the job it runs on each segment over the following period (see
+    ConvolverPlan). The head's newest spectrum is of the tick so far; ConvolverHead does its work.
+
+    Thread: prepare on any thread but the audio thread; the rest on the audio thread, where it
+    allocates nothing, locks nothing and waits on nothing. */
+class ConvolverLevel
+{
+public:
+    void prepare (const ConvolverPlan& plan, size_t indexInPlan);
+    void clear() noexcept;
+
+    const ConvolverPlan::Level& getPlan() const noexcept { return levelPlan; }
+    size_t getIndex() const noexcept { return levelIndex; }
+
+    /** A frame of twice the partition size into a spectrum. */
+    void transform (const float* frame, float* real, float* imag) noexcept { fft->forward (frame, real, imag); }
+
+    /** A sum's spectrum, which it overwrites, into twice the partition size of samples. */
+    void inverse (SplitSpectra& sum, float* samples) noexcept { fft->inverse (sum.real (0), sum.imag (0), samples); }
+
+    /** The segment's first length samples, transformed into its place in the ring. */
+    void transformSegment (InputHistory& inputHistory, int channel, std::int64_t segment, int length) noexcept;
+
+    const SplitSpectra& getInputSpectra (int channel) const noexcept { return inputSpectra[(size_t) channel]; }
+    int ringIndexOf (std::int64_t segment) const noexcept { return (int) (segment % levelPlan.numPartitions); }
+
+    /** The job's work at the start of this tick for the responses it serves; a sum it completes
+        goes through sumSamples (twice the largest partition) to its response's pending output. */
+    void runJobTick (std::int64_t tickIndex, std::span<ConvolverResponse> responses, InputHistory& inputHistory, float* sumSamples) noexcept;
+
+private:
+    void assignSums (std::span<ConvolverResponse> responses) noexcept;
+    void runSumSlice (ConvolverResponse& response, int channel, std::int64_t segment, int slice, int numSlices,
+                      InputHistory& inputHistory, float* sumSamples) noexcept;
+    void startSum (ConvolverResponse& response, int channel, std::int64_t segment, InputHistory& inputHistory) noexcept;
+
+    ConvolverPlan::Level levelPlan; // its partitions and the phases of its job's transforms
+    size_t levelIndex = 0;          // its place among the levels, by which responses keep their state for it
+    int numChannels = 0;            // input channels
+    std::optional<RealFft> fft;     // of twice its partition size
+    std::array<SplitSpectra, ConvolverPlan::maxChannels> inputSpectra; // per input channel, one spectrum per partition
+};

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <ranges>
+#include <iterator>
 
 namespace
 {
@@ -35,11 +35,12 @@ ConvolverPlan::ConvolverPlan (int maximumBlockSize, int inputChannels, std::span
     jassert (numChannels >= 1 && numChannels <= maxChannels);
     cutIntoLevels();
 
-    for (auto& level : levels | std::views::drop (1))
+    // Level 0 is the head, which runs at every call rather than in jobs.
+    for (auto level = std::next (levels.begin()); level != levels.end(); ++level)
     {
         const auto served = std::count_if (responseLengths.begin(), responseLengths.end(),
-                                           [&level] (int length) { return level.numPartitionsCovering (length) > 0; });
-        level.sumsPerJob = std::min (maxOutputs, (int) served);
+                                           [&level] (int length) { return level->numPartitionsCovering (length) > 0; });
+        level->sumsPerJob = std::min (maxOutputs, (int) served);
     }
     scheduleTransforms();
 }

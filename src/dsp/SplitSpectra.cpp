@@ -30,14 +30,25 @@ void SplitSpectra::allocate (int numBins, int numSpectra)
  #define MAROVINE_WIDEST_VECTORS
 #endif
 
-// The loops run over padding that is zero everywhere.
-MAROVINE_WIDEST_VECTORS void SplitSpectra::multiplyAdd (float* __restrict accReal, float* __restrict accImag,
-                                                        const float* __restrict aReal, const float* __restrict aImag,
-                                                        const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+namespace
+{
+// The loops run over padding that is zero everywhere. Kept to this file: a clone set is only
+// resolved for callers that see its definition, with Clang as with GCC.
+MAROVINE_WIDEST_VECTORS void multiplyAddWidest (float* __restrict accReal, float* __restrict accImag,
+                                                const float* __restrict aReal, const float* __restrict aImag,
+                                                const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
         accReal[i] += aReal[i] * bReal[i] - aImag[i] * bImag[i];
         accImag[i] += aReal[i] * bImag[i] + aImag[i] * bReal[i];
     }
+}
+} // namespace
+
+void SplitSpectra::multiplyAdd (float* __restrict accReal, float* __restrict accImag,
+                                const float* __restrict aReal, const float* __restrict aImag,
+                                const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+{
+    multiplyAddWidest (accReal, accImag, aReal, aImag, bReal, bImag, count);
 }

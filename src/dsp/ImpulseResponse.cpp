@@ -1,8 +1,7 @@
 #include "ImpulseResponse.h"
 
+#include "ImpulseResampler.h"
 #include "SharedCache.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 #include <numeric>
@@ -13,26 +12,6 @@ namespace
 constexpr float trimThresholdDb = -80.0f;
 constexpr float normalisedEnergyRoot = 0.125f;
 constexpr float quietestNormalisedEnergy = 1.0e-8f;
-
-std::unique_ptr<juce::AudioFormatReader> createReader (const void* fileData, size_t fileSize)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    return std::unique_ptr<juce::AudioFormatReader> (
-        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (fileData, fileSize, false)));
-}
-
-juce::AudioBuffer<float> decode (const void* fileData, size_t fileSize, double& fileSampleRate)
-{
-    const auto reader = createReader (fileData, fileSize);
-    if (reader == nullptr || reader->lengthInSamples <= 0)
-        return {};
-
-    juce::AudioBuffer<float> buffer (juce::jlimit (1, 2, (int) reader->numChannels), (int) reader->lengthInSamples);
-    reader->read (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, buffer.getNumSamples());
-    fileSampleRate = reader->sampleRate;
-    return buffer;
-}
 
 juce::AudioBuffer<float> trim (const juce::AudioBuffer<float>& buffer)
 {
@@ -62,24 +41,6 @@ juce::AudioBuffer<float> trim (const juce::AudioBuffer<float>& buffer)
     return trimmed;
 }
 
-juce::AudioBuffer<float> resample (juce::AudioBuffer<float> buffer, double sourceRate, double hostRate)
-{
-    if (sourceRate == hostRate)
-        return buffer;
-
-    const auto ratio = sourceRate / hostRate;
-    juce::MemoryAudioSource source (buffer, false);
-    juce::ResamplingAudioSource resampler (&source, false, buffer.getNumChannels());
-
-    const auto length = juce::roundToInt (std::max (1.0, buffer.getNumSamples() / ratio));
-    resampler.setResamplingRatio (ratio);
-    resampler.prepareToPlay (length, sourceRate);
-
-    juce::AudioBuffer<float> result (buffer.getNumChannels(), length);
-    resampler.getNextAudioBlock ({ &result, 0, length });
-    return result;
-}
-
 // Summed in single precision and in this order, like the framework, for the same gain to the bit.
 void normalise (juce::AudioBuffer<float>& buffer)
 {
@@ -98,21 +59,38 @@ void normalise (juce::AudioBuffer<float>& buffer)
 
 namespace ImpulseResponse
 {
+std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream)));
+}
+
+juce::AudioBuffer<float> decode (juce::AudioFormatReader& reader)
+{
+    juce::AudioBuffer<float> buffer (juce::jlimit (1, 2, (int) reader.numChannels), (int) reader.lengthInSamples);
+    reader.read (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, buffer.getNumSamples());
+    return buffer;
+}
+
 juce::AudioBuffer<float> prepare (const void* fileData, size_t fileSize, double hostSampleRate)
 {
-    double fileSampleRate = 0.0;
-    const auto decoded = decode (fileData, fileSize, fileSampleRate);
-    if (decoded.getNumSamples() == 0)
+    const auto reader = createReader (std::make_unique<juce::MemoryInputStream> (fileData, fileSize, false));
+    if (reader == nullptr || reader->lengthInSamples <= 0)
         return {};
+    return prepare (decode (*reader), reader->sampleRate, hostSampleRate);
+}
 
-    auto buffer = resample (trim (decoded), fileSampleRate, hostSampleRate);
+juce::AudioBuffer<float> prepare (const juce::AudioBuffer<float>& fileAudio, double fileSampleRate, double hostSampleRate)
+{
+    auto buffer = ImpulseResampler::resample (trim (fileAudio), fileSampleRate, hostSampleRate);
     normalise (buffer);
     return buffer;
 }
 
 double fileDurationSeconds (const void* fileData, size_t fileSize)
 {
-    const auto reader = createReader (fileData, fileSize);
+    const auto reader = createReader (std::make_unique<juce::MemoryInputStream> (fileData, fileSize, false));
     return reader != nullptr && reader->sampleRate > 0.0 ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
 }
 

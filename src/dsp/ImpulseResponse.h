@@ -1,19 +1,31 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 
-/** Turns an embedded impulse-response file into the samples the reverb convolves with: at most
-    two channels (a mono file stays mono and serves both sides), silence below -80 dB trimmed from
-    both ends, resampled to the host rate, scaled so that the louder channel's energy is 1/64. These
-    are the framework convolver's steps, kept so that the reverb sounds as it always has.
+/** Turns an impulse-response file, embedded or the user's, into the samples the reverb convolves
+    with: at most two channels (a mono file stays mono and serves both sides), silence below -80 dB
+    trimmed from both ends, resampled to the host rate by ImpulseResampler, scaled so that the
+    louder channel's energy is 1/64. Both kinds of file take the same steps, so that a user's copy
+    of an embedded file sounds exactly like it.
 
     Thread: any but the audio thread (it decodes and allocates). */
 namespace ImpulseResponse
 {
+/** A reader for the formats an impulse response may come in (WAV and AIFF; the build has no
+    FLAC); nullptr when the stream is none of them. */
+std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream);
+
+/** The reader's first two channels, all of its samples. */
+juce::AudioBuffer<float> decode (juce::AudioFormatReader& reader);
+
 /** An empty buffer when the bytes cannot be decoded. */
 juce::AudioBuffer<float> prepare (const void* fileData, size_t fileSize, double hostSampleRate);
+
+/** The decoded samples of a file of that rate, prepared for the host rate. */
+juce::AudioBuffer<float> prepare (const juce::AudioBuffer<float>& fileAudio, double fileSampleRate, double hostSampleRate);
 
 /** How long the file's audio lasts, untrimmed; 0 when the bytes cannot be decoded. */
 double fileDurationSeconds (const void* fileData, size_t fileSize);

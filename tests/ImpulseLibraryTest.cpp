@@ -3,6 +3,7 @@
 #include "../tools/analysis/RoomAcoustics.h"
 
 #include "support/ProcessRunner.h"
+#include "support/RiffChunks.h"
 
 #include <EmbeddedLists.h>
 
@@ -18,6 +19,7 @@
 namespace
 {
 using namespace marovine::acoustics;
+using namespace RiffChunks;
 
 const juce::File committedFolder { MAROVINE_SOURCE_DIR "/resources/impulses" };
 
@@ -48,35 +50,6 @@ const ImpulseCase impulseCases[] = {
 void PrintTo (const ImpulseCase& c, std::ostream* out)
 {
     *out << c.fileName();
-}
-
-std::uint32_t readNumber (const juce::MemoryBlock& data, size_t offset, int size, bool bigEndian)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < size; ++i)
-    {
-        const auto byte = static_cast<std::uint8_t> (data[offset + static_cast<size_t> (bigEndian ? i : size - 1 - i)]);
-        value = (value << 8u) | byte;
-    }
-    return value;
-}
-
-juce::String fourCharacters (const juce::MemoryBlock& data, size_t offset)
-{
-    return juce::String (static_cast<const char*> (data.getData()) + offset, 4);
-}
-
-/** Offset of a chunk's body in a RIFF or IFF file, after the 12-byte form header. */
-std::optional<size_t> findChunk (const juce::MemoryBlock& data, const juce::String& id, bool bigEndian)
-{
-    for (size_t offset = 12; offset + 8 <= data.getSize();)
-    {
-        const auto size = readNumber (data, offset + 4, 4, bigEndian);
-        if (fourCharacters (data, offset) == id)
-            return offset + 8;
-        offset += 8 + size + (size % 2);
-    }
-    return std::nullopt;
 }
 
 class ImpulseResponseTest : public testing::TestWithParam<ImpulseCase>

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <variant>
+
+/** An impulse-response file of the user's, read whole or refused with a message that says which
+    rule it broke. The plug-in reads WAV and AIFF (not FLAC: the build leaves it out), 16, 24 and
+    32-bit integer or 32-bit float samples, one or two channels, up to 30 s at any rate up to
+    768 kHz. Reading has no side effects: a refused file changes nothing.
+
+    Thread: any but the audio thread (it reads files and allocates). */
+namespace UserImpulseFile
+{
+inline constexpr double longestSeconds = 30.0;
+inline constexpr double highestSampleRate = 768000.0;
+// More channels than any audio interface records: such a count comes from a damaged header.
+inline constexpr int mostPlausibleChannels = 64;
+
+/** The file's samples as decoded, at its own rate, ready for ImpulseResponse::prepare. */
+struct Audio
+{
+    juce::String fileName;
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+};
+
+enum class Rule
+{
+    opens,
+    hasBytes,
+    isReadableAudio,
+    plausibleSampleRate,
+    plausibleChannelCount,
+    supportedBitDepth,
+    atMostTwoChannels,
+    hasAudio,
+    atMostThirtySeconds,
+    isWhole,
+    finiteSamples,
+};
+
+struct Refusal
+{
+    Rule broken;
+    juce::String message;
+};
+
+using Result = std::variant<Audio, Refusal>;
+
+Result read (const juce::File& file);
+
+/** The same rules for a file's bytes already in memory. */
+Result decode (const void* data, size_t size, const juce::String& fileName);
+} // namespace UserImpulseFile

@@ -1,0 +1,252 @@
+// Reading the user's own impulse-response files: every kind the plug-in reads comes back with its
+// channels, rate and samples; every damaged or unsuitable file is refused with the message of the
+// rule it broke, and nothing changes; a user's copy of an embedded file prepares to exactly the
+// samples of the embedded one.
+#include "dsp/ImpulseResponse.h"
+#include "state/ResourceCatalogue.h"
+#include "state/UserImpulseFile.h"
+#include "support/RiffChunks.h"
+
+#include <EmbeddedLists.h>
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace
+{
+using namespace RiffChunks;
+using Rule = UserImpulseFile::Rule;
+
+juce::AudioBuffer<float> decayingNoise (int channels, double rate, double seconds)
+{
+    juce::Random random (5);
+    juce::AudioBuffer<float> buffer (channels, juce::roundToInt (seconds * rate));
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, (float) ((2.0 * random.nextDouble() - 1.0) * 0.9 * std::exp (-6.9 * i / rate)));
+    return buffer;
+}
+
+juce::MemoryBlock encode (juce::AudioFormat&& format, const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    juce::MemoryBlock bytes;
+    {
+        const std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            throw std::runtime_error ("cannot encode the test file");
+    }
+    return bytes;
+}
+
+juce::MemoryBlock wav (const juce::AudioBuffer<float>& audio, double rate, int bits) { return encode (juce::WavAudioFormat(), audio, rate, bits); }
+
+size_t chunkOf (const juce::MemoryBlock& bytes, const char* id)
+{
+    const auto offset = findChunk (bytes, id, false);
+    if (! offset)
+        throw std::runtime_error (std::string ("no chunk ") + id);
+    return *offset;
+}
+
+// The framework writes 32 bits as float: this turns such a file into 32-bit integer PCM.
+juce::MemoryBlock asIntegerSamples (juce::MemoryBlock bytes)
+{
+    writeNumber (bytes, chunkOf (bytes, "fmt "), 2, false, 1);
+    const auto data = chunkOf (bytes, "data");
+    for (auto offset = data; offset + 4 <= data + readNumber (bytes, data - 4, 4, false); offset += 4)
+    {
+        float sample;
+        const auto bits = readNumber (bytes, offset, 4, false);
+        std::memcpy (&sample, &bits, 4);
+        writeNumber (bytes, offset, 4, false, (std::uint32_t) (std::int32_t) std::lround ((double) sample * 2147483647.0));
+    }
+    return bytes;
+}
+
+// A number in a WAV header, at an offset from a chunk's body (its size is 4 bytes before).
+juce::MemoryBlock patched (juce::MemoryBlock bytes, const char* chunk, int offset, int size, std::uint32_t value)
+{
+    writeNumber (bytes, (size_t) ((int) chunkOf (bytes, chunk) + offset), size, false, value);
+    return bytes;
+}
+
+juce::MemoryBlock withFirstSample (juce::MemoryBlock bytes, float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, 4);
+    return patched (std::move (bytes), "data", 0, 4, bits);
+}
+
+juce::MemoryBlock cut (juce::MemoryBlock bytes, size_t numBytes)
+{
+    bytes.setSize (bytes.getSize() - numBytes);
+    return bytes;
+}
+
+// Every file of the folder with its bytes.
+std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+        file.loadFileAsData (files[file.getFileName()]);
+    return files;
+}
+
+class UserImpulseFileTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
+    {
+        // Given no bytes, the framework would delete the file rather than write it empty.
+        const auto file = folder.getChildFile (name);
+        if (! (bytes.isEmpty() ? file.create().wasOk() : file.replaceWithData (bytes.getData(), bytes.getSize())))
+            throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+        return file;
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("user-impulses", "");
+};
+
+struct BadFile
+{
+    const char* name;
+    std::function<std::optional<juce::MemoryBlock>()> make; // none: no file of that name
+    Rule broken;
+    const char* saying;
+};
+
+TEST_F (UserImpulseFileTest, RefusesEachBadFileWithTheMessageOfTheRuleItBrokeAndChangesNothing)
+{
+    const auto stereo = decayingNoise (2, 44100.0, 0.5);
+    const auto good16 = [&] { return wav (stereo, 44100.0, 16); };
+    const auto goodFloat = [&] { return wav (stereo, 44100.0, 32); };
+    const auto none = [] { return std::optional<juce::MemoryBlock>(); };
+
+    const BadFile cases[] = {
+        { "missing.wav", none, Rule::opens, "cannot be opened" },
+        { "empty.wav", [] { return juce::MemoryBlock ("", 0); }, Rule::hasBytes, "no bytes" },
+        { "text.wav", [] { return juce::MemoryBlock ("An impulse response, honest.\n", 29); }, Rule::isReadableAudio, "WAV or AIFF" },
+        { "cut-by-a-second.wav", [&] { return cut (good16(), 44100); }, Rule::isWhole, "cut short" },
+        { "cut-by-two-bytes.wav", [&] { return cut (good16(), 2); }, Rule::isWhole, "cut short" },
+        { "zero-length.wav", [&] { return patched (good16(), "data", -4, 4, 0); }, Rule::hasAudio, "length is zero" },
+        { "rate-zero.wav", [&] { return patched (good16(), "fmt ", 4, 4, 0); }, Rule::plausibleSampleRate, " 0 Hz" },
+        { "rate-a-megahertz.wav", [&] { return patched (good16(), "fmt ", 4, 4, 1000000); }, Rule::plausibleSampleRate, "1000000 Hz" },
+        { "channels-zero.wav", [&] { return patched (good16(), "fmt ", 2, 2, 0); }, Rule::plausibleChannelCount, " 0 channels" },
+        { "channels-40000.wav", [&] { return patched (good16(), "fmt ", 2, 2, 40000); }, Rule::plausibleChannelCount, "40000 channels" },
+        { "bits-zero.wav", [&] { return patched (good16(), "fmt ", 14, 2, 0); }, Rule::supportedBitDepth, "(0 bits)" },
+        { "bits-twelve.wav", [&] { return patched (good16(), "fmt ", 14, 2, 12); }, Rule::supportedBitDepth, "(12 bits)" },
+        { "eight-bit.wav", [&] { return wav (stereo, 44100.0, 8); }, Rule::supportedBitDepth, "(8 bits)" },
+        { "three-channels.wav", [] { return wav (decayingNoise (3, 44100.0, 0.5), 44100.0, 24); }, Rule::atMostTwoChannels, "has 3 channels" },
+        { "not-a-number.wav", [&] { return withFirstSample (goodFloat(), std::numeric_limits<float>::quiet_NaN()); }, Rule::finiteSamples, "not numbers" },
+        { "infinite.wav", [&] { return withFirstSample (goodFloat(), std::numeric_limits<float>::infinity()); }, Rule::finiteSamples, "not numbers" },
+        { "thirty-one-seconds.wav", [] { return wav (decayingNoise (1, 44100.0, 31.0), 44100.0, 16); }, Rule::atMostThirtySeconds, "lasts 31.0 s" },
+    };
+
+    std::map<Rule, juce::String> messages;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = c.make();
+        const auto file = bytes ? write (c.name, *bytes) : folder.getChildFile (c.name);
+        const auto before = snapshot (folder);
+
+        const auto result = UserImpulseFile::read (file);
+
+        ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Refusal> (result));
+        const auto& refusal = std::get<UserImpulseFile::Refusal> (result);
+        EXPECT_EQ (refusal.broken, c.broken) << refusal.message;
+        EXPECT_TRUE (refusal.message.contains (c.saying)) << refusal.message;
+        EXPECT_TRUE (refusal.message.contains (c.name)) << refusal.message;
+        EXPECT_TRUE (snapshot (folder) == before);
+        messages.emplace (refusal.broken, refusal.message.replace (c.name, {}));
+        file.deleteFile();
+    }
+
+    // Every rule speaks in words of its own.
+    std::set<juce::String> distinct;
+    for (const auto& [rule, message] : messages)
+        EXPECT_TRUE (distinct.insert (message).second) << message;
+}
+
+struct GoodFile
+{
+    const char* name;
+    int bits;
+    int channels;
+    double rate;
+};
+
+TEST_F (UserImpulseFileTest, ReadsEveryKindOfFileThePlugInTakesWithItsChannelsRateAndSamples)
+{
+    const GoodFile cases[] = {
+        { "16-bit-mono-44k1.wav", 16, 1, 44100.0 },
+        { "24-bit-stereo-48k.wav", 24, 2, 48000.0 },
+        { "32-bit-integer-stereo-96k.wav", 32, 2, 96000.0 },
+        { "32-bit-float-mono-48k.wav", 32, 1, 48000.0 },
+        { "32-bit-float-stereo-44k1.wav", 32, 2, 44100.0 },
+        { "16-bit-stereo-96k.aiff", 16, 2, 96000.0 },
+        { "24-bit-mono-44k1.aif", 24, 1, 44100.0 },
+        { "24-bit-stereo-48k.aiff", 24, 2, 48000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String name (c.name);
+        const auto audio = decayingNoise (c.channels, c.rate, 0.25);
+        const auto isFloat = name.contains ("float");
+        auto bytes = name.contains (".aif") ? encode (juce::AiffAudioFormat(), audio, c.rate, c.bits) : wav (audio, c.rate, c.bits);
+        if (c.bits == 32 && ! isFloat)
+            bytes = asIntegerSamples (bytes);
+
+        const auto result = UserImpulseFile::read (write (name, bytes));
+
+        ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Audio> (result)) << std::get<UserImpulseFile::Refusal> (result).message;
+        const auto& read = std::get<UserImpulseFile::Audio> (result);
+        EXPECT_EQ (read.fileName, name);
+        EXPECT_EQ (read.sampleRate, c.rate);
+        ASSERT_EQ (read.samples.getNumChannels(), c.channels);
+        ASSERT_EQ (read.samples.getNumSamples(), audio.getNumSamples());
+        const auto step = isFloat ? 0.0f : std::ldexp (1.0f, 1 - c.bits);
+        for (int channel = 0; channel < c.channels; ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                ASSERT_NEAR (read.samples.getSample (channel, i), audio.getSample (channel, i), step) << "channel " << channel << ", sample " << i;
+    }
+}
+
+TEST_F (UserImpulseFileTest, AUserCopyOfEachEmbeddedFilePreparesToExactlyTheEmbeddedSamples)
+{
+    for (const auto* fileName : EmbeddedLists::impulseResponseFiles)
+    {
+        const auto resource = findResourceByFileName (fileName);
+        ASSERT_TRUE (resource) << fileName;
+        const auto result = UserImpulseFile::read (write (fileName, juce::MemoryBlock (resource.data, (size_t) resource.size)));
+        ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Audio> (result)) << std::get<UserImpulseFile::Refusal> (result).message;
+        const auto& copy = std::get<UserImpulseFile::Audio> (result);
+
+        for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
+        {
+            SCOPED_TRACE (juce::String (fileName) + " at " + juce::String (hostRate) + " Hz");
+            const auto embedded = ImpulseResponse::prepare (resource.data, (size_t) resource.size, hostRate);
+            const auto user = ImpulseResponse::prepare (copy.samples, copy.sampleRate, hostRate);
+            ASSERT_GT (embedded.getNumSamples(), 1);
+            ASSERT_EQ (user.getNumChannels(), embedded.getNumChannels());
+            ASSERT_EQ (user.getNumSamples(), embedded.getNumSamples());
+            for (int channel = 0; channel < embedded.getNumChannels(); ++channel)
+                EXPECT_EQ (std::memcmp (user.getReadPointer (channel), embedded.getReadPointer (channel), sizeof (float) * (size_t) embedded.getNumSamples()), 0);
+        }
+    }
+}
+} // namespace

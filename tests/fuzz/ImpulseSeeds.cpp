@@ -1,0 +1,73 @@
+// Writes small valid impulse-response files to seed the user-file fuzzer: a WAV and an AIFF of
+// each sample kind the plug-in reads, the same bytes on every run.
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+struct Seed
+{
+    const char* name;
+    int channels;
+    int bits;
+    double rate;
+};
+
+const Seed seeds[] = {
+    { "16-bit-stereo-44k1.wav", 2, 16, 44100.0 },
+    { "32-bit-float-mono-48k.wav", 1, 32, 48000.0 },
+    { "24-bit-mono-96k.aiff", 1, 24, 96000.0 },
+    { "16-bit-stereo-48k.aiff", 2, 16, 48000.0 },
+};
+
+// A 64-sample decaying sine: long enough to hold every header field and a few frames.
+bool write (const Seed& seed, const juce::File& file)
+{
+    juce::AudioBuffer<float> audio (seed.channels, 64);
+    for (int channel = 0; channel < seed.channels; ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (channel, i, (float) (0.8 * std::exp (-0.05 * i) * std::sin (0.3 * (i + channel))));
+
+    std::unique_ptr<juce::AudioFormat> format;
+    if (file.hasFileExtension ("aiff"))
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    juce::MemoryBlock bytes;
+    {
+        const std::unique_ptr<juce::AudioFormatWriter> writer (
+            format->createWriterFor (new juce::MemoryOutputStream (bytes, false), seed.rate, (unsigned int) seed.channels, seed.bits, {}, 0));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            return false;
+    }
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: marovine-impulse-seeds OUTPUT-FOLDER\n";
+        return 2;
+    }
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    if (! folder.createDirectory())
+    {
+        std::cerr << "error: cannot create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+    for (const auto& seed : seeds)
+    {
+        if (! write (seed, folder.getChildFile (seed.name)))
+        {
+            std::cerr << "error: cannot write " << folder.getChildFile (seed.name).getFullPathName() << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}

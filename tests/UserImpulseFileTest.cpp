@@ -87,6 +87,18 @@ juce::MemoryBlock withFirstSample (juce::MemoryBlock bytes, float value)
     return patched (std::move (bytes), "data", 0, 4, bits);
 }
 
+// A chunk whose header claims far more bytes than follow it, inside the RIFF form.
+juce::MemoryBlock withOverlongChunk (juce::MemoryBlock bytes, const char* id)
+{
+    juce::MemoryOutputStream chunk;
+    chunk.write (id, 4);
+    chunk.writeInt ((int) 0xfffffff0u);
+    chunk.writeRepeatedByte (0, 64);
+    bytes.append (chunk.getData(), chunk.getDataSize());
+    writeNumber (bytes, 4, 4, false, (std::uint32_t) bytes.getSize() - 8);
+    return bytes;
+}
+
 juce::MemoryBlock cut (juce::MemoryBlock bytes, size_t numBytes)
 {
     bytes.setSize (bytes.getSize() - numBytes);
@@ -123,7 +135,7 @@ protected:
 struct BadFile
 {
     const char* name;
-    std::function<std::optional<juce::MemoryBlock>()> make; // none: no file of that name
+    std::function<std::optional<juce::MemoryBlock>()> make; // nothing: no file of that name
     Rule broken;
     const char* saying;
 };
@@ -141,6 +153,17 @@ TEST_F (UserImpulseFileTest, RefusesEachBadFileWithTheMessageOfTheRuleItBrokeAnd
         { "text.wav", [] { return juce::MemoryBlock ("An impulse response, honest.\n", 29); }, Rule::isReadableAudio, "WAV or AIFF" },
         { "cut-by-a-second.wav", [&] { return cut (good16(), 44100); }, Rule::isWhole, "cut short" },
         { "cut-by-two-bytes.wav", [&] { return cut (good16(), 2); }, Rule::isWhole, "cut short" },
+        { "metadata-chunk-past-the-end.wav", [&] { return withOverlongChunk (good16(), "smpl"); }, Rule::isWhole, "cut short" },
+        { "metadata-chunk-header-at-the-form-end.wav", [&]
+          {
+              auto bytes = good16();
+              const auto formEnd = (std::uint32_t) bytes.getSize();
+              bytes = withOverlongChunk (bytes, "smpl");
+              // The form's size reaches one byte into the chunk: the framework's reader still reads it.
+              writeNumber (bytes, 4, 4, false, formEnd + 1 - 8);
+              return bytes;
+          },
+          Rule::isWhole, "cut short" },
         { "zero-length.wav", [&] { return patched (good16(), "data", -4, 4, 0); }, Rule::hasAudio, "length is zero" },
         { "rate-zero.wav", [&] { return patched (good16(), "fmt ", 4, 4, 0); }, Rule::plausibleSampleRate, " 0 Hz" },
         { "rate-a-megahertz.wav", [&] { return patched (good16(), "fmt ", 4, 4, 1000000); }, Rule::plausibleSampleRate, "1000000 Hz" },

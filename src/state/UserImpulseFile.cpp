@@ -3,6 +3,7 @@
 #include "dsp/ImpulseResponse.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace
@@ -13,7 +14,7 @@ using namespace UserImpulseFile;
 // file declares for the rule it broke: a rate, a count, a number of bits or of seconds.
 juce::String messageFor (Rule rule, const juce::String& name, double value)
 {
-    const auto number = std::abs (value) < 1.0e15 ? juce::String ((juce::int64) std::llround (value)) : juce::String (value);
+    const auto number = std::abs (value) < 1.0e15 && value == std::round (value) ? juce::String ((juce::int64) value) : juce::String (value, 2);
     const auto quoted = juce::String::fromUTF8 ("\u201c") + name + juce::String::fromUTF8 ("\u201d");
     switch (rule)
     {
@@ -22,7 +23,7 @@ juce::String messageFor (Rule rule, const juce::String& name, double value)
         case Rule::hasBytes:
             return quoted + " is empty: it holds no bytes at all.";
         case Rule::isReadableAudio:
-            return quoted + " is not an audio file the plug-in reads: use a WAV or AIFF file (FLAC and compressed formats are not read).";
+            return quoted + " is not an audio file the plug-in reads: use an uncompressed WAV or AIFF file (FLAC, MP3 and other compressed formats are not read).";
         case Rule::plausibleSampleRate:
             return quoted + " is damaged: its header gives a sample rate of " + number + " Hz, outside 1 Hz to 768 kHz.";
         case Rule::plausibleChannelCount:
@@ -36,7 +37,7 @@ juce::String messageFor (Rule rule, const juce::String& name, double value)
         case Rule::atMostThirtySeconds:
             return quoted + " lasts " + juce::String (value, 1) + " s: an impulse response may last at most " + juce::String ((int) longestSeconds) + " s.";
         case Rule::isWhole:
-            return quoted + " is cut short: its header promises more audio than the file holds.";
+            return quoted + " is cut short or damaged: its header promises more than the file holds.";
         case Rule::finiteSamples:
             return quoted + " is damaged: some of its samples are not numbers (NaN or infinite).";
     }
@@ -76,31 +77,60 @@ double readExtended (juce::InputStream& stream)
     return ((exponentAndSign & 0x8000) != 0 ? -1.0 : 1.0) * std::ldexp ((double) mantissa, exponent);
 }
 
-/** What a WAV or AIFF header declares, read here only to say why the framework refused the file:
-    a damaged header and a file of another kind deserve different messages. */
-std::optional<Format> readDeclaredFormat (juce::InputStream& stream)
+bool named (const char* id, const char* name) { return std::memcmp (id, name, 4) == 0; }
+
+struct Header
 {
-    stream.setPosition (0);
+    std::optional<Format> declared;
+    bool chunksInsideFile = true;
+    // Samples that follow a sample chunk of size zero read as chunks of nonsense sizes: the size
+    // is the fault to name.
+    bool sampleChunkEmpty = false;
+};
+
+/** Walks the chunks of a RIFF WAV or an AIFF file: what the header declares, to say why the
+    framework refused a file, and whether every chunk lies inside the file. The framework's readers
+    fill a cut file's missing samples with silence and report success, and size some allocations
+    by a chunk's declared length, so a file with a chunk reaching past its end goes no further.
+    No value for any other kind of file: RF64 serves files above 4 GB, far beyond 30 s. */
+std::optional<Header> readHeader (juce::InputStream& stream)
+{
+    const auto totalBytes = stream.getTotalLength();
     char form[4], kind[4];
     if (stream.read (form, 4) != 4)
         return std::nullopt;
-    const auto bigEndian = juce::String (form, 4) == "FORM";
-    if (! bigEndian && juce::String (form, 4) != "RIFF")
+    const auto bigEndian = named (form, "FORM");
+    if (! bigEndian && ! named (form, "RIFF"))
         return std::nullopt;
-    stream.skipNextBytes (4);
+    const auto formSize = (juce::int64) (juce::uint32) (bigEndian ? stream.readIntBigEndian() : stream.readInt());
     if (stream.read (kind, 4) != 4)
         return std::nullopt;
-    const juce::String kindName (kind, 4);
-    if (bigEndian ? (kindName != "AIFF" && kindName != "AIFC") : kindName != "WAVE")
+    if (bigEndian ? ! (named (kind, "AIFF") || named (kind, "AIFC")) : ! named (kind, "WAVE"))
         return std::nullopt;
 
-    char id[4];
-    while (stream.read (id, 4) == 4)
+    Header header;
+    // The walk follows the framework's readers: from chunk to chunk while the position is before
+    // the form's declared end; where the file ends first, too few bytes for a chunk's header read
+    // as zeros, which are harmless.
+    const auto end = std::min (totalBytes, 8 + formSize);
+    for (auto position = stream.getPosition(); position < end && position + 8 <= totalBytes;)
     {
+        char id[4];
+        stream.setPosition (position);
+        stream.read (id, 4);
         const auto size = (juce::int64) (juce::uint32) (bigEndian ? stream.readIntBigEndian() : stream.readInt());
-        const auto body = stream.getPosition();
-        const juce::String idName (id, 4);
-        if (! bigEndian && idName == "fmt ")
+        const auto body = position + 8;
+        // An AIFF sample chunk starts with 8 bytes of offset and block size.
+        if (named (id, bigEndian ? "SSND" : "data") && size <= (bigEndian ? 8 : 0))
+            header.sampleChunkEmpty = true;
+        // A missing pad byte after an odd-sized last chunk is a common writer's slip, and harmless.
+        if (body + size > totalBytes)
+        {
+            header.chunksInsideFile = false;
+            break;
+        }
+
+        if (! header.declared && ! bigEndian && named (id, "fmt "))
         {
             Format format;
             format.floatingPoint = (juce::uint16) stream.readShort() == 3;
@@ -108,68 +138,46 @@ std::optional<Format> readDeclaredFormat (juce::InputStream& stream)
             format.sampleRate = (juce::uint32) stream.readInt();
             stream.skipNextBytes (6);
             format.bits = (juce::uint16) stream.readShort();
-            return format;
+            header.declared = format;
         }
-        if (bigEndian && idName == "COMM")
+        else if (! header.declared && bigEndian && named (id, "COMM"))
         {
             Format format;
             format.channels = (juce::uint16) stream.readShortBigEndian();
             stream.skipNextBytes (4);
             format.bits = (juce::uint16) stream.readShortBigEndian();
             format.sampleRate = readExtended (stream);
-            return format;
+            header.declared = format;
         }
-        if (! stream.setPosition (body + size + (size & 1)) || stream.isExhausted())
-            break;
+        // The WAV reader pads by the chunk's size, the AIFF reader by the position it ends at.
+        const auto chunkEnd = body + size;
+        position = bigEndian ? chunkEnd + (chunkEnd & 1) : chunkEnd + (size & 1);
     }
-    return std::nullopt;
+    return header;
 }
-
-/** Passes reads through and notes whether one came back short: the framework's readers fill
-    what a cut file lacks with silence and report success. */
-class ShortReadWatch final : public juce::InputStream
-{
-public:
-    explicit ShortReadWatch (std::unique_ptr<juce::InputStream> sourceToWatch) : source (std::move (sourceToWatch)) {}
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    bool isExhausted() override { return source->isExhausted(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-    int read (void* destination, int maxBytes) override
-    {
-        const auto bytesRead = source->read (destination, maxBytes);
-        readCameShort = readCameShort || bytesRead < maxBytes;
-        return bytesRead;
-    }
-
-    bool readCameShort = false;
-
-private:
-    std::unique_ptr<juce::InputStream> source;
-};
 
 Result decodeStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
     const auto refuse = [&] (Rule rule, double value = 0.0) { return Refusal { rule, messageFor (rule, name, value) }; };
     if (stream == nullptr)
         return refuse (Rule::opens);
-    const auto totalBytes = stream->getTotalLength();
-    if (totalBytes == 0)
+    if (stream->getTotalLength() == 0)
         return refuse (Rule::hasBytes);
 
-    // Read first, because the framework deletes the stream when it refuses the file.
-    const auto declared = readDeclaredFormat (*stream);
-    stream->setPosition (0);
+    const auto header = readHeader (*stream);
+    if (! header)
+        return refuse (Rule::isReadableAudio);
+    if (header->sampleChunkEmpty)
+        return refuse (Rule::hasAudio);
+    if (! header->chunksInsideFile)
+        return refuse (Rule::isWhole);
 
-    auto watched = std::make_unique<ShortReadWatch> (std::move (stream));
-    auto& watch = *watched;
-    const auto reader = ImpulseResponse::createReader (std::move (watched));
+    stream->setPosition (0);
+    const auto reader = ImpulseResponse::createReader (std::move (stream));
     if (reader == nullptr)
     {
-        if (declared)
-            if (const auto refusal = checkFormat (*declared, name))
+        if (header->declared)
+            if (const auto refusal = checkFormat (*header->declared, name))
                 return *refusal;
         return refuse (Rule::isReadableAudio);
     }
@@ -183,14 +191,8 @@ Result decodeStream (std::unique_ptr<juce::InputStream> stream, const juce::Stri
     const auto seconds = (double) reader->lengthInSamples / reader->sampleRate;
     if (seconds > longestSeconds)
         return refuse (Rule::atMostThirtySeconds, seconds);
-    // Known before anything is allocated for the samples; a cut of a few bytes shows when reading.
-    if (reader->lengthInSamples * format.channels * (format.bits / 8) > totalBytes)
-        return refuse (Rule::isWhole);
 
-    watch.readCameShort = false;
     auto samples = ImpulseResponse::decode (*reader);
-    if (watch.readCameShort)
-        return refuse (Rule::isWhole);
     for (int channel = 0; channel < samples.getNumChannels(); ++channel)
         for (int i = 0; i < samples.getNumSamples(); ++i)
             if (! std::isfinite (samples.getSample (channel, i)))

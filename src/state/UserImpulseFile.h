@@ -6,8 +6,8 @@
 #include <variant>
 
 /** An impulse-response file of the user's, read whole or refused with a message that says which
-    rule it broke. The plug-in reads WAV and AIFF (not FLAC: the build leaves it out), 16, 24 and
-    32-bit integer or 32-bit float samples, one or two channels, up to 30 s at any rate up to
+    rule it broke. The plug-in reads WAV and AIFF (not FLAC, which the build leaves out, nor RF64,
+    which serves files above 4 GB), 16, 24 and 32-bit integer or 32-bit float samples, one or two channels, up to 30 s at any rate up to
     768 kHz. Reading has no side effects: a refused file changes nothing.
 
     Thread: any but the audio thread (it reads files and allocates). */

@@ -142,12 +142,16 @@ TEST_P (ImpulseResamplerTest, DecayingNoiseKeepsItsDecayTimeAndOctaveBandEnergie
     EXPECT_NEAR (t60After / t60Before, 1.0, 0.02);
     RecordProperty ("decayTimeErrorPercent", std::to_string (100.0 * (t60After / t60Before - 1.0)));
 
+    double largestBandErrorDb = 0.0;
     for (const auto centre : octaveCentres)
     {
         if (centre * std::numbers::sqrt2 >= 0.9 * c.lowerNyquist())
             continue;
-        EXPECT_NEAR (bandEnergyDb (after, centre, c.to), bandEnergyDb (before, centre, c.from), 0.5) << centre << " Hz";
+        const auto errorDb = bandEnergyDb (after, centre, c.to) - bandEnergyDb (before, centre, c.from);
+        EXPECT_LT (std::abs (errorDb), 0.5) << centre << " Hz";
+        largestBandErrorDb = std::max (largestBandErrorDb, std::abs (errorDb));
     }
+    RecordProperty ("largestOctaveBandErrorDb", std::to_string (largestBandErrorDb));
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ImpulseResamplerTest, testing::ValuesIn (rateCases),

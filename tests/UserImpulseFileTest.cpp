@@ -145,6 +145,7 @@ TEST_F (UserImpulseFileTest, RefusesEachBadFileWithTheMessageOfTheRuleItBrokeAnd
     const auto stereo = decayingNoise (2, 44100.0, 0.5);
     const auto good16 = [&] { return wav (stereo, 44100.0, 16); };
     const auto goodFloat = [&] { return wav (stereo, 44100.0, 32); };
+    const auto good24Aiff = [&] { return encode (juce::AiffAudioFormat(), stereo, 44100.0, 24); };
     const auto none = [] { return std::optional<juce::MemoryBlock>(); };
 
     const BadFile cases[] = {
@@ -164,6 +165,19 @@ TEST_F (UserImpulseFileTest, RefusesEachBadFileWithTheMessageOfTheRuleItBrokeAnd
               return bytes;
           },
           Rule::isWhole, "cut short" },
+        { "cut-by-two-bytes.aiff", [&] { return cut (good24Aiff(), 2); }, Rule::isWhole, "cut short" },
+        { "rate-zero.aiff", [&]
+          {
+              // The rate, an 80-bit float, follows the channels, frames and bits in the common chunk.
+              auto bytes = good24Aiff();
+              const auto common = findChunk (bytes, "COMM", true);
+              if (! common)
+                  throw std::runtime_error ("no common chunk");
+              for (size_t i = 8; i < 18; ++i)
+                  bytes[*common + i] = 0;
+              return bytes;
+          },
+          Rule::plausibleSampleRate, " 0 Hz" },
         { "zero-length.wav", [&] { return patched (good16(), "data", -4, 4, 0); }, Rule::hasAudio, "length is zero" },
         { "rate-zero.wav", [&] { return patched (good16(), "fmt ", 4, 4, 0); }, Rule::plausibleSampleRate, " 0 Hz" },
         { "rate-a-megahertz.wav", [&] { return patched (good16(), "fmt ", 4, 4, 1000000); }, Rule::plausibleSampleRate, "1000000 Hz" },

@@ -201,15 +201,18 @@ TEST_F (UserImpulseFileTest, RefusesEachBadFileWithTheMessageOfTheRuleItBrokeAnd
         const auto before = snapshot (folder);
 
         const auto result = UserImpulseFile::read (file);
-
-        ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Refusal> (result));
-        const auto& refusal = std::get<UserImpulseFile::Refusal> (result);
-        EXPECT_EQ (refusal.broken, c.broken) << refusal.message;
-        EXPECT_TRUE (refusal.message.contains (c.saying)) << refusal.message;
-        EXPECT_TRUE (refusal.message.contains (c.name)) << refusal.message;
         EXPECT_TRUE (snapshot (folder) == before);
-        messages.emplace (refusal.broken, refusal.message.replace (c.name, {}));
         file.deleteFile();
+        const auto* refusal = std::get_if<UserImpulseFile::Refusal> (&result);
+        if (refusal == nullptr)
+        {
+            ADD_FAILURE() << "accepted";
+            continue;
+        }
+        EXPECT_EQ (refusal->broken, c.broken) << refusal->message;
+        EXPECT_TRUE (refusal->message.contains (c.saying)) << refusal->message;
+        EXPECT_TRUE (refusal->message.contains (c.name)) << refusal->message;
+        messages.emplace (refusal->broken, refusal->message.replace (c.name, {}));
     }
 
     // Every rule speaks in words of its own.

@@ -19,9 +19,13 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
     static_assert (EmbeddedLists::impulseResponseFiles.size() == ReverbStage::numEngines, "one impulse response per engine");
     for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
         loadImpulseResonse (engine, EmbeddedLists::impulseResponseFiles[(size_t) engine]);
+    userSpaces = std::make_unique<UserSpaces> (parameterState, chain);
 }
 
-MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor() = default;
+MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor()
+{
+    userSpaces.reset();
+}
 
 void MarovineVerbAudioProcessor::loadImpulseResonse (int engine, juce::String name)
 {
@@ -144,6 +148,8 @@ void MarovineVerbAudioProcessor::setStateInformation (const void* data, int size
     presetManager->isDirty = (double) restored.getProperty (Names::Dirty, 0.0) != 0.0;
     rampsJumpPending = true;
     presetManager->isLoading = false;
+    // The restored spaces are partitioned here, so that the next block already plays them.
+    userSpaces->applyState();
 }
 
 bool MarovineVerbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -5,6 +5,7 @@
 #include "state/ChainParameters.h"
 #include "state/PresetManager.h"
 #include "state/VUMeterState.h"
+#include "UserSpaces.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -63,6 +64,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameterState;
     std::unique_ptr<PresetManager> presetManager;
+    // The user's own impulse responses; made once the chain exists, freed before it.
+    std::unique_ptr<UserSpaces> userSpaces;
 
     // The editor's last size, so that a reopened window comes back as the user left it.
     int editorWidth = PanelDesign::designWidth;

@@ -1,5 +1,6 @@
 #include "state/Parameters.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioFiles.h"
 #include "support/ExpectedParameters.h"
 #include "support/ProcessorHarness.h"
 #include "support/RealtimeGuard.h"
@@ -190,6 +191,64 @@ TEST (RealtimeTest, AnInstanceDestroyedWhileAnotherPlaysLeavesTheAudioThreadClea
     audioThread.join();
 
     expectNone (violations);
+}
+
+// Users load, replace and drop their own responses while audio plays: each new set of engines is
+// partitioned on the loading thread, taken by the audio thread at a block boundary and crossfaded,
+// and handed back to be freed elsewhere; the audio thread never touches the heap or a lock.
+TEST (RealtimeTest, ResponsesLoadedWhilePlayingNeverAllocateNorLock)
+{
+    constexpr int blockSize = 256;
+    constexpr double rate = 48000.0;
+    ProcessorHarness harness;
+    harness.set (Parameters::ids.Time, 1.0f);
+    harness.prepare (rate, blockSize);
+    auto& spaces = *harness.processor.userSpaces;
+    const std::array<UserImpulseFile::Audio, 3> responses { {
+        { "short.wav", decayingNoise (2, 44100.0, 0.2, 1), 44100.0, 24, false },
+        { "long.wav", decayingNoise (1, 96000.0, 2.5, 2), 96000.0, 32, true },
+        { "medium.wav", decayingNoise (2, 48000.0, 0.7, 3), 48000.0, 16, false },
+    } };
+
+    std::atomic<bool> loadsDone { false }, audioDone { false };
+    Violations violations;
+    std::thread audioThread ([&]
+    {
+        const auto noise = makeNoise (2, blockSize, 0.5f, 8);
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        ScopedAllocationCounter allocationCounter;
+        ScopedRealtimeGuard guard;
+        // Play on until well after the last set has faded in.
+        for (auto afterLoads = 0; afterLoads < 200; afterLoads += loadsDone ? 1 : 0)
+        {
+            audio.makeCopyOf (noise, true);
+            harness.processor.processBlock (audio, midi);
+        }
+        violations = { guard.getNumHeapCalls(), guard.getNumLockCalls(), allocationCounter.getNumAllocations() };
+        audioDone = true;
+    });
+
+    // Every space loaded, replaced and put back to its built-in response (-1); the hall ends with
+    // the medium response.
+    constexpr std::pair<int, int> steps[] = { { 0, 0 }, { 1, 1 }, { 2, -1 }, { 3, 2 }, { 0, 1 }, { 1, -1 },
+                                              { 2, 2 }, { 3, 0 }, { 0, -1 }, { 2, 0 }, { 3, 2 } };
+    for (const auto& [space, response] : steps)
+    {
+        if (response < 0)
+            spaces.useBuiltIn (space);
+        else
+            spaces.load (space, responses[(size_t) response]);
+        spaces.applyState();
+    }
+    loadsDone = true;
+    while (! audioDone)
+        spaces.applyState(); // collects the set the audio thread faded from, as the window's timer does
+    audioThread.join();
+
+    expectNone (violations);
+    EXPECT_EQ (spaces.getFileName (3), "medium.wav");
+    EXPECT_NEAR (harness.processor.getImpulseResponseLength (3), 0.7 * rate, 0.05 * 0.7 * rate);
 }
 
 TEST (RealtimeTest, GuardsSeeHeapAndLockUse)

@@ -5,6 +5,7 @@
 #include "dsp/ImpulseResponse.h"
 #include "state/ResourceCatalogue.h"
 #include "state/UserImpulseFile.h"
+#include "support/AudioFiles.h"
 #include "support/RiffChunks.h"
 
 #include <EmbeddedLists.h>
@@ -25,30 +26,6 @@ namespace
 {
 using namespace RiffChunks;
 using Rule = UserImpulseFile::Rule;
-
-juce::AudioBuffer<float> decayingNoise (int channels, double rate, double seconds)
-{
-    juce::Random random (5);
-    juce::AudioBuffer<float> buffer (channels, juce::roundToInt (seconds * rate));
-    for (int channel = 0; channel < channels; ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (channel, i, (float) ((2.0 * random.nextDouble() - 1.0) * 0.9 * std::exp (-6.9 * i / rate)));
-    return buffer;
-}
-
-juce::MemoryBlock encode (juce::AudioFormat&& format, const juce::AudioBuffer<float>& audio, double rate, int bits)
-{
-    juce::MemoryBlock bytes;
-    {
-        const std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            throw std::runtime_error ("cannot encode the test file");
-    }
-    return bytes;
-}
-
-juce::MemoryBlock wav (const juce::AudioBuffer<float>& audio, double rate, int bits) { return encode (juce::WavAudioFormat(), audio, rate, bits); }
 
 size_t chunkOf (const juce::MemoryBlock& bytes, const char* id)
 {

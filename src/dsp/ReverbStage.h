@@ -6,6 +6,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 /** The reverb: the block convolved with two neighbouring impulse responses of the row small room,
     plate, spring, hall, crossfaded by Time, and raised by a fixed make-up gain. The block leaves
@@ -13,9 +17,15 @@
     keep their history and Time's ramp waits; an engine that re-enters the pair restarts from
     silence.
 
+    Each engine runs its embedded file unless the user has given it a response of their own. New
+    user responses are partitioned on the thread that hands them over, into a whole new set of
+    engines; the audio thread takes that set at its next block and crossfades from the old set to
+    it over fadeSeconds, then leaves the old set for releaseRetiredEngines to free.
+
     Thread: setImpulseResponse on the message thread before prepare; prepare and jumpTo where the
-    host prepares or restores the processor (never while process runs); process, reset and
-    skipSilence on the audio thread, where they allocate nothing and take no lock. */
+    host prepares or restores the processor (never while process runs); setUserResponses and
+    releaseRetiredEngines on any thread but the audio thread, at any time; process, reset and
+    skipSilence on the audio thread, where they allocate nothing, free nothing and take no lock. */
 class ReverbStage
 {
 public:
@@ -24,33 +34,62 @@ public:
     // Time below the first edge crossfades engines 1 and 2, below the second 2 and 3, above it 3 and 4.
     static constexpr std::array<float, 2> timeBandEdges { 0.33f, 0.66f };
     static constexpr int timeRampBlocks = 25;
+    // Long enough to hide the step of an engine set entering mid-sound, short enough to feel immediate.
+    static constexpr double fadeSeconds = 0.05;
+
+    /** A response of the user's: the file's decoded samples at the file's own rate. No audio
+        means the engine's embedded file. */
+    struct UserResponse
+    {
+        std::shared_ptr<const juce::AudioBuffer<float>> audio;
+        double sampleRate = 0.0;
+
+        bool operator== (const UserResponse&) const = default;
+    };
+    using UserResponses = std::array<UserResponse, numEngines>;
+
+    ReverbStage();
+    ~ReverbStage();
 
     /** The embedded file engine 0..3 runs; its bytes must outlive the stage. */
     void setImpulseResponse (int engine, const void* fileData, size_t fileSize);
 
-    /** Decodes the four files for this rate and partitions them, or takes what another stage in
-        the process already made of them: the engines sound as soon as this returns. */
+    /** Decodes the files for this rate and partitions them, or takes what another stage in the
+        process already made of them: the engines sound as soon as this returns. */
     void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Gives each engine the user's response, or its embedded file where the audio is null. Once
+        prepared, this builds the new engines here (it takes as long as partitioning the new
+        responses) and the audio thread crossfades to them at its next block; before that, prepare
+        takes them. Calls from several threads are served one after the other. */
+    void setUserResponses (const UserResponses& responses);
+
+    /** Frees the engines the audio thread has finished crossfading from. */
+    void releaseRetiredEngines();
 
     void jumpTo (const ChainSettings& settings) noexcept;
     void process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
     void reset() noexcept;
 
     /** Whether the stage did not run in the last block, or the Time crossfade has reached its
-        setting and the engines hold nothing but silence (PartitionedConvolver::holdsNothing). */
-    bool isSettled() const noexcept { return ! ran || (! timeSmoothed.isSmoothing() && engines.holdsNothing()); }
+        setting, no engine set is waiting or fading, and the engines hold nothing but silence
+        (PartitionedConvolver::holdsNothing). */
+    bool isSettled() const noexcept;
 
     /** Stands for process over numSamples of silent input with the settings of the last block,
         once settled: running engines keep time without computing. */
     void skipSilence (int numSamples) noexcept;
 
-    /** How long the longest of the four files lasts: what the stage can ring on after a sound. */
-    double getTailSeconds() const noexcept;
+    /** How long the longest of the four responses' files lasts: what the stage can ring on after
+        a sound. */
+    double getTailSeconds() const noexcept { return tailSeconds.load(); }
 
-    /** Samples in the impulse response engine 0..3 runs at the prepared rate; 0 before prepare. */
+    /** Samples in the impulse response engine 0..3 runs at the prepared rate; 0 before prepare.
+        Not while process runs on another thread. */
     int getImpulseResponseLength (int engine) const noexcept;
 
-    /** Whether both stages run all four impulse responses from one shared copy of their spectra. */
+    /** Whether both stages run all four impulse responses from one shared copy of their spectra.
+        Not while process runs on another thread. */
     bool sharesImpulseResponsesWith (const ReverbStage& other) const noexcept;
 
 private:
@@ -61,9 +100,45 @@ private:
         double durationSeconds = 0.0;
     };
 
+    // A user response prepared for the host rate, kept so that rebuilding the engines for another
+    // engine's change does not prepare this one again.
+    struct PreparedUserResponse
+    {
+        UserResponse source;
+        double hostSampleRate = 0.0;
+        PartitionedConvolver::Samples samples;
+    };
+
+    PartitionedConvolver::Samples samplesFor (int engine);
+    std::unique_ptr<PartitionedConvolver> buildEngines();
+    void updateTailSeconds();
+    void takeIncomingEngines() noexcept;
+    void retireFadingEngines() noexcept;
+    void discardWaitingEngines();
+
+    // Guards everything engines are built from; held by prepare and setUserResponses, never by the
+    // audio thread.
+    std::mutex buildMutex;
     std::array<File, numEngines> files {};
-    PartitionedConvolver engines;
+    UserResponses userResponses {};
+    std::array<PreparedUserResponse, numEngines> preparedUserResponses {};
+    std::optional<juce::dsp::ProcessSpec> preparedSpec;
+    std::atomic<double> tailSeconds { 0.0 };
+
+    // The set that sounds, and the one it is crossfading from. Only the audio thread touches them
+    // while it runs.
+    std::unique_ptr<PartitionedConvolver> engines;
+    std::unique_ptr<PartitionedConvolver> fadingEngines;
+    int fadePosition = 0; // samples of the crossfade done
+    int fadeLength = 1;   // samples the crossfade takes at the prepared rate
+    // The hand-overs: a new set built for the audio thread to take, and the set it has finished
+    // fading from, for another thread to free. Each is owned by whoever holds the pointer.
+    std::atomic<PartitionedConvolver*> incomingEngines { nullptr };
+    std::atomic<PartitionedConvolver*> retiredEngines { nullptr };
+
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> timeSmoothed;
-    juce::AudioBuffer<float> firstEngineOutput; // the first engine of the pair writes here, the second into the block
-    bool ran = false;                           // whether the last block went through the stage
+    // The first engine of the pair writes beside the block, the second into it; while fading, the
+    // old set's pair writes into the other two.
+    juce::AudioBuffer<float> firstEngineOutput, fadingFirstOutput, fadingSecondOutput;
+    bool ran = false; // whether the last block went through the stage
 };

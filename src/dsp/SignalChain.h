@@ -21,7 +21,8 @@
     which it answers in the same block as if it had run all along.
 
     Thread: setImpulseResponse on the message thread before prepare; prepare and jumpTo where the
-    host prepares or restores the processor; process and reset on the audio thread, where they
+    host prepares or restores the processor; setUserResponses and releaseRetiredEngines on any
+    thread but the audio thread; process and reset on the audio thread, where they
     allocate nothing, lock nothing and wait on nothing. */
 class SignalChain
 {
@@ -42,6 +43,12 @@ public:
 
     /** The embedded impulse-response file reverb engine 0..3 runs; its bytes must outlive the chain. */
     void setImpulseResponse (int engine, const void* fileData, size_t fileSize);
+
+    /** Gives each reverb engine the user's response, or its embedded file (see ReverbStage). */
+    void setUserResponses (const ReverbStage::UserResponses& responses) { reverbStage.setUserResponses (responses); }
+
+    /** Frees the reverb engines the audio thread has finished crossfading from. */
+    void releaseRetiredEngines() { reverbStage.releaseRetiredEngines(); }
 
     /** Prepares every stage for blocks of up to spec.maximumBlockSize and puts each at the settings. */
     void prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& settings);

@@ -15,7 +15,7 @@ constexpr int idleMeterUpdateMilliseconds = 100;
 juce::String idOf (const juce::Identifier& id) { return id.toString(); }
 } // namespace
 
-MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetManager& presetManager, VUMeterState& levels)
+MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetManager& presetManager, VUMeterState& levels, UserSpaces& spaces)
     : valueTreeState (state),
       inputMeter (levels.inputLeft, levels.inputRight),
       outputMeter (levels.outputLeft, levels.outputRight),
@@ -36,7 +36,9 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
       highPassOnButton (state, idOf (Parameters::ids.HighPassOn)),
       presetBox (state, presetManager),
       // Made while the box has no items, so its first update selects nothing.
-      overSamplingAttachment (*state.getParameter (idOf (Parameters::ids.OverSampling)), overSamplingBox, nullptr)
+      overSamplingAttachment (*state.getParameter (idOf (Parameters::ids.OverSampling)), overSamplingBox, nullptr),
+      // A space of the user's is a change of the preset, as a parameter's is.
+      spaceMenu (timeKnob, spaces, [this] { presetBox.setDirty(); })
 {
     background = juce::ImageCache::getFromMemory (BinaryData::background2_png, BinaryData::background2_pngSize);
 
@@ -92,6 +94,17 @@ void MarovinePanel::resized()
     outputMeter.setBounds (PanelDesign::outputMeter.bounds);
     blendKnob.setBounds (PanelDesign::blendKnob.bounds);
     outGainKnob.setBounds (PanelDesign::outGainKnob.bounds);
+}
+
+bool MarovinePanel::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1 && SpaceMenu::isImpulseFile (juce::File (files[0]));
+}
+
+void MarovinePanel::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    if (timeKnob.getBounds().contains (x, y) && isInterestedInFileDrag (files))
+        spaceMenu.offerDroppedFile (juce::File (files[0]));
 }
 
 void MarovinePanel::timerCallback()

@@ -3,23 +3,31 @@
 #include "ImageToggleButton.h"
 #include "PresetBox.h"
 #include "RotaryKnob.h"
+#include "SpaceMenu.h"
 #include "VUMeter.h"
 
 /** The whole control surface: the pedal picture with every control laid over it at its place in
     the design (PanelDesign), which the editor scales as a whole. Each control is bound to its
-    parameter; a timer updates the two level meters, which repaint when their bars move: every 16 ms
+    parameter; the Time knob also has the menu of the user's own spaces (SpaceMenu). A timer updates the two level meters, which repaint when their bars move: every 16 ms
     while a bar moves, every 100 ms while both stand still.
 
     Thread: message thread. */
 class MarovinePanel : public juce::Component,
+                      public juce::FileDragAndDropTarget,
                       private juce::Timer
 {
 public:
-    MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetManager& presetManager, VUMeterState& levels);
+    MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetManager& presetManager, VUMeterState& levels, UserSpaces& spaces);
     ~MarovinePanel() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    /** One impulse-response file dropped on the Time knob goes to the space menu. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    SpaceMenu& getSpaceMenu() noexcept { return spaceMenu; }
 
 private:
     void timerCallback() override;
@@ -46,6 +54,7 @@ private:
     GlobalPresetBox presetBox;
     juce::ComboBox overSamplingBox;
     juce::ComboBoxParameterAttachment overSamplingAttachment;
+    SpaceMenu spaceMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovinePanel)
 };

@@ -10,7 +10,7 @@ using PanelDesign::designWidth, PanelDesign::designHeight;
 MarovineVerbAudioProcessorEditor::MarovineVerbAudioProcessorEditor (MarovineVerbAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       audioProcessor (owner),
-      panel (owner.parameterState, *owner.presetManager, owner.vuMeterState)
+      panel (owner.parameterState, *owner.presetManager, owner.vuMeterState, *owner.userSpaces)
 {
     addAndMakeVisible (panel);
     lookAndFeel.accentColour = PanelDesign::accentColour;

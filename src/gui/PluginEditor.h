@@ -21,6 +21,7 @@ public:
 private:
     MarovineVerbAudioProcessor& audioProcessor;
     MarovinePanel panel;
+    juce::TooltipWindow tooltipWindow { this };
     juce::ComponentBoundsConstrainer constrainer;
     CustomLookAndFeel lookAndFeel;
 

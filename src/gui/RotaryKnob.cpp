@@ -42,6 +42,45 @@ RotaryKnob::~RotaryKnob()
     setLookAndFeel (nullptr);
 }
 
+void RotaryKnob::setMenuHandler (std::function<void()> handler)
+{
+    menuHandler = std::move (handler);
+    setWantsKeyboardFocus (menuHandler != nullptr);
+}
+
+void RotaryKnob::mouseDown (const juce::MouseEvent& event)
+{
+    menuGesture = menuHandler != nullptr && event.mods.isPopupMenu();
+    if (menuGesture)
+        menuHandler();
+    else
+        juce::Slider::mouseDown (event);
+}
+
+void RotaryKnob::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! menuGesture)
+        juce::Slider::mouseDrag (event);
+}
+
+void RotaryKnob::mouseUp (const juce::MouseEvent& event)
+{
+    if (! std::exchange (menuGesture, false))
+        juce::Slider::mouseUp (event);
+}
+
+bool RotaryKnob::keyPressed (const juce::KeyPress& key)
+{
+    const auto asksForMenu = key == juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)
+                          || key == juce::KeyPress (juce::KeyPress::returnKey);
+    if (menuHandler != nullptr && asksForMenu)
+    {
+        menuHandler();
+        return true;
+    }
+    return juce::Slider::keyPressed (key);
+}
+
 int RotaryKnob::RotaryKnobLookAndFeel::frameIndexFor (const juce::Image& filmstrip, double proportion)
 {
     const auto frameSize = filmstrip.getWidth();

@@ -21,6 +21,16 @@ public:
     RotaryKnob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, RotaryKnob::type typeToDraw);
     ~RotaryKnob() override;
 
+    /** When set, a right click (or the platform's menu click) and, while the knob has keyboard
+        focus, Shift+F10 or Return call this instead of turning the knob; the knob then takes
+        keyboard focus, so that Tab reaches it. */
+    void setMenuHandler (std::function<void()> handler);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
     /** Draws one knob and its value bubble. */
     class RotaryKnobLookAndFeel : public juce::LookAndFeel_V4
     {
@@ -40,6 +50,8 @@ public:
 
 private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::function<void()> menuHandler;
+    bool menuGesture = false; // the mouse went down for the menu: its drag and release turn nothing
     RotaryKnobLookAndFeel knobLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RotaryKnob)

@@ -2,8 +2,12 @@
 
 #include "dsp/OversampledDrive.h"
 #include "dsp/PreDelayStage.h"
+#include "StoredImpulse.h"
+
+#include <EmbeddedLists.h>
 
 #include <charconv>
+#include <set>
 
 namespace Parameters
 {
@@ -171,11 +175,21 @@ juce::ValueTree treeFromStored (const juce::ValueTree& stored, const juce::Audio
     if (stored.hasProperty (Names::Dirty))
         tree.setProperty (Names::Dirty, readStoredNumber (stored.getProperty (Names::Dirty)), nullptr);
 
+    std::set<int> spacesWithCopies;
     for (const auto& child : stored)
     {
         const auto id = child.getProperty (Names::Id).toString();
         if (child.hasType (Names::Param) && child.hasProperty (Names::Value) && state.getParameter (id) != nullptr)
             tree.appendChild (juce::ValueTree (Names::Param, { { Names::Id, id }, { Names::Value, readStoredNumber (child.getProperty (Names::Value)) } }),
+                              nullptr);
+
+        // A space's copy of a user response is kept as text, and read only when it is played
+        // (StoredImpulse::fromTree); the first copy of a space counts.
+        if (const auto space = StoredImpulse::spaceOf (child, (int) EmbeddedLists::impulseResponseFiles.size());
+            space.has_value() && spacesWithCopies.insert (*space).second)
+            tree.appendChild (juce::ValueTree (StoredImpulse::type, { { StoredImpulse::space, *space },
+                                                                     { StoredImpulse::file, child.getProperty (StoredImpulse::file).toString() },
+                                                                     { StoredImpulse::audio, child.getProperty (StoredImpulse::audio).toString() } }),
                               nullptr);
     }
     return tree;

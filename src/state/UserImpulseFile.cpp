@@ -40,6 +40,8 @@ juce::String messageFor (Rule rule, const juce::String& name, double value)
             return quoted + " is cut short or damaged: its header promises more than the file holds.";
         case Rule::finiteSamples:
             return quoted + " is damaged: some of its samples are not numbers (NaN or infinite).";
+        case Rule::intactStoredCopy:
+            return "The copy of " + quoted + " saved with this project or preset is damaged: the space plays its built-in response.";
     }
     return {};
 }
@@ -54,7 +56,7 @@ struct Format
 
 std::optional<Refusal> checkFormat (const Format& format, const juce::String& name)
 {
-    const auto refuse = [&] (Rule rule, double value) { return Refusal { rule, messageFor (rule, name, value) }; };
+    const auto refuse = [&] (Rule rule, double value) { return UserImpulseFile::refuse (rule, name, value); };
     if (! (format.sampleRate >= 1.0 && format.sampleRate <= highestSampleRate))
         return refuse (Rule::plausibleSampleRate, format.sampleRate);
     if (format.channels < 1 || format.channels > mostPlausibleChannels)
@@ -158,7 +160,7 @@ std::optional<Header> readHeader (juce::InputStream& stream)
 
 Result decodeStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
-    const auto refuse = [&] (Rule rule, double value = 0.0) { return Refusal { rule, messageFor (rule, name, value) }; };
+    const auto refuse = [&] (Rule rule, double value = 0.0) { return UserImpulseFile::refuse (rule, name, value); };
     if (stream == nullptr)
         return refuse (Rule::opens);
     if (stream->getTotalLength() == 0)
@@ -198,12 +200,17 @@ Result decodeStream (std::unique_ptr<juce::InputStream> stream, const juce::Stri
             if (! std::isfinite (samples.getSample (channel, i)))
                 return refuse (Rule::finiteSamples);
 
-    return Audio { name, std::move (samples), reader->sampleRate };
+    return Audio { name, std::move (samples), reader->sampleRate, (int) reader->bitsPerSample, reader->usesFloatingPointData };
 }
 } // namespace
 
 namespace UserImpulseFile
 {
+Refusal refuse (Rule rule, const juce::String& fileName, double value)
+{
+    return { rule, messageFor (rule, fileName, value) };
+}
+
 Result read (const juce::File& file)
 {
     auto stream = file.createInputStream();

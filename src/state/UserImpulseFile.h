@@ -24,6 +24,9 @@ struct Audio
     juce::String fileName;
     juce::AudioBuffer<float> samples;
     double sampleRate = 0.0;
+    // How the file stored its samples: 16, 24 or 32 bits, integer or float.
+    int bitsPerSample = 0;
+    bool floatingPoint = false;
 };
 
 enum class Rule
@@ -39,6 +42,7 @@ enum class Rule
     atMostThirtySeconds,
     isWhole,
     finiteSamples,
+    intactStoredCopy,
 };
 
 struct Refusal
@@ -48,6 +52,10 @@ struct Refusal
 };
 
 using Result = std::variant<Audio, Refusal>;
+
+/** The refusal of a file of that name for breaking the rule; the value is what the file declares
+    for it (a rate, a count, a number of bits or of seconds). */
+Refusal refuse (Rule rule, const juce::String& fileName, double value = 0.0);
 
 Result read (const juce::File& file);
 

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "ToolSupport.h"
+#include "UserSpaces.h"
 
 namespace marovine::render
 {
@@ -24,6 +25,18 @@ Setting parseSetting (const juce::String& text)
     if (! text.containsChar ('=') || id.isEmpty())
         throw ToolError ("--set takes ID=VALUE, got \"" + text + "\"");
     return { id, text.fromFirstOccurrenceOf ("=", false, false).trim() };
+}
+
+ImpulseChoice parseImpulseChoice (const juce::String& text)
+{
+    const auto spaceName = text.upToFirstOccurrenceOf ("=", false, false).trim().toLowerCase();
+    const auto fileText = text.fromFirstOccurrenceOf ("=", false, false);
+    const auto& names = UserSpaces::spaceNames;
+    const auto found = std::find_if (names.begin(), names.end(), [&] (const char* name) { return spaceName == name; });
+    if (! text.containsChar ('=') || found == names.end() || fileText.isEmpty())
+        throw ToolError ("--impulse takes SPACE=FILE with SPACE one of " + juce::StringArray (names.data(), (int) names.size()).joinIntoString (", ")
+                         + "; got \"" + text + "\"");
+    return { (int) std::distance (names.begin(), found), tools::fileFromArgument (fileText) };
 }
 } // namespace
 
@@ -97,6 +110,10 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         {
             options.settings.push_back (parseSetting (takeValue()));
         }
+        else if (name == "--impulse")
+        {
+            options.impulses.push_back (parseImpulseChoice (takeValue()));
+        }
         else if (name == "--oversampling")
         {
             options.settings.push_back ({ "OverSampling", takeValue() });
@@ -138,6 +155,9 @@ Options:
   --set ID=VALUE        then set a parameter in its real units, repeatable, later wins:
                           --set Time=0.8 --set Highpass=200 --set OverSampling=2X --set DriveOn=off
                         choices by name or index, switches on/off/1/0 (see --list-parameters)
+  --impulse SPACE=FILE  then play FILE's impulse response in SPACE (room, plate, spring or hall)
+                        instead of the built-in one, repeatable; WAV or AIFF, 16/24/32-bit or
+                        float, mono or stereo, up to 30 s, any sample rate
   --oversampling MODE   same as --set OverSampling=MODE (OFF, 2X or 4X)
   --block-size N        samples per processing block, 1 to 8192 (default 512)
   --force               overwrite OUTPUT if it exists (never the input)

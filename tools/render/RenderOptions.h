@@ -16,6 +16,12 @@ struct Setting
     juce::String valueText;
 };
 
+struct ImpulseChoice
+{
+    int space;
+    juce::File file;
+};
+
 struct RenderOptions
 {
     enum class Action
@@ -33,6 +39,7 @@ struct RenderOptions
     juce::String presetName;        // empty: the processor's default preset
     juce::File stateFile;           // juce::File(): none
     std::vector<Setting> settings;  // in command-line order, so a later value wins
+    std::vector<ImpulseChoice> impulses; // in command-line order, so a later file for a space wins
     int blockSize = defaultBlockSize;
     bool force = false;
     juce::File input, output;

@@ -92,6 +92,12 @@ void configureProcessor (MarovineVerbAudioProcessor& processor, const RenderOpti
         loadState (processor, options.stateFile);
     for (const auto& setting : options.settings)
         applySetting (processor, setting);
+
+    auto& spaces = *processor.userSpaces;
+    for (const auto& [space, file] : options.impulses)
+        if (const auto result = spaces.load (space, file); result.failed())
+            throw ToolError (result.getErrorMessage());
+    spaces.applyState();
 }
 
 void checkFiles (const RenderOptions& options)

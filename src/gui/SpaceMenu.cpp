@@ -1,0 +1,110 @@
+#include "SpaceMenu.h"
+
+namespace
+{
+constexpr int tooltipUpdateMilliseconds = 500;
+constexpr auto impulseFilePatterns = "*.wav;*.aif;*.aiff";
+
+juce::String spaceName (int space) { return UserSpaces::spaceNames[(size_t) space]; }
+juce::String capitalised (const juce::String& text) { return text.substring (0, 1).toUpperCase() + text.substring (1); }
+} // namespace
+
+SpaceMenu::SpaceMenu (RotaryKnob& timeKnob, UserSpaces& userSpaces, std::function<void()> changed)
+    : knob (timeKnob), spaces (userSpaces), onChange (std::move (changed))
+{
+    showRefusal = [] (const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Impulse response not loaded", message); };
+    knob.setMenuHandler ([this] { showMenu (createMenu()); });
+    knob.setTooltip (describe());
+    startTimer (tooltipUpdateMilliseconds);
+}
+
+SpaceMenu::~SpaceMenu()
+{
+    knob.setMenuHandler (nullptr);
+}
+
+juce::PopupMenu SpaceMenu::createMenu()
+{
+    juce::PopupMenu menu;
+    for (int space = 0; space < UserSpaces::numSpaces; ++space)
+    {
+        const auto fileName = spaces.getFileName (space);
+        juce::PopupMenu spaceMenu;
+        spaceMenu.addSectionHeader (fileName.isEmpty() ? "Built-in " + spaceName (space) : fileName);
+        spaceMenu.addItem ("Load impulse response...", [this, space] { chooseFileFor (space); });
+        spaceMenu.addItem ("Use the built-in " + spaceName (space), fileName.isNotEmpty(), false, [this, space] { useBuiltIn (space); });
+        menu.addSubMenu (capitalised (spaceName (space)), spaceMenu, true, nullptr, fileName.isNotEmpty());
+    }
+    return menu;
+}
+
+juce::PopupMenu SpaceMenu::createDropMenu (const juce::File& file)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Load " + file.getFileName() + " into");
+    for (int space = 0; space < UserSpaces::numSpaces; ++space)
+        menu.addItem (capitalised (spaceName (space)), [this, space, file] { load (space, file); });
+    return menu;
+}
+
+bool SpaceMenu::isImpulseFile (const juce::File& file)
+{
+    return file.hasFileExtension (impulseFilePatterns);
+}
+
+void SpaceMenu::offerDroppedFile (const juce::File& file)
+{
+    showMenu (createDropMenu (file));
+}
+
+void SpaceMenu::showMenu (juce::PopupMenu menu)
+{
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob));
+}
+
+void SpaceMenu::chooseFileFor (int space)
+{
+    chooser = std::make_unique<juce::FileChooser> ("Impulse response for the " + spaceName (space), juce::File(), impulseFilePatterns);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this, space] (const juce::FileChooser& chosen)
+                          {
+                              if (const auto file = chosen.getResult(); file != juce::File())
+                                  load (space, file);
+                          });
+}
+
+void SpaceMenu::load (int space, const juce::File& file)
+{
+    if (const auto result = spaces.load (space, file); result.failed())
+    {
+        showRefusal (result.getErrorMessage());
+        return;
+    }
+    onChange();
+}
+
+void SpaceMenu::useBuiltIn (int space)
+{
+    spaces.useBuiltIn (space);
+    onChange();
+}
+
+juce::String SpaceMenu::describe() const
+{
+    juce::StringArray lines;
+    for (int space = 0; space < UserSpaces::numSpaces; ++space)
+        if (const auto fileName = spaces.getFileName (space); fileName.isNotEmpty())
+            lines.add (capitalised (spaceName (space)) + ": " + fileName);
+    if (const auto problem = spaces.getProblem(); problem.isNotEmpty())
+        lines.add (problem);
+    lines.add ("Right-click to load your own impulse responses.");
+    return lines.joinIntoString ("\n");
+}
+
+void SpaceMenu::timerCallback()
+{
+    // The spaces change on a background thread after a load, and when a host restores a state.
+    if (const auto text = describe(); text != knob.getTooltip())
+        knob.setTooltip (text);
+}

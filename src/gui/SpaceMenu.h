@@ -1,0 +1,49 @@
+#pragma once
+
+#include "RotaryKnob.h"
+#include "UserSpaces.h"
+
+/** The Time knob's menu of the reverb's four spaces: for each, "Load impulse response..." (a file
+    chooser) and "Use the built-in <space>", reached by a right click on the knob or, with the knob
+    focused, Shift+F10 or Return. A file dropped on the knob asks which space it goes into. A file
+    the plug-in refuses changes nothing and its reason is shown. The knob's tooltip names the files
+    the spaces play.
+
+    Thread: message thread. */
+class SpaceMenu : private juce::Timer
+{
+public:
+    /** onChange is called after the user has changed a space. */
+    SpaceMenu (RotaryKnob& knob, UserSpaces& spaces, std::function<void()> onChange);
+    ~SpaceMenu() override;
+
+    juce::PopupMenu createMenu();
+    juce::PopupMenu createDropMenu (const juce::File& file);
+
+    /** Whether the file has a name the plug-in may read an impulse response from. */
+    static bool isImpulseFile (const juce::File& file);
+
+    void offerDroppedFile (const juce::File& file);
+
+    /** Loads the file into the space, or shows why it is refused. */
+    void load (int space, const juce::File& file);
+    void useBuiltIn (int space);
+
+    /** The knob's tooltip. */
+    juce::String describe() const;
+
+    /** Shows a refusal; an alert window unless replaced. */
+    std::function<void (const juce::String& message)> showRefusal;
+
+private:
+    void showMenu (juce::PopupMenu menu);
+    void chooseFileFor (int space);
+    void timerCallback() override;
+
+    RotaryKnob& knob;
+    UserSpaces& spaces;
+    std::function<void()> onChange;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpaceMenu)
+};

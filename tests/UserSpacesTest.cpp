@@ -1,0 +1,316 @@
+// The user's own impulse responses in the four spaces: a hand-loaded copy of a built-in file sounds
+// exactly like the built-in space; the state and user presets carry the responses, exactly; a copy
+// damaged in a saved state plays the built-in space and says so; replacing a response while audio
+// plays crossfades without a step.
+#include "dsp/ReverbStage.h"
+#include "state/Parameters.h"
+#include "state/ResourceCatalogue.h"
+#include "state/StoredImpulse.h"
+#include "support/AudioFiles.h"
+#include "support/ProcessorHarness.h"
+#include "support/StateBlocks.h"
+
+#include <EmbeddedLists.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+// Time values whose pair plays one engine alone: the first of pairs 0-1, 1-2, 2-3, then the second of 2-3.
+constexpr std::array<float, 4> timeForEngine { 0.0f, 0.33f, 0.66f, 1.0f };
+
+juce::File impulseSource (int engine)
+{
+    return juce::File (MAROVINE_SOURCE_DIR).getChildFile ("resources/impulses").getChildFile (EmbeddedLists::impulseResponseFiles[(size_t) engine]);
+}
+
+void reverbOnly (ProcessorHarness& harness, int engine)
+{
+    harness.switchEveryStageOff();
+    harness.set ({ { Parameters::ids.TimeOn, 1 }, { Parameters::ids.Time, timeForEngine[(size_t) engine] } });
+}
+
+juce::AudioBuffer<float> played (ProcessorHarness& harness)
+{
+    harness.prepare (sampleRate, blockSize);
+    return harness.process (makeNoise (2, (int) sampleRate, 0.5f, 3), blockSize);
+}
+
+juce::MemoryBlock stateOf (MarovineVerbAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// A file of decaying noise, different for each seed, in a temporary folder.
+struct ResponseFolder
+{
+    ResponseFolder() { folder.createDirectory(); }
+    ~ResponseFolder() { folder.deleteRecursively(); }
+
+    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
+    {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("user-spaces", "");
+};
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (UserSpacesTest, AHandLoadedCopyOfEachBuiltInFileSoundsLikeTheBuiltInSpace)
+{
+    for (int engine = 0; engine < UserSpaces::numSpaces; ++engine)
+    {
+        SCOPED_TRACE (EmbeddedLists::impulseResponseFiles[(size_t) engine]);
+        ProcessorHarness builtIn, handLoaded;
+        reverbOnly (builtIn, engine);
+        reverbOnly (handLoaded, engine);
+        const auto result = handLoaded.processor.userSpaces->load (engine, impulseSource (engine));
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        handLoaded.processor.userSpaces->applyState();
+        EXPECT_EQ (handLoaded.processor.userSpaces->getFileName (engine), impulseSource (engine).getFileName());
+
+        const auto expected = played (builtIn);
+        const auto output = played (handLoaded);
+        EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
+        EXPECT_LE (maxDifference (output, expected, 0, expected.getNumSamples()), 1.0e-6f);
+    }
+}
+
+// The stored copy is a compressed WAV at the file's own bit depth where that is 16 or 24 bits, so
+// it reads back to the very samples the file gave, for every kind of file.
+TEST (UserSpacesTest, TheStoredCopyReadsBackToTheFilesOwnSamples)
+{
+    const struct
+    {
+        const char* name;
+        int bits, channels;
+        double rate;
+    } cases[] = { { "16-bit-mono-44k1.wav", 16, 1, 44100.0 }, { "24-bit-stereo-48k.wav", 24, 2, 48000.0 },
+                  { "32-bit-float-stereo-96k.wav", 32, 2, 96000.0 }, { "16-bit-stereo-22k05.aiff", 16, 2, 22050.0 },
+                  { "24-bit-mono-88k2.aiff", 24, 1, 88200.0 } };
+    ResponseFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String name (c.name);
+        const auto audio = decayingNoise (c.channels, c.rate, 0.3, c.bits + c.channels);
+        const auto bytes = name.endsWith (".aiff") ? encode (juce::AiffAudioFormat(), audio, c.rate, c.bits) : wav (audio, c.rate, c.bits);
+        const auto read = UserImpulseFile::read (folder.write (name, bytes));
+        ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Audio> (read));
+        const auto& original = std::get<UserImpulseFile::Audio> (read);
+
+        const auto compressed = StoredImpulse::encode (original);
+        const auto restored = StoredImpulse::decode (compressed.getData(), compressed.getSize(), name);
+        ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Audio> (restored)) << std::get<UserImpulseFile::Refusal> (restored).message;
+        const auto& copy = std::get<UserImpulseFile::Audio> (restored);
+        EXPECT_EQ (copy.sampleRate, c.rate);
+        EXPECT_TRUE (sameSamples (copy.samples, original.samples));
+        EXPECT_LT (compressed.getSize(), bytes.getSize());
+    }
+}
+
+// A project saved with a space of the user's sounds the same when opened by another instance (as on
+// another machine: the file is gone), and a state without copies brings the built-in spaces back.
+TEST (UserSpacesTest, TheStateCarriesTheLoadedResponsesAndTheirNames)
+{
+    ResponseFolder folder;
+    const auto file = folder.write ("Stairwell.wav", wav (decayingNoise (2, 44100.0, 1.5, 11), 44100.0, 24));
+    constexpr int plate = 1;
+
+    ProcessorHarness saved;
+    reverbOnly (saved, plate);
+    ASSERT_TRUE (saved.processor.userSpaces->load (plate, file).wasOk());
+    const auto state = stateOf (saved.processor);
+    file.deleteFile();
+
+    ProcessorHarness opened, builtIn;
+    reverbOnly (builtIn, plate);
+    opened.processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (opened.processor.userSpaces->getFileName (plate), "Stairwell.wav");
+    EXPECT_EQ (opened.processor.userSpaces->getProblem(), juce::String());
+    for (int other : { 0, 2, 3 })
+        EXPECT_EQ (opened.processor.userSpaces->getFileName (other), juce::String());
+
+    saved.processor.userSpaces->applyState();
+    const auto original = played (saved);
+    EXPECT_LE (maxDifference (played (opened), original, 0, original.getNumSamples()), 0.0f);
+    EXPECT_GT (maxDifference (played (builtIn), original, 0, original.getNumSamples()), 0.01f);
+
+    const auto plainState = stateOf (builtIn.processor);
+    opened.processor.setStateInformation (plainState.getData(), (int) plainState.getSize());
+    EXPECT_EQ (opened.processor.userSpaces->getFileName (plate), juce::String());
+    EXPECT_LE (maxDifference (played (opened), played (builtIn), 0, original.getNumSamples()), 0.0f);
+}
+
+// A user preset saved while a space plays the user's response brings it back; a factory preset
+// brings the built-in spaces back.
+TEST (UserSpacesTest, UserPresetsRememberTheLoadedResponses)
+{
+    ResponseFolder folder;
+    const auto file = folder.write ("Cellar.aiff", encode (juce::AiffAudioFormat(), decayingNoise (1, 48000.0, 0.8, 12), 48000.0, 16));
+    constexpr int hall = 3;
+
+    ProcessorHarness harness;
+    auto& spaces = *harness.processor.userSpaces;
+    auto& presets = *harness.processor.presetManager;
+    ASSERT_TRUE (spaces.load (hall, file).wasOk());
+    ASSERT_TRUE (presets.savePreset ("With cellar", harness.processor.parameterState.copyState()).wasOk());
+    file.deleteFile();
+
+    presets.loadPreset (PresetManager::factoryPresetNames[0]);
+    spaces.applyState();
+    EXPECT_EQ (spaces.getFileName (hall), juce::String());
+
+    presets.loadPreset ("With cellar");
+    spaces.applyState();
+    EXPECT_EQ (spaces.getFileName (hall), "Cellar.aiff");
+}
+
+// A copy damaged in a saved state or preset is never played: its space plays the built-in
+// response, the problem is there for the user, and the rest of the state is restored. Malformed
+// copies (no audio, a space out of range) are not copies at all and are left behind silently.
+TEST (UserSpacesTest, ADamagedCopyPlaysTheBuiltInSpaceAndSaysWhy)
+{
+    const auto zlibOf = [] (const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryOutputStream out;
+        {
+            juce::GZIPCompressorOutputStream zlib (out);
+            zlib.write (bytes.getData(), bytes.getSize());
+        }
+        return juce::Base64::toBase64 (out.getData(), out.getDataSize());
+    };
+    const auto threeChannels = wav (decayingNoise (3, 48000.0, 0.1), 48000.0, 16);
+    const auto stereo = wav (decayingNoise (2, 48000.0, 0.1), 48000.0, 24);
+    auto withNaN = wav (decayingNoise (1, 48000.0, 0.1), 48000.0, 32);
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy (static_cast<char*> (withNaN.getData()) + withNaN.getSize() - 4, &nan, 4);
+    juce::MemoryBlock hugeZeros ((size_t) 190 << 20);
+    hugeZeros.fillWith (0);
+
+    const struct
+    {
+        const char* what;
+        juce::String space, audio;
+        bool damaged;
+    } cases[] = {
+        { "not base64", "2", "#### not base64 ####", true },
+        { "base64 of no zlib stream", "2", juce::Base64::toBase64 ("just some text"), true },
+        { "zlib of text", "2", zlibOf (juce::MemoryBlock ("not audio at all", 16)), true },
+        { "zlib of a three-channel file", "2", zlibOf (threeChannels), true },
+        { "zlib of a file with a NaN sample", "2", zlibOf (withNaN), true },
+        { "zlib of a stream that inflates past the largest file", "2", zlibOf (hugeZeros), true },
+        { "zlib of a file cut short", "2", zlibOf (juce::MemoryBlock (stereo.getData(), stereo.getSize() / 2)), true },
+        { "space out of range", "4", zlibOf (stereo), false },
+        { "negative space", "-1", zlibOf (stereo), false },
+        { "space not a number", "1x", zlibOf (stereo), false },
+    };
+    ProcessorHarness builtIn;
+    reverbOnly (builtIn, 2);
+    const auto expected = played (builtIn);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto tree = builtIn.processor.parameterState.copyState();
+        tree.appendChild (juce::ValueTree (StoredImpulse::type, { { StoredImpulse::space, c.space }, { StoredImpulse::file, "Broken\n\t.wav" }, { StoredImpulse::audio, c.audio } }),
+                          nullptr);
+        juce::MemoryBlock block;
+        StateBlock::write (tree, "Default Preset", true, block);
+
+        ProcessorHarness restored;
+        restored.processor.setStateInformation (block.getData(), (int) block.getSize());
+        for (int space = 0; space < UserSpaces::numSpaces; ++space)
+            EXPECT_EQ (restored.processor.userSpaces->getFileName (space), juce::String());
+        const auto problem = restored.processor.userSpaces->getProblem();
+        EXPECT_EQ (problem.contains ("damaged"), c.damaged) << problem;
+        if (c.damaged)
+            EXPECT_TRUE (problem.contains ("Broken.wav")) << "the name is shown on one line, without control characters: " << problem;
+        EXPECT_EQ (restored.get (Parameters::ids.Time), builtIn.get (Parameters::ids.Time));
+        EXPECT_LE (maxDifference (played (restored), expected, 0, expected.getNumSamples()), 0.0f);
+    }
+}
+
+// Replacing a response while a steady tone plays: the old engines fade out as the new ones fade
+// in, so no sample steps further than the reverberated tone's own steps do, and the new response
+// plays once the fade is over.
+TEST (UserSpacesTest, AResponseReplacedWhilePlayingCrossfadesWithoutAStep)
+{
+    ReverbStage stage;
+    for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
+    {
+        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) engine]);
+        stage.setImpulseResponse (engine, resource.data, (size_t) resource.size);
+    }
+    constexpr int block = 256;
+    stage.prepare ({ sampleRate, (juce::uint32) block, 2 });
+    const ChainSettings hallOnly { .time = 1.0f };
+    stage.jumpTo (hallOnly);
+
+    const auto tone = [] (int i) { return 0.5f * std::sin (juce::MathConstants<float>::twoPi * 110.0f * (float) i / (float) sampleRate); };
+    juce::AudioBuffer<float> buffer (2, block);
+    std::vector<float> left;
+    const auto run = [&] (int numBlocks)
+    {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, i, tone ((int) left.size() + i));
+            stage.process (juce::dsp::AudioBlock<float> (buffer), hallOnly);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+    };
+    const auto largestStep = [&] (size_t from, size_t to)
+    {
+        auto largest = 0.0f;
+        for (auto i = std::max<size_t> (from, 1); i < to; ++i)
+            largest = std::max (largest, std::abs (left[i] - left[i - 1]));
+        return largest;
+    };
+
+    const auto shortRoom = std::make_shared<const juce::AudioBuffer<float>> (decayingNoise (2, 44100.0, 0.3, 21));
+    const auto steadyBlocks = 4 * (int) sampleRate / block;
+    run (steadyBlocks);
+    const auto builtInLength = stage.getImpulseResponseLength (3);
+    for (int swap = 0; swap < 3; ++swap)
+    {
+        SCOPED_TRACE ("swap " + std::to_string (swap));
+        const auto swapAt = left.size();
+        ReverbStage::UserResponses responses {};
+        if (swap != 1)
+            responses[3] = { shortRoom, 44100.0 };
+        stage.setUserResponses (responses);
+        run (steadyBlocks);
+
+        // The tone's own steps before the swap, and once the new response rings fully.
+        const auto second = (size_t) sampleRate;
+        const auto ownStep = std::max (largestStep (swapAt - second, swapAt), largestStep (left.size() - second, left.size()));
+        const auto fadeEnd = swapAt + (size_t) (2 * ReverbStage::fadeSeconds * sampleRate);
+        EXPECT_GT (ownStep, 0.0f);
+        EXPECT_LE (largestStep (swapAt, fadeEnd), 1.1f * ownStep);
+
+        if (swap == 1)
+            EXPECT_EQ (stage.getImpulseResponseLength (3), builtInLength);
+        else
+            EXPECT_NEAR (stage.getImpulseResponseLength (3), 0.3 * sampleRate, 0.05 * 0.3 * sampleRate);
+    }
+}

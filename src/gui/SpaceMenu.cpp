@@ -3,7 +3,12 @@
 namespace
 {
 constexpr int tooltipUpdateMilliseconds = 500;
-constexpr auto impulseFilePatterns = "*.wav;*.aif;*.aiff";
+constexpr auto impulseFileExtensions = "wav;aif;aiff";
+
+juce::String chooserPatterns()
+{
+    return "*." + juce::StringArray::fromTokens (impulseFileExtensions, ";", {}).joinIntoString (";*.");
+}
 
 juce::String spaceName (int space) { return UserSpaces::spaceNames[(size_t) space]; }
 juce::String capitalised (const juce::String& text) { return text.substring (0, 1).toUpperCase() + text.substring (1); }
@@ -14,6 +19,7 @@ SpaceMenu::SpaceMenu (RotaryKnob& timeKnob, UserSpaces& userSpaces, std::functio
 {
     showRefusal = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Impulse response not loaded", message); };
+    showMenu = [this] (juce::PopupMenu menu) { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob)); };
     knob.setMenuHandler ([this] { showMenu (createMenu()); });
     knob.setTooltip (describe());
     startTimer (tooltipUpdateMilliseconds);
@@ -50,7 +56,7 @@ juce::PopupMenu SpaceMenu::createDropMenu (const juce::File& file)
 
 bool SpaceMenu::isImpulseFile (const juce::File& file)
 {
-    return file.hasFileExtension (impulseFilePatterns);
+    return file.hasFileExtension (impulseFileExtensions);
 }
 
 void SpaceMenu::offerDroppedFile (const juce::File& file)
@@ -58,14 +64,9 @@ void SpaceMenu::offerDroppedFile (const juce::File& file)
     showMenu (createDropMenu (file));
 }
 
-void SpaceMenu::showMenu (juce::PopupMenu menu)
-{
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob));
-}
-
 void SpaceMenu::chooseFileFor (int space)
 {
-    chooser = std::make_unique<juce::FileChooser> ("Impulse response for the " + spaceName (space), juce::File(), impulseFilePatterns);
+    chooser = std::make_unique<juce::FileChooser> ("Impulse response for the " + spaceName (space), juce::File(), chooserPatterns());
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [this, space] (const juce::FileChooser& chosen)
                           {

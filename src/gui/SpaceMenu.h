@@ -35,8 +35,10 @@ public:
     /** Shows a refusal; an alert window unless replaced. */
     std::function<void (const juce::String& message)> showRefusal;
 
+    /** Shows a menu; a pop-up at the knob unless replaced. */
+    std::function<void (juce::PopupMenu menu)> showMenu;
+
 private:
-    void showMenu (juce::PopupMenu menu);
     void chooseFileFor (int space);
     void timerCallback() override;
 

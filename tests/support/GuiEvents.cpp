@@ -1,12 +1,7 @@
 #include "GuiEvents.h"
 
-namespace
-{
-const juce::ModifierKeys pressed { juce::ModifierKeys::leftButtonModifier };
-} // namespace
-
-MouseSimulation::MouseSimulation (juce::Component& target)
-    : component (target)
+MouseSimulation::MouseSimulation (juce::Component& target, juce::ModifierKeys button)
+    : component (target), pressed (button)
 {
     // A hand only reaches what is shown; hidden components ignore presses.
     component.setVisible (true);

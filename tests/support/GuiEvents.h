@@ -11,7 +11,8 @@
 class MouseSimulation
 {
 public:
-    explicit MouseSimulation (juce::Component& target);
+    /** Presses with the left button unless told otherwise (the right one opens menus). */
+    explicit MouseSimulation (juce::Component& target, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
 
     void down (juce::Point<float> position);
     void drag (juce::Point<float> position);
@@ -28,6 +29,7 @@ private:
     juce::MouseEvent event (juce::Point<float> position, juce::ModifierKeys modifiers, int clicks, bool dragged) const;
 
     juce::Component& component;
+    const juce::ModifierKeys pressed;
     juce::Point<float> downPosition;
     juce::Time downTime;
     bool dragged = false;

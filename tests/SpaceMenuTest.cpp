@@ -1,0 +1,182 @@
+// The Time knob's menu of the user's own spaces, as a user meets it in the window: a right click or
+// Shift+F10 opens it without turning the knob, a file dropped on the knob asks for its space, a
+// load marks the preset as modified and names the file in the knob's tooltip, and a refused file
+// changes nothing and says why.
+#include "PluginProcessor.h"
+#include "gui/MarovinePanel.h"
+#include "gui/PluginEditor.h"
+#include "support/AudioFiles.h"
+#include "support/GuiEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int timeKnobIndex = 3; // the panel's children: preset strip, drive, width, time...
+
+struct Item
+{
+    juce::String text;
+    bool enabled;
+    bool operator== (const Item&) const = default;
+};
+
+// The items of a menu, and of each submenu under its title.
+std::map<juce::String, std::vector<Item>> itemsOf (const juce::PopupMenu& menu)
+{
+    std::map<juce::String, std::vector<Item>> items;
+    for (juce::PopupMenu::MenuItemIterator entry (menu); entry.next();)
+    {
+        const auto& item = entry.getItem();
+        if (item.subMenu == nullptr)
+            items[{}].push_back ({ item.text, item.isEnabled });
+        else
+            for (juce::PopupMenu::MenuItemIterator inner (*item.subMenu); inner.next();)
+                items[item.text].push_back ({ inner.getItem().text, inner.getItem().isEnabled });
+    }
+    return items;
+}
+
+struct SpaceMenuTest : testing::Test
+{
+    void SetUp() override
+    {
+        folder.createDirectory();
+        editor.reset (processor.createEditor());
+        panel = dynamic_cast<MarovinePanel*> (editor->getChildComponent (0));
+        ASSERT_NE (panel, nullptr);
+        timeKnob = dynamic_cast<RotaryKnob*> (panel->getChildComponent (timeKnobIndex));
+        ASSERT_NE (timeKnob, nullptr);
+        panel->getSpaceMenu().showRefusal = [this] (const juce::String& message) { refusals.add (message); };
+        panel->getSpaceMenu().showMenu = [this] (const juce::PopupMenu& menu) { shownMenus.push_back (itemsOf (menu)); };
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        folder.deleteRecursively();
+    }
+
+    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
+    {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("space-menu", "");
+    MarovineVerbAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    MarovinePanel* panel = nullptr;
+    RotaryKnob* timeKnob = nullptr;
+    juce::StringArray refusals;
+    std::vector<std::map<juce::String, std::vector<Item>>> shownMenus;
+};
+} // namespace
+
+TEST_F (SpaceMenuTest, OffersEachSpaceALoadAndAWayBackToItsBuiltInResponse)
+{
+    auto& menu = panel->getSpaceMenu();
+    const auto builtIn = itemsOf (menu.createMenu());
+    const std::pair<const char*, const char*> spaces[] = { { "Room", "room" }, { "Plate", "plate" }, { "Spring", "spring" }, { "Hall", "hall" } };
+    ASSERT_EQ (builtIn.size(), std::size (spaces));
+    for (const auto& [title, space] : spaces)
+    {
+        SCOPED_TRACE (title);
+        const auto& items = builtIn.at (title);
+        ASSERT_EQ (items.size(), 3u);
+        EXPECT_EQ (items[0].text, juce::String ("Built-in ") + space);
+        EXPECT_EQ (items[1].text, "Load impulse response...");
+        EXPECT_TRUE (items[1].enabled);
+        EXPECT_EQ (items[2].text, juce::String ("Use the built-in ") + space);
+        EXPECT_FALSE (items[2].enabled) << "nothing to go back from";
+    }
+
+    const auto file = write ("Stairwell.wav", wav (decayingNoise (2, 48000.0, 0.5), 48000.0, 24));
+    menu.load (2, file);
+    processor.userSpaces->applyState();
+    const auto loaded = itemsOf (menu.createMenu());
+    EXPECT_EQ (loaded.at ("Spring")[0].text, "Stairwell.wav");
+    EXPECT_TRUE (loaded.at ("Spring")[2].enabled);
+    EXPECT_FALSE (loaded.at ("Plate")[2].enabled);
+}
+
+TEST_F (SpaceMenuTest, ALoadMarksThePresetModifiedAndNamesTheFileInTheTooltip)
+{
+    auto& menu = panel->getSpaceMenu();
+    const auto file = write ("Cathedral.aiff", encode (juce::AiffAudioFormat(), decayingNoise (1, 44100.0, 0.5), 44100.0, 16));
+    EXPECT_FALSE (processor.presetManager->isDirty);
+    EXPECT_FALSE (menu.describe().contains ("Cathedral"));
+
+    menu.load (1, file);
+    processor.userSpaces->applyState();
+    EXPECT_TRUE (processor.presetManager->isDirty);
+    EXPECT_TRUE (menu.describe().contains ("Plate: Cathedral.aiff")) << menu.describe();
+    EXPECT_TRUE (refusals.isEmpty());
+
+    menu.useBuiltIn (1);
+    processor.userSpaces->applyState();
+    EXPECT_FALSE (menu.describe().contains ("Cathedral")) << menu.describe();
+}
+
+TEST_F (SpaceMenuTest, ARefusedFileChangesNothingAndSaysWhy)
+{
+    auto& menu = panel->getSpaceMenu();
+    const auto state = processor.parameterState.copyState().toXmlString();
+    menu.load (0, write ("notes.wav", juce::MemoryBlock ("these are words", 15)));
+    menu.load (0, folder.getChildFile ("missing.wav"));
+
+    ASSERT_EQ (refusals.size(), 2);
+    EXPECT_TRUE (refusals[0].contains ("notes.wav") && refusals[0].contains ("not an audio file")) << refusals[0];
+    EXPECT_TRUE (refusals[1].contains ("missing.wav") && refusals[1].contains ("cannot be opened")) << refusals[1];
+    EXPECT_EQ (processor.parameterState.copyState().toXmlString(), state);
+    EXPECT_FALSE (processor.presetManager->isDirty);
+}
+
+TEST_F (SpaceMenuTest, ARightClickOrTheKeyboardOpensTheMenuWithoutTurningTheKnob)
+{
+    const auto value = timeKnob->getValue();
+    const auto centre = timeKnob->getLocalBounds().getCentre().toFloat();
+    MouseSimulation rightHand (*timeKnob, juce::ModifierKeys::rightButtonModifier);
+    rightHand.down (centre);
+    rightHand.drag (centre.translated (0.0f, -60.0f));
+    rightHand.up (centre.translated (0.0f, -60.0f));
+    EXPECT_EQ (timeKnob->getValue(), value);
+    ASSERT_EQ (shownMenus.size(), 1u);
+    EXPECT_EQ (shownMenus[0].size(), 4u) << "a submenu per space";
+
+    EXPECT_TRUE (timeKnob->getWantsKeyboardFocus()) << "Tab must reach the knob";
+    EXPECT_TRUE (timeKnob->keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (timeKnob->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (shownMenus.size(), 3u);
+
+    // The left hand still turns it.
+    MouseSimulation leftHand (*timeKnob);
+    leftHand.down (centre);
+    leftHand.drag (centre.translated (0.0f, -60.0f));
+    leftHand.up (centre.translated (0.0f, -60.0f));
+    EXPECT_NE (timeKnob->getValue(), value);
+    EXPECT_EQ (shownMenus.size(), 3u);
+}
+
+TEST_F (SpaceMenuTest, OneImpulseFileDroppedOnTheTimeKnobAsksForItsSpace)
+{
+    const auto response = write ("Room.wav", wav (decayingNoise (1, 48000.0, 0.2), 48000.0, 16)).getFullPathName();
+    EXPECT_TRUE (panel->isInterestedInFileDrag ({ response }));
+    EXPECT_TRUE (panel->isInterestedInFileDrag ({ folder.getChildFile ("Hall.AIF").getFullPathName() }));
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({ folder.getChildFile ("notes.txt").getFullPathName() }));
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({ response, response }));
+
+    const auto dropMenu = itemsOf (panel->getSpaceMenu().createDropMenu (juce::File (response)));
+    const auto& items = dropMenu.at ({});
+    ASSERT_EQ (items.size(), 5u);
+    EXPECT_EQ (items[0].text, "Load Room.wav into");
+    EXPECT_EQ (items[4].text, "Hall");
+
+    const auto knobCentre = timeKnob->getBounds().getCentre();
+    panel->filesDropped ({ response }, 1, 1);
+    EXPECT_TRUE (shownMenus.empty()) << "dropped beside the knob";
+    panel->filesDropped ({ response }, knobCentre.x, knobCentre.y);
+    ASSERT_EQ (shownMenus.size(), 1u);
+    EXPECT_EQ (shownMenus[0], dropMenu);
+}

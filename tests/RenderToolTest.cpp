@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "support/AudioFiles.h"
 #include "support/ProcessRunner.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
@@ -131,6 +132,15 @@ juce::StringArray factoryNamesFromTable()
     return names;
 }
 
+// A short stereo response of the user's, the same file for every test that asks.
+juce::File userResponse()
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Stairwell.wav");
+    if (! file.existsAsFile())
+        writeAudio (file, decayingNoise (2, sampleRate, 0.8), 24);
+    return file;
+}
+
 juce::MemoryBlock savedState (const std::function<void (ProcessorHarness&)>& configure)
 {
     ProcessorHarness harness;
@@ -227,6 +237,14 @@ TEST (RenderToolTest, RenderEqualsTheSameBlocksProcessedInProcess)
               h.processor.setStateInformation (block.getData(), (int) block.getSize());
               h.set ({ { "Width", 0.3f }, { "OverSampling", 2 }, { "DriveOn", 0 }, { "Time", 0.8f } });
           } },
+        { "a file of the user's in the plate", 2, 512,
+          [] (const juce::File&) { return juce::StringArray { "--set", "Time=0.4", "--impulse", "plate=" + userResponse().getFullPathName() }; },
+          [] (ProcessorHarness& h, const juce::MemoryBlock&)
+          {
+              h.set ("Time", 0.4f);
+              ASSERT_TRUE (h.processor.userSpaces->load (1, userResponse()).wasOk());
+              h.processor.userSpaces->applyState();
+          } },
     };
     const auto tail = tailSamples();
 
@@ -317,6 +335,11 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
           { return withFiles ({ "--state", path (folder, "broken.state") }) (folder); }, "XML" },
         { "truncated state file", [withFiles, path] (const juce::File& folder)
           { return withFiles ({ "--state", path (folder, "truncated.state") }) (folder); }, "truncated" },
+        { "unknown space", withFiles ({ "--impulse", "lobby=" + userResponse().getFullPathName() }), "one of room, plate, spring, hall" },
+        { "space without a file", withFiles ({ "--impulse", "hall" }), "SPACE=FILE" },
+        { "impulse response that is no audio", [withFiles, path] (const juce::File& folder)
+          { return withFiles ({ "--impulse", "hall=" + path (folder, "notes.wav") }) (folder); }, "not an audio file" },
+        { "missing impulse response", withFiles ({ "--impulse", "room=/nonexistent/room.wav" }), "cannot be opened" },
         { "unknown option", withFiles ({ "--louder" }), "unknown option" },
         { "output format unknown", files ("in.wav", "out.mp3"), "unknown format" },
         { "output folder missing", files ("in.wav", "nowhere/out.wav"), "does not exist" },

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Replays the committed fuzzing regressions, then fuzzes the state restore, the preset file loader
-# and the reader of users' impulse-response files for the given time each (seconds, default 1800), with the fuzzers of the address-sanitizer
-# build (scripts/sanitize.sh builds them). CI runs a minute each; run longer ones before a release.
+# Replays the committed fuzzing regressions, then fuzzes the state restore, the preset file loader,
+# the reader of users' impulse-response files and the reader of the copies that states carry, for
+# the given time each (seconds, default 1800), with the fuzzers of the address-sanitizer build
+# (scripts/sanitize.sh builds them). CI runs a minute each; run longer ones before a release.
 # A failing input is left in the build's fuzzing folder: commit it under
 # tests/fuzz/regressions/<fuzzer>/ with the fix that makes it pass.
 set -euo pipefail
@@ -9,7 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${MAROVINE_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 fuzz_seconds=${1:-1800}
 
-for binary in "$build_dir"/tests/fuzz/{StateFuzzer,PresetFileFuzzer,UserImpulseFuzzer,marovine-state-seeds,marovine-impulse-seeds}; do
+fuzzers=(StateFuzzer PresetFileFuzzer UserImpulseFuzzer StoredImpulseFuzzer)
+for binary in "${fuzzers[@]}" marovine-state-seeds marovine-impulse-seeds; do
+    binary="$build_dir/tests/fuzz/$binary"
     [[ -x "$binary" ]] || { echo "error: $binary is missing: run scripts/sanitize.sh first" >&2; exit 1; }
 done
 
@@ -19,12 +22,12 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The fuzzers write their user folders under a temporary HOME of their own.
 fuzz_dir="$build_dir/fuzzing"
 rm -rf "$fuzz_dir"
-mkdir -p "$fuzz_dir/StateFuzzer" "$fuzz_dir/PresetFileFuzzer" "$fuzz_dir/UserImpulseFuzzer"
+for fuzzer in "${fuzzers[@]}"; do mkdir -p "$fuzz_dir/$fuzzer"; done
 "$build_dir/tests/fuzz/marovine-state-seeds" "$fuzz_dir/StateFuzzer"
 cp "$root"/resources/presets/*.preset "$fuzz_dir/PresetFileFuzzer/"
 "$build_dir/tests/fuzz/marovine-impulse-seeds" "$fuzz_dir/UserImpulseFuzzer"
+"$build_dir/tests/fuzz/marovine-impulse-seeds" --stored "$fuzz_dir/StoredImpulseFuzzer"
 
-fuzzers=(StateFuzzer PresetFileFuzzer UserImpulseFuzzer)
 for fuzzer in "${fuzzers[@]}"; do
     regressions="$root/tests/fuzz/regressions/$fuzzer"
     if compgen -G "$regressions/*" >/dev/null; then

@@ -13,7 +13,7 @@ case "$mode" in
     address)
         build_dir=${MAROVINE_SANITIZE_BUILD_DIR:-$root/build-sanitize}
         options=(-DMAROVINE_SANITIZE=ON -DMAROVINE_BUILD_FUZZERS=ON)
-        targets=(marovine_unit_tests StateFuzzer PresetFileFuzzer UserImpulseFuzzer marovine-state-seeds marovine-impulse-seeds)
+        targets=(marovine_unit_tests StateFuzzer PresetFileFuzzer UserImpulseFuzzer StoredImpulseFuzzer marovine-state-seeds marovine-impulse-seeds)
         export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         ;;

@@ -1,5 +1,8 @@
 // Writes small valid impulse-response files to seed the user-file fuzzer: a WAV and an AIFF of
-// each sample kind the plug-in reads, the same bytes on every run.
+// each sample kind the plug-in reads, the same bytes on every run; with --stored, the copies of
+// them that a saved state carries, for the stored-copy fuzzer.
+#include "state/StoredImpulse.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -24,7 +27,7 @@ const Seed seeds[] = {
 };
 
 // A 64-sample decaying sine: long enough to hold every header field and a few frames.
-bool write (const Seed& seed, const juce::File& file)
+juce::MemoryBlock fileBytes (const Seed& seed)
 {
     juce::AudioBuffer<float> audio (seed.channels, 64);
     for (int channel = 0; channel < seed.channels; ++channel)
@@ -32,7 +35,7 @@ bool write (const Seed& seed, const juce::File& file)
             audio.setSample (channel, i, (float) (0.8 * std::exp (-0.05 * i) * std::sin (0.3 * (i + channel))));
 
     std::unique_ptr<juce::AudioFormat> format;
-    if (file.hasFileExtension ("aiff"))
+    if (juce::String (seed.name).endsWith ("aiff"))
         format = std::make_unique<juce::AiffAudioFormat>();
     else
         format = std::make_unique<juce::WavAudioFormat>();
@@ -42,20 +45,35 @@ bool write (const Seed& seed, const juce::File& file)
         const std::unique_ptr<juce::AudioFormatWriter> writer (
             format->createWriterFor (new juce::MemoryOutputStream (bytes, false), seed.rate, (unsigned int) seed.channels, seed.bits, {}, 0));
         if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            return false;
+            return {};
     }
-    return file.replaceWithData (bytes.getData(), bytes.getSize());
+    return bytes;
+}
+
+bool write (const Seed& seed, const juce::File& folder, bool stored)
+{
+    auto bytes = fileBytes (seed);
+    if (stored)
+    {
+        const auto read = UserImpulseFile::decode (bytes.getData(), bytes.getSize(), seed.name);
+        const auto* audio = std::get_if<UserImpulseFile::Audio> (&read);
+        if (audio == nullptr)
+            return false;
+        bytes = StoredImpulse::encode (*audio);
+    }
+    return ! bytes.isEmpty() && folder.getChildFile (seed.name).replaceWithData (bytes.getData(), bytes.getSize());
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const auto stored = argc == 3 && juce::String (argv[1]) == "--stored";
+    if (argc != 2 && ! stored)
     {
-        std::cerr << "usage: marovine-impulse-seeds OUTPUT-FOLDER\n";
+        std::cerr << "usage: marovine-impulse-seeds [--stored] OUTPUT-FOLDER\n";
         return 2;
     }
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[argc - 1]));
     if (! folder.createDirectory())
     {
         std::cerr << "error: cannot create " << folder.getFullPathName() << "\n";
@@ -63,7 +81,7 @@ int main (int argc, char** argv)
     }
     for (const auto& seed : seeds)
     {
-        if (! write (seed, folder.getChildFile (seed.name)))
+        if (! write (seed, folder, stored))
         {
             std::cerr << "error: cannot write " << folder.getChildFile (seed.name).getFullPathName() << "\n";
             return 1;

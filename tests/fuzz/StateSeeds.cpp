@@ -1,5 +1,5 @@
-// Writes real state blocks to seed the state fuzzer: the fresh instance, every factory preset, and
-// a modified state.
+// Writes real state blocks to seed the state fuzzer: the fresh instance, every factory preset, a
+// modified state, and one whose hall plays a short response of the user's.
 #include "FuzzSupport.h"
 
 #include <iostream>
@@ -34,6 +34,13 @@ int main (int argc, char** argv)
     }
     processor.presetManager->isDirty = true;
     written = write ("modified") && written;
+
+    juce::AudioBuffer<float> response (2, 32);
+    for (int i = 0; i < response.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            response.setSample (channel, i, 0.5f * std::exp (-0.2f * (float) i) * (i % 2 == channel ? 1.0f : -1.0f));
+    processor.userSpaces->load (3, { "tiny.wav", response, 48000.0, 16, false });
+    written = write ("user-space") && written;
 
     if (! written)
     {

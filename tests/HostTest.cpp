@@ -3,6 +3,8 @@
 #include "PluginProcessor.h"
 #include "state/Parameters.h"
 #include "state/StateBlock.h"
+#include "state/StoredImpulse.h"
+#include "support/AudioFiles.h"
 #include "support/ExpectedParameters.h"
 #include "support/ExpectedPresets.h"
 #include "support/ProcessRunner.h"
@@ -559,4 +561,56 @@ TEST (HostTest, Lv2ManifestListsOnlyTheFactoryPresetsHoweverOftenTheyAreWritten)
         listed += line == "\ta <http://lv2plug.in/ns/ext/presets#Preset> ;" ? 1 : 0;
     EXPECT_EQ (listed, PresetManager::factoryPresetNames.size());
     copy.getFile().deleteRecursively();
+}
+
+// A project saved with a space of the user's, reopened in a host: the VST3 plays the response its
+// state carries exactly as the plug-in does in process, and saves the copy again unchanged.
+TEST (HostTest, Vst3StateCarriesAUsersSpace)
+{
+    constexpr int spring = 2, blockSize = 256;
+    const auto springOnly = [] (ProcessorHarness& harness)
+    {
+        harness.switchEveryStageOff();
+        harness.set ({ { Parameters::ids.TimeOn, 1 }, { Parameters::ids.Time, 0.66f } });
+    };
+    ProcessorHarness reference, builtIn;
+    springOnly (reference);
+    springOnly (builtIn);
+    reference.processor.userSpaces->load (spring, { "Tunnel.wav", decayingNoise (2, 44100.0, 0.6), 44100.0, 24, false });
+    reference.processor.userSpaces->applyState();
+    juce::MemoryBlock state;
+    reference.processor.getStateInformation (state);
+
+    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    ASSERT_NE (hosted.instance, nullptr);
+    setComponentState (*hosted.instance, state);
+
+    // The copy of the response, as text, in a saved block.
+    const auto copyIn = [] (const juce::MemoryBlock& block)
+    {
+        const auto contents = StateBlock::read (block.getData(), block.getSize());
+        const auto* copy = contents.xml != nullptr ? contents.xml->getChildByName (StoredImpulse::type) : nullptr;
+        return copy != nullptr ? copy->getStringAttribute (StoredImpulse::file) + " " + copy->getStringAttribute (StoredImpulse::audio) : juce::String();
+    };
+    EXPECT_TRUE (copyIn (state).startsWith ("Tunnel.wav "));
+    EXPECT_EQ (copyIn (componentStateOf (*hosted.instance)), copyIn (state));
+
+    const auto input = makeNoise (2, 48000, 0.5f, 4);
+    reference.prepare (48000.0, blockSize);
+    builtIn.prepare (48000.0, blockSize);
+    const auto expected = reference.process (input, blockSize);
+    auto& instance = *hosted.instance;
+    instance.enableAllBuses();
+    instance.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (blockSize, output.getNumSamples() - start));
+        instance.processBlock (block, midi);
+    }
+    instance.releaseResources();
+
+    EXPECT_LE (maxDifference (output, expected, 0, output.getNumSamples()), 1.0e-6f);
+    EXPECT_GT (maxDifference (builtIn.process (input, blockSize), expected, 0, output.getNumSamples()), 0.01f) << "the user's spring is heard";
 }

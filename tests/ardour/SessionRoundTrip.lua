@@ -1,7 +1,8 @@
 -- A real host's session with the plug-in in it, driven through Ardour's headless Lua interpreter in
 -- runs, as a user would work on several days. "create": make a session, add a stereo track, insert
 -- the plug-in, set Drive and Time, run audio through it, save. "reopen": open the saved session and
--- check that the plug-in, its settings and the audio came back. "presets": in a new session, the
+-- check that the plug-in, its settings and the audio came back, and (MAROVINE_USER_SPACE) that the
+-- response of the user's that ardour-session-space put into its saved state is saved again. "presets": in a new session, the
 -- host's preset list for the plug-in holds the factory presets, and choosing one applies it.
 -- The LV2 wrapper's parameters travel as patch messages, which Ardour's parameter calls cannot
 -- reach (only ports), so for the LV2 the check is the plug-in state Ardour saves with the session.
@@ -96,6 +97,21 @@ local function block_in_lv2_state(text)
 	local characters_out = {}
 	for i, byte in ipairs(bytes) do characters_out[i] = string.char(byte) end
 	return table.concat(characters_out)
+end
+
+-- Standard base 64, as Ardour keeps a VST3 insert's chunk.
+local function from_base64(text)
+	local alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+	local out, bits, count = {}, 0, 0
+	for c in text:gmatch("[%w%+/]") do
+		bits = (bits << 6) | (alphabet:find(c, 1, true) - 1)
+		count = count + 6
+		if count >= 8 then
+			count = count - 8
+			out[#out + 1] = string.char((bits >> count) & 0xff)
+		end
+	end
+	return table.concat(out)
 end
 
 -- The "id" and "value" of every PARAM element in XML text.
@@ -240,6 +256,17 @@ else
 
 	local level = level_after_plugin(track)
 	check(level > silence_db, string.format("audio passes the reopened plug-in (%.1f dB)", level))
+
+	local user_space = os.getenv("MAROVINE_USER_SPACE")
+	if user_space and format == "VST3" then
+		save()
+		local file = assert(io.open(folder .. "/" .. session_name .. ".ardour"))
+		local chunk = file:read("a"):match("<chunk>([^<]+)</chunk>")
+		file:close()
+		local block = chunk and from_base64(chunk) or ""
+		check(block:find('<IMPULSE space="3" file="' .. user_space .. '" audio="', 1, true) ~= nil,
+			"the reopened plug-in saves the hall's " .. user_space .. " again")
+	end
 end
 
 finish()

@@ -6,18 +6,22 @@
 #   --vst3-presets FOLDER  a tree of VST3 preset files to put into the user's ~/.vst3/presets, where
 #                          Ardour lists them as the user's; without it, the system's presets count
 #   --presets-only         only the preset run (for an installed plug-in)
+#   --user-space TOOL      after the first run, TOOL (ardour-session-space) puts a user's response
+#                          into the hall of the saved VST3 state; the second run checks that the
+#                          reopened plug-in saves it again
 set -euo pipefail
 if (($# < 3)); then
-    echo "usage: $0 VST3|LV2 <bundle> <name or URI> [--vst3-presets FOLDER] [--presets-only]" >&2
+    echo "usage: $0 VST3|LV2 <bundle> <name or URI> [--vst3-presets FOLDER] [--presets-only] [--user-space TOOL]" >&2
     exit 2
 fi
 format=$1 bundle=$2 plugin=$3
 shift 3
-vst3_presets="" runs=(create reopen presets)
+vst3_presets="" user_space_tool="" runs=(create reopen presets)
 while (($#)); do
     case $1 in
         --vst3-presets) vst3_presets=$2; shift 2 ;;
         --presets-only) runs=(presets); shift ;;
+        --user-space) user_space_tool=$2; shift 2 ;;
         *) echo "ardour-session.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -70,4 +74,8 @@ for run in "${runs[@]}"; do
     export MAROVINE_SESSION="$home/session"
     [[ $run == presets ]] && MAROVINE_SESSION="$home/presets-session"
     timeout --kill-after=10 300 ardour7-lua "$here/SessionRoundTrip.lua" "$run"
+    if [[ $run == create && -n $user_space_tool ]]; then
+        export MAROVINE_USER_SPACE=Tunnel.wav
+        "$user_space_tool" "$MAROVINE_SESSION"/*.ardour 3 "$MAROVINE_USER_SPACE"
+    fi
 done

@@ -1,7 +1,9 @@
 // What one instance costs before it plays: heap held once its four impulse responses are ready,
 // the time to construct it, the time until all four engines sound, and prepareToPlay alone at the
-// common host rates.
+// common host rates; and what a user's own response costs: the time from choosing a 5 s stereo
+// file until the reverb's new engines are ready, and the size of the state that carries it.
 #include "PluginProcessor.h"
+#include "support/AudioFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +90,45 @@ void BM_Prepare (benchmark::State& state)
         state.SkipWithError ("an impulse response is not ready");
 }
 
+// A 5 s stereo 24-bit file at 48 kHz, the size of a typical hall capture, loaded into the hall of
+// a prepared instance: reading and storing it, then decoding the stored copy and partitioning it
+// (applyState returns once the audio thread can take the new engines). The counters give the
+// file's size and the saved state's size with it, and without it for reference.
+void BM_LoadUserSpace (benchmark::State& state)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("hall", ".wav");
+    const auto bytes = wav (decayingNoise (2, loadSampleRate, 5.0), loadSampleRate, 24);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+
+    MarovineVerbAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (loadSampleRate, loadBlockSize);
+    processor.prepareToPlay (loadSampleRate, loadBlockSize);
+    juce::MemoryBlock plainState, loadedState;
+    processor.getStateInformation (plainState);
+    auto& spaces = *processor.userSpaces;
+    for (auto _ : state)
+    {
+        spaces.useBuiltIn (3);
+        spaces.applyState();
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = spaces.load (3, file);
+        spaces.applyState();
+        state.SetIterationTime (secondsSince (start));
+        if (result.failed())
+        {
+            state.SkipWithError (result.getErrorMessage().toRawUTF8());
+            break;
+        }
+    }
+    processor.getStateInformation (loadedState);
+    file.deleteFile();
+    state.counters["fileKiB"] = (double) bytes.getSize() / 1024.0;
+    state.counters["stateKiB"] = (double) loadedState.getSize() / 1024.0;
+    state.counters["plainStateKiB"] = (double) plainState.getSize() / 1024.0;
+}
+
 BENCHMARK (BM_Construct)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ConstructAndPrepare)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_LoadUserSpace)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Prepare)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace

@@ -142,6 +142,12 @@ def main():
         cells.append("–" if entry is None else f"{entry['real_time']:.0f} ms")
     add(f"| prepareToPlay alone (wall, block 256) at 44.1 / 48 / 96 kHz | – | {' / '.join(cells)} |")
 
+    user_space = find(medians, "BM_LoadUserSpace")
+    if user_space is not None:
+        add(f"| A user's 5 s stereo 24-bit 48 kHz file ({user_space['fileKiB']:.0f} KiB): choice until its engines are ready "
+            f"(wall), and the state with it (without: {user_space['plainStateKiB']:.1f} KiB) | – | "
+            f"{user_space['real_time']:.0f} ms, {user_space['stateKiB']:.0f} KiB |")
+
     stage_ratios = [ratios.get((48000, block)) for block in (64, 256, 1024)]
     if all(r is not None for r in stage_ratios):
         add(f"| Target: reverb stage ≤ {STAGE_TARGET}x zita at 48 kHz, blocks 64 / 256 / 1024 | – | "

@@ -1,6 +1,7 @@
 #include "ImpulseResampler.h"
 
 #include <cmath>
+#include <numeric>
 #include <numbers>
 #include <vector>
 
@@ -74,29 +75,73 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& source, doubl
     const auto numSource = source.getNumSamples();
     const auto numChannels = source.getNumChannels();
     const auto length = std::max (1, juce::roundToInt (numSource / step));
+    const auto taps = (size_t) std::ceil (2.0 * reach) + 2;
 
-    juce::AudioBuffer<float> result (numChannels, length);
-    std::vector<double> weights ((size_t) std::ceil (2.0 * reach) + 2);
-    for (int n = 0; n < length; ++n)
+    // The weights of the source samples around an output time, first to last.
+    const auto weigh = [&] (double time, int first, int last, double* weights)
     {
-        const auto time = n * step;
-        const auto first = std::max (0, (int) std::ceil (time - reach));
-        const auto last = std::min (numSource - 1, (int) std::floor (time + reach));
-
         for (int k = first; k <= last; ++k)
         {
             const auto position = std::abs (time - k) * scale * tablePointsPerSample;
             const auto index = (size_t) position;
             const auto fraction = position - (double) index;
-            weights[(size_t) (k - first)] = scale * (table[index] + fraction * (table[index + 1] - table[index]));
+            weights[k - first] = scale * (table[index] + fraction * (table[index + 1] - table[index]));
+        }
+    };
+
+    // Between whole rates the output times fall at the same places between source samples every
+    // `period` outputs, so those weights are worked out once. Only the first and last outputs,
+    // whose kernels the ends of the source cut short, and ratios of too long a period, weigh anew.
+    const auto wholeRates = sourceRate == std::round (sourceRate) && targetRate == std::round (targetRate);
+    const auto divisor = wholeRates ? std::gcd ((juce::int64) sourceRate, (juce::int64) targetRate) : 1;
+    const auto period = wholeRates ? (int) ((juce::int64) targetRate / divisor) : 0;
+    const auto sourcePerPeriod = wholeRates ? (int) ((juce::int64) sourceRate / divisor) : 0;
+    constexpr int longestPeriod = 4096;
+    const auto usePhases = wholeRates && period <= longestPeriod;
+
+    struct Phase
+    {
+        int firstOffset = 0, count = 0; // first source sample relative to the period's start
+    };
+    std::vector<Phase> phases (usePhases ? (size_t) period : 0);
+    std::vector<double> phaseWeights (usePhases ? (size_t) period * taps : 0);
+    for (int p = 0; p < (int) phases.size(); ++p)
+    {
+        const auto time = p * step;
+        const auto first = (int) std::ceil (time - reach);
+        const auto last = (int) std::floor (time + reach);
+        phases[(size_t) p] = { first, last - first + 1 };
+        weigh (time, first, last, phaseWeights.data() + (size_t) p * taps);
+    }
+
+    juce::AudioBuffer<float> result (numChannels, length);
+    std::vector<double> weights (taps);
+    for (int n = 0; n < length; ++n)
+    {
+        const auto time = n * step;
+        int first = 0, last = -1;
+        const double* w = nullptr;
+        if (usePhases)
+        {
+            const auto& phase = phases[(size_t) (n % period)];
+            first = (n / period) * sourcePerPeriod + phase.firstOffset;
+            last = first + phase.count - 1;
+            w = phaseWeights.data() + (size_t) (n % period) * taps;
+        }
+        if (w == nullptr || first < 0 || last >= numSource)
+        {
+            first = std::max (0, (int) std::ceil (time - reach));
+            last = std::min (numSource - 1, (int) std::floor (time + reach));
+            weigh (time, first, last, weights.data());
+            w = weights.data();
         }
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            const auto* samples = source.getReadPointer (channel);
+            const auto* samples = source.getReadPointer (channel) + first;
             double sum = 0.0;
-            for (int k = first; k <= last; ++k)
-                sum += weights[(size_t) (k - first)] * samples[k];
+            for (int k = 0; k <= last - first; ++k)
+                sum += w[k] * samples[k];
             result.setSample (channel, n, (float) sum);
         }
     }

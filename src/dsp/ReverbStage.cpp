@@ -23,7 +23,10 @@ void ReverbStage::prepare (const juce::dsp::ProcessSpec& spec)
     // new set below is built from the newest responses.
     discardWaitingEngines();
     preparedSpec = spec;
-    engines = buildEngines();
+    // The set that sounds is prepared again in place, which keeps its memory.
+    if (engines == nullptr)
+        engines = std::make_unique<PartitionedConvolver>();
+    engines->prepare (currentResponses(), (int) spec.numChannels, (int) spec.maximumBlockSize);
 
     const auto numChannels = (int) spec.numChannels;
     const auto maximumBlockSize = (int) spec.maximumBlockSize;
@@ -47,7 +50,9 @@ void ReverbStage::setUserResponses (const UserResponses& responses)
         return;
 
     // A set the audio thread has not taken yet is replaced: it was built from older responses.
-    delete incomingEngines.exchange (buildEngines().release());
+    auto built = std::make_unique<PartitionedConvolver>();
+    built->prepare (currentResponses(), (int) preparedSpec->numChannels, (int) preparedSpec->maximumBlockSize);
+    delete incomingEngines.exchange (built.release());
 }
 
 void ReverbStage::releaseRetiredEngines()
@@ -88,15 +93,12 @@ PartitionedConvolver::Samples ReverbStage::samplesFor (int engine)
     return samples;
 }
 
-std::unique_ptr<PartitionedConvolver> ReverbStage::buildEngines()
+std::vector<PartitionedConvolver::Samples> ReverbStage::currentResponses()
 {
     std::vector<PartitionedConvolver::Samples> responses;
     for (int engine = 0; engine < numEngines; ++engine)
         responses.push_back (samplesFor (engine));
-
-    auto built = std::make_unique<PartitionedConvolver>();
-    built->prepare (responses, (int) preparedSpec->numChannels, (int) preparedSpec->maximumBlockSize);
-    return built;
+    return responses;
 }
 
 void ReverbStage::updateTailSeconds()

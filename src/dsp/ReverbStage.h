@@ -110,7 +110,7 @@ private:
     };
 
     PartitionedConvolver::Samples samplesFor (int engine);
-    std::unique_ptr<PartitionedConvolver> buildEngines();
+    std::vector<PartitionedConvolver::Samples> currentResponses();
     void updateTailSeconds();
     void takeIncomingEngines() noexcept;
     void retireFadingEngines() noexcept;

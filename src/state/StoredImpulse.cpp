@@ -68,7 +68,7 @@ juce::MemoryBlock encode (const UserImpulseFile::Audio& audio)
     juce::MemoryBlock compressed;
     {
         juce::MemoryOutputStream compressedStream (compressed, false);
-        juce::GZIPCompressorOutputStream zlib (compressedStream, 9);
+        juce::GZIPCompressorOutputStream zlib (compressedStream);
         zlib.write (wav.getData(), wav.getSize());
     }
     return compressed;

@@ -21,17 +21,7 @@ name=$(dpkg-deb --field "$package" Package)
 echo "== $package"
 dpkg-deb --field "$package" Version Depends | sed 's/^/   /'
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what" >&2
-        failures=$((failures + 1))
-    fi
-}
+source "$root/scripts/checks.sh"
 
 lintian_log="$build_dir/package/lintian.log"
 lintian --tag-display-limit 0 "$package" > "$lintian_log" 2>&1 || true
@@ -101,8 +91,5 @@ for path in "${leftovers[@]+"${leftovers[@]}"}"; do
     echo "   left behind: $path"
 done
 
-if ((failures > 0)); then
-    echo "test-package.sh: $failures check(s) failed" >&2
-    exit 1
-fi
+end_checks test-package.sh
 echo "test-package.sh: the package installs, works and leaves cleanly"

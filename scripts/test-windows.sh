@@ -53,17 +53,7 @@ standalone=${standalones[0]}
 render="$windows_build/bin/marovine-render.exe"
 plugin_library=("$bundle"/Contents/x86_64-win/*.vst3)
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what" >&2
-        failures=$((failures + 1))
-    fi
-}
+source "$root/scripts/checks.sh"
 windows_path() { winepath --windows "$1"; }
 
 # ---- Imports ------------------------------------------------------------------------------------------
@@ -191,8 +181,5 @@ check "the uninstaller removes its registration" unregistered
 
 wineserver --wait
 echo "== Windows checks: $((SECONDS - started)) s in all"
-if ((failures > 0)); then
-    echo "test-windows.sh: $failures check(s) failed" >&2
-    exit 1
-fi
+end_checks test-windows.sh
 echo "test-windows.sh: the Windows build passes its checks"

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -313,4 +315,45 @@ TEST (UserSpacesTest, AResponseReplacedWhilePlayingCrossfadesWithoutAStep)
         else
             EXPECT_NEAR (stage.getImpulseResponseLength (3), 0.3 * sampleRate, 0.05 * 0.3 * sampleRate);
     }
+}
+
+// The host changes its rate and block size while loads are under way on another thread: each
+// prepare and each load takes its turn, and once both are done the reverb plays the last response
+// loaded, at the rate last prepared.
+TEST (UserSpacesTest, LoadsRacingTheHostsPreparesEndConsistent)
+{
+    constexpr int hall = 3, numLoads = 6;
+    ProcessorHarness harness;
+    harness.set (Parameters::ids.Time, 1.0f);
+    auto& spaces = *harness.processor.userSpaces;
+    const auto lengthOf = [] (int load) { return 0.2 + 0.1 * load; };
+
+    std::atomic<bool> loadsDone { false };
+    std::thread loader ([&]
+    {
+        for (int load = 0; load < numLoads; ++load)
+        {
+            spaces.load (hall, { "response " + juce::String (load), decayingNoise (2, 44100.0, lengthOf (load), load), 44100.0, 24, false });
+            spaces.applyState();
+        }
+        loadsDone = true;
+    });
+
+    const std::pair<double, int> hostSettings[] = { { 44100.0, 64 }, { 48000.0, 512 }, { 96000.0, 128 }, { 48000.0, 1024 } };
+    auto prepares = 0;
+    for (; ! loadsDone || prepares < (int) std::size (hostSettings); ++prepares)
+    {
+        const auto [rate, block] = hostSettings[(size_t) prepares % std::size (hostSettings)];
+        harness.prepare (rate, block);
+        const auto output = harness.process (makeNoise (2, 4 * block, 0.5f, prepares), block);
+        ASSERT_TRUE (std::isfinite (output.getMagnitude (0, output.getNumSamples())));
+    }
+    loader.join();
+
+    harness.prepare (sampleRate, blockSize);
+    EXPECT_EQ (spaces.getFileName (hall), "response " + juce::String (numLoads - 1));
+    const auto expectedLength = lengthOf (numLoads - 1) * sampleRate;
+    EXPECT_NEAR (harness.processor.getImpulseResponseLength (hall), expectedLength, 0.05 * expectedLength);
+    const auto output = harness.process (makeNoise (2, blockSize * 8, 0.5f, 1), blockSize);
+    EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.01f);
 }

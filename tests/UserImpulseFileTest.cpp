@@ -82,12 +82,16 @@ juce::MemoryBlock cut (juce::MemoryBlock bytes, size_t numBytes)
     return bytes;
 }
 
-// Every file of the folder with its bytes.
-std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
+// Every file of the folder with its bytes (as text, which compares empty files too).
+std::map<juce::String, std::string> snapshot (const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
+    std::map<juce::String, std::string> files;
     for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
-        file.loadFileAsData (files[file.getFileName()]);
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        files[file.getFileName()] = bytes.isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    }
     return files;
 }
 

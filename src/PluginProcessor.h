@@ -13,8 +13,9 @@
 #include <memory>
 
 /** Marovine Verb's audio processor: one per insert. It owns everything that outlives the window:
-    the parameter state, the preset store, the meter feed and the signal chain (SignalChain), which
-    it feeds in blocks of the announced size with the parameters read once per block.
+    the parameter state, the preset store, the meter feed, the user's own spaces (UserSpaces) and the
+    signal chain (SignalChain), which it feeds in blocks of the announced size with the parameters
+    read once per block.
 
     Thread: constructed and destroyed on the message thread; prepareToPlay and processBlock run on
     the host's audio thread, never at the same time. processBlock allocates nothing and takes no

@@ -68,6 +68,48 @@ void expectNone (const Violations& violations)
     EXPECT_EQ (violations.allocations, 0u);
     EXPECT_EQ (violations.lockCalls, 0u);
 }
+
+// An audio thread of its own that plays blocks of noise through a processor under the guards while
+// the test does something on its own thread, and plays on for blocksAfter blocks once the test says
+// it is done, so that whatever that left for the audio thread has happened too.
+class GuardedAudioThread
+{
+public:
+    GuardedAudioThread (MarovineVerbAudioProcessor& processor, int blockSize, juce::int64 seed, int blocksAfter)
+        : thread ([this, &processor, blockSize, seed, blocksAfter]
+                  {
+                      const auto noise = makeNoise (2, blockSize, 0.5f, seed);
+                      juce::AudioBuffer<float> audio (2, blockSize);
+                      juce::MidiBuffer midi;
+                      ScopedAllocationCounter allocationCounter;
+                      ScopedRealtimeGuard guard;
+                      for (auto after = 0; after < blocksAfter; after += testDone ? 1 : 0)
+                      {
+                          audio.makeCopyOf (noise, true);
+                          processor.processBlock (audio, midi);
+                          ++blocksPlayed;
+                      }
+                      violations = { guard.getNumHeapCalls(), guard.getNumLockCalls(), allocationCounter.getNumAllocations() };
+                      finished = true;
+                  })
+    {
+    }
+
+    /** What the audio thread did, once it has played its last block. */
+    Violations join()
+    {
+        testDone = true;
+        thread.join();
+        return violations;
+    }
+
+    std::atomic<int> blocksPlayed { 0 };
+    std::atomic<bool> testDone { false }, finished { false };
+
+private:
+    Violations violations;
+    std::thread thread; // last, so that it starts once the fields above exist
+};
 } // namespace
 
 // The audio thread may not touch the heap or take a lock: run thousands of blocks of every size
@@ -164,31 +206,12 @@ TEST (RealtimeTest, AnInstanceDestroyedWhileAnotherPlaysLeavesTheAudioThreadClea
     leaving->prepare (48000.0, blockSize);
     playing.prepare (48000.0, blockSize);
 
-    std::atomic<int> blocksPlayed { 0 };
-    std::atomic<bool> destroyed { false };
-    Violations violations;
-    std::thread audioThread ([&]
-    {
-        const auto noise = makeNoise (2, blockSize, 0.5f, 6);
-        juce::AudioBuffer<float> audio (2, blockSize);
-        juce::MidiBuffer midi;
-        ScopedAllocationCounter allocationCounter;
-        ScopedRealtimeGuard guard;
-        // Play on until well after the other instance has gone.
-        for (auto afterDestruction = 0; afterDestruction < 50; afterDestruction += destroyed ? 1 : 0)
-        {
-            audio.makeCopyOf (noise, true);
-            playing.processor.processBlock (audio, midi);
-            ++blocksPlayed;
-        }
-        violations = { guard.getNumHeapCalls(), guard.getNumLockCalls(), allocationCounter.getNumAllocations() };
-    });
-
-    while (blocksPlayed < 50)
+    // Plays on until well after the other instance has gone.
+    GuardedAudioThread audioThread (playing.processor, blockSize, 6, 50);
+    while (audioThread.blocksPlayed < 50)
         std::this_thread::yield();
     leaving.reset();
-    destroyed = true;
-    audioThread.join();
+    const auto violations = audioThread.join();
 
     expectNone (violations);
 }
@@ -210,24 +233,8 @@ TEST (RealtimeTest, ResponsesLoadedWhilePlayingNeverAllocateNorLock)
         { "medium.wav", decayingNoise (2, 48000.0, 0.7, 3), 48000.0, 16, false },
     } };
 
-    std::atomic<bool> loadsDone { false }, audioDone { false };
-    Violations violations;
-    std::thread audioThread ([&]
-    {
-        const auto noise = makeNoise (2, blockSize, 0.5f, 8);
-        juce::AudioBuffer<float> audio (2, blockSize);
-        juce::MidiBuffer midi;
-        ScopedAllocationCounter allocationCounter;
-        ScopedRealtimeGuard guard;
-        // Play on until well after the last set has faded in.
-        for (auto afterLoads = 0; afterLoads < 200; afterLoads += loadsDone ? 1 : 0)
-        {
-            audio.makeCopyOf (noise, true);
-            harness.processor.processBlock (audio, midi);
-        }
-        violations = { guard.getNumHeapCalls(), guard.getNumLockCalls(), allocationCounter.getNumAllocations() };
-        audioDone = true;
-    });
+    // Plays on until well after the last set has faded in.
+    GuardedAudioThread audioThread (harness.processor, blockSize, 8, 200);
 
     // Every space loaded, replaced and put back to its built-in response (-1); the hall ends with
     // the medium response.
@@ -241,12 +248,10 @@ TEST (RealtimeTest, ResponsesLoadedWhilePlayingNeverAllocateNorLock)
             spaces.load (space, responses[(size_t) response]);
         spaces.applyState();
     }
-    loadsDone = true;
-    while (! audioDone)
+    audioThread.testDone = true;
+    while (! audioThread.finished)
         spaces.applyState(); // collects the set the audio thread faded from, as the window's timer does
-    audioThread.join();
-
-    expectNone (violations);
+    expectNone (audioThread.join());
     EXPECT_EQ (spaces.getFileName (3), "medium.wav");
     EXPECT_NEAR (harness.processor.getImpulseResponseLength (3), 0.7 * rate, 0.05 * 0.7 * rate);
 }

@@ -3,8 +3,6 @@
 #include "ToolSupport.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <optional>
 
 namespace marovine::render
 {
@@ -18,16 +16,6 @@ juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, cons
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == id)
             return ranged;
     return nullptr;
-}
-
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    const auto value = std::strtod (utf8.c_str(), &end);
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
 }
 
 juce::String number (float value)
@@ -76,7 +64,7 @@ float choiceValue (const juce::AudioParameterChoice& parameter, const Setting& s
 
 float numberValue (const juce::RangedAudioParameter& parameter, const Setting& setting)
 {
-    const auto value = parseNumber (setting.valueText);
+    const auto value = tools::numberFromArgument (setting.valueText);
     const auto range = rangeText (parameter);
     if (! value.has_value())
         throw ToolError (setting.parameterId + "=" + setting.valueText + " is not a number (range " + range + ")");

@@ -80,21 +80,27 @@ float numberValue (const juce::RangedAudioParameter& parameter, const Setting& s
 }
 } // namespace
 
-void applySetting (juce::AudioProcessor& processor, const Setting& setting)
+void ParameterChange::apply() const
+{
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+}
+
+ParameterChange resolveSetting (juce::AudioProcessor& processor, const Setting& setting)
 {
     auto* parameter = findParameter (processor, setting.parameterId);
     if (parameter == nullptr)
         throw ToolError ("unknown parameter \"" + setting.parameterId + "\" (see --list-parameters)");
 
-    float realValue = 0.0f;
     if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
-        realValue = switchValue (setting);
-    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-        realValue = choiceValue (*choice, setting);
-    else
-        realValue = numberValue (*parameter, setting);
+        return { parameter, switchValue (setting) };
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+        return { parameter, choiceValue (*choice, setting) };
+    return { parameter, numberValue (*parameter, setting) };
+}
 
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+void applySetting (juce::AudioProcessor& processor, const Setting& setting)
+{
+    resolveSetting (processor, setting).apply();
 }
 
 juce::String parameterTable (juce::AudioProcessor& processor)

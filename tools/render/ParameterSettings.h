@@ -10,9 +10,23 @@
     Thread: message thread, before any audio is processed. */
 namespace marovine::render
 {
-/** Sets the parameter as a host would. Switches take on/off/1/0, choices a name or an index,
-    numbers a value inside the parameter's range; anything else throws a ToolError that names the
-    accepted values. */
+/** A parameter and the value a setting's text asks of it, checked but not set yet, so that a
+    value meant for later in a render fails before anything is written. */
+struct ParameterChange
+{
+    juce::RangedAudioParameter* parameter;
+    float realValue;
+
+    /** Sets the parameter as a host would. */
+    void apply() const;
+};
+
+/** Reads the setting's text in the parameter's real units. Switches take on/off/1/0, choices a
+    name or an index, numbers a value inside the parameter's range; anything else throws a
+    ToolError that names the accepted values. */
+ParameterChange resolveSetting (juce::AudioProcessor& processor, const Setting& setting);
+
+/** Resolves the setting and applies it at once. */
 void applySetting (juce::AudioProcessor& processor, const Setting& setting);
 
 /** One line per parameter: ID, range, default and how the default value reads. */

@@ -44,7 +44,8 @@ void ProcessorHarness::prepare (double sampleRate, int blockSize)
     processor.prepareToPlay (sampleRate, blockSize);
 }
 
-juce::AudioBuffer<float> ProcessorHarness::process (const juce::AudioBuffer<float>& input, int blockSize)
+juce::AudioBuffer<float> ProcessorHarness::process (const juce::AudioBuffer<float>& input, int blockSize,
+                                                    const std::function<void (int start)>& beforeEachBlock)
 {
     const auto numChannels = std::max (numInputs, numOutputs);
     juce::AudioBuffer<float> output (numChannels, input.getNumSamples());
@@ -57,6 +58,8 @@ juce::AudioBuffer<float> ProcessorHarness::process (const juce::AudioBuffer<floa
     {
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, start,
                                         std::min (blockSize, input.getNumSamples() - start));
+        if (beforeEachBlock)
+            beforeEachBlock (start);
         processor.processBlock (block, midi);
     }
     output.setSize (numOutputs, output.getNumSamples(), true);

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,11 @@ public:
 
     void prepare (double sampleRate, int blockSize);
 
-    /** Runs the input through the processor in blocks of the given size and returns the output. */
-    juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input, int blockSize);
+    /** Runs the input through the processor in blocks of the given size and returns the output.
+        beforeEachBlock, if given, gets each block's first sample just before the block is
+        processed, where a host would apply its automation. */
+    juce::AudioBuffer<float> process (const juce::AudioBuffer<float>& input, int blockSize,
+                                      const std::function<void (int start)>& beforeEachBlock = {});
 
     MarovineVerbAudioProcessor processor;
     const int numInputs, numOutputs;

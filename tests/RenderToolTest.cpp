@@ -149,6 +149,18 @@ juce::MemoryBlock savedState (const std::function<void (ProcessorHarness&)>& con
     harness.processor.getStateInformation (block);
     return block;
 }
+
+// The harness's pass-through settings as the tool's --set options; switches read 0 or 1.
+juce::StringArray passThroughOptions()
+{
+    juce::StringArray options;
+    for (const auto& [id, value] : passThroughSettings())
+    {
+        const auto text = value == std::round (value) ? juce::String (juce::roundToInt (value)) : juce::String (value);
+        options.addArray ({ "--set", id.toString() + "=" + text });
+    }
+    return options;
+}
 } // namespace
 
 struct HappyCase
@@ -280,6 +292,122 @@ TEST (RenderToolTest, RenderEqualsTheSameBlocksProcessedInProcess)
     }
 }
 
+struct AutomatedChange
+{
+    int block; // the change comes just before this block
+    const char* id;
+    float realValue;
+};
+
+struct AutomationCase
+{
+    const char* name;
+    int blockSize;
+    juce::StringArray automation;         // the tool's --automate options
+    std::vector<AutomatedChange> changes; // the same points at their blocks, in the order they apply
+};
+
+TEST (RenderToolTest, AutomationEqualsTheSameChangesAtTheSameBlocksInProcess)
+{
+    // Blocks of 512 at 48 kHz last 10.67 ms, of 100 last 2.08 ms.
+    const AutomationCase cases[] = {
+        { "gain falls during the input, points out of order", 512, { "--automate", "OutGain=0.25:-12,0:0" },
+          { { 0, "OutGain", 0.0f }, { 23, "OutGain", -12.0f } } },
+        { "of two points at one time the later wins; a point past the end is never reached", 512,
+          { "--automate", "OutGain=0.1:-6,0.1:6,3600:-18" },
+          { { 9, "OutGain", -6.0f }, { 9, "OutGain", 6.0f } } },
+        { "points at 0 s come before the first block", 512, { "--automate", "HighPassOn=0:on", "--automate", "Highpass=0:400" },
+          { { 0, "HighPassOn", 1.0f }, { 0, "Highpass", 400.0f } } },
+        { "a switch and a choice, options merged, the later option wins, odd block size", 100,
+          { "--block-size", "100", "--automate", "DriveOn=0.1:on,0.3:off", "--automate", "OverSampling=0.2:2X", "--automate", "DriveOn=0.3:1" },
+          { { 48, "DriveOn", 1.0f }, { 96, "OverSampling", 1.0f }, { 144, "DriveOn", 0.0f }, { 144, "DriveOn", 1.0f } } },
+    };
+    const auto tail = tailSamples();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder();
+        const auto input = folder.getChildFile ("in.wav");
+        const auto automated = folder.getChildFile ("automated.wav");
+        const auto steady = folder.getChildFile ("steady.wav");
+        // Steady noise with every stage off: whatever the automation changes shows at once.
+        writeAudio (input, makeNoise (2, inputLength, 0.1f, 31), 24);
+
+        auto steadyArguments = passThroughOptions();
+        steadyArguments.addArray ({ "--block-size", juce::String (c.blockSize), input.getFullPathName() });
+        auto automatedArguments = c.automation;
+        automatedArguments.addArray (steadyArguments);
+        automatedArguments.add (automated.getFullPathName());
+        steadyArguments.add (steady.getFullPathName());
+        for (const auto& arguments : { automatedArguments, steadyArguments })
+        {
+            const auto result = render (arguments);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+        }
+
+        auto dry = readAudio (input).audio;
+        dry.setSize (2, inputLength + tail, true, true);
+        ProcessorHarness harness;
+        harness.switchEveryStageOff();
+        harness.prepare (sampleRate, c.blockSize);
+        const auto expected = harness.process (dry, c.blockSize, [&] (int start)
+        {
+            for (const auto& change : c.changes)
+                if (change.block * c.blockSize == start)
+                    harness.set (change.id, change.realValue);
+        });
+
+        const auto rendered = readAudio (automated).audio;
+        const auto unautomated = readAudio (steady).audio;
+        ASSERT_EQ (rendered.getNumSamples(), expected.getNumSamples());
+        ASSERT_EQ (unautomated.getNumSamples(), expected.getNumSamples());
+        ASSERT_EQ (rendered.getNumChannels(), 2);
+        ASSERT_LT (expected.getMagnitude (0, expected.getNumSamples()), 1.0f);
+        EXPECT_LT (maxDifference (rendered, expected, 0, expected.getNumSamples()), quantisationTolerance);
+        EXPECT_GT (maxDifference (rendered, unautomated, 0, expected.getNumSamples()), 100.0f * quantisationTolerance);
+    }
+}
+
+struct BoundaryCase
+{
+    const char* seconds;
+    int nearerBlock, fartherBlock;
+};
+
+TEST (RenderToolTest, AnAutomationPointTakesEffectAtTheNearestBlockBoundary)
+{
+    constexpr int blockSize = 512; // the tool's default
+    // Block 30 starts at 0.32 s exactly, block 29 at 0.3093 s and block 31 at 0.3307 s.
+    const BoundaryCase cases[] = {
+        { "0.315", 30, 29 },
+        { "0.325", 30, 31 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.seconds);
+        const auto folder = freshFolder();
+        const auto input = folder.getChildFile ("in.wav");
+        writeAudio (input, makeNoise (2, inputLength, 0.1f, 31), 24);
+
+        const auto renderGainDropAt = [&] (const juce::String& seconds)
+        {
+            const auto output = folder.getNonexistentChildFile ("out", ".wav", false);
+            auto arguments = passThroughOptions();
+            arguments.addArray ({ "--automate", "OutGain=" + seconds + ":-12", input.getFullPathName(), output.getFullPathName() });
+            const auto result = render (arguments);
+            EXPECT_EQ (result.exitCode, 0) << result.output;
+            return digestOf (output);
+        };
+        const auto blockStart = [] (int block) { return juce::String (block * blockSize / sampleRate, 12); };
+
+        const auto between = renderGainDropAt (c.seconds);
+        EXPECT_EQ (between, renderGainDropAt (blockStart (c.nearerBlock)));
+        EXPECT_NE (between, renderGainDropAt (blockStart (c.fartherBlock)));
+    }
+}
+
 struct ErrorCase
 {
     const char* name;
@@ -340,6 +468,19 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
         { "impulse response that is no audio", [withFiles, path] (const juce::File& folder)
           { return withFiles ({ "--impulse", "hall=" + path (folder, "notes.wav") }) (folder); }, "not an audio file" },
         { "missing impulse response", withFiles ({ "--impulse", "room=/nonexistent/room.wav" }), "cannot be opened" },
+        { "automation without a parameter", withFiles ({ "--automate", "0:60,0.5:400" }), "\"0:60,0.5:400\"" },
+        { "automation without points", withFiles ({ "--automate", "Highpass=" }), "\"Highpass=\"" },
+        { "automation point without a time", withFiles ({ "--automate", "Highpass=0:60,400" }), "\"400\" is not SECONDS:VALUE" },
+        { "automation with an empty point", withFiles ({ "--automate", "Highpass=0:60,,1:400" }), "\"\" is not SECONDS:VALUE" },
+        { "automation time that is no number", withFiles ({ "--automate", "Highpass=soon:400" }), "\"soon\"" },
+        { "negative automation time", withFiles ({ "--automate", "Highpass=0:60,-0.5:400" }), "\"-0.5\"" },
+        { "endless automation time", withFiles ({ "--automate", "Highpass=inf:400" }), "\"inf\"" },
+        { "automation of an unknown parameter", withFiles ({ "--automate", "Loudness=0:1" }), "unknown parameter" },
+        { "automated value above the range", withFiles ({ "--automate", "Highpass=0:60,0.5:5000" }), "60..2000" },
+        { "automated value past the end", withFiles ({ "--automate", "OutGain=3600:-30" }), "-18..18" },
+        { "automated value without text", withFiles ({ "--automate", "Highpass=0.5:" }), "not a number" },
+        { "automated switch that is no switch", withFiles ({ "--automate", "DriveOn=1:maybe" }), "on, off" },
+        { "automated choice that is no choice", withFiles ({ "--automate", "OverSampling=0.5:8X" }), "OFF, 2X, 4X" },
         { "unknown option", withFiles ({ "--louder" }), "unknown option" },
         { "output format unknown", files ("in.wav", "out.mp3"), "unknown format" },
         { "output folder missing", files ("in.wav", "nowhere/out.wav"), "does not exist" },

@@ -27,6 +27,31 @@ Setting parseSetting (const juce::String& text)
     return { id, text.fromFirstOccurrenceOf ("=", false, false).trim() };
 }
 
+// ID=SECONDS:VALUE,SECONDS:VALUE,... as points of one parameter; the values stay text, for the
+// renderer to check as --set's.
+std::vector<AutomationPoint> parseAutomation (const juce::String& text)
+{
+    const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto list = text.fromFirstOccurrenceOf ("=", false, false).trim();
+    if (! text.containsChar ('=') || id.isEmpty() || list.isEmpty())
+        throw ToolError ("--automate takes ID=SECONDS:VALUE,SECONDS:VALUE,...; got \"" + text + "\"");
+
+    std::vector<AutomationPoint> points;
+    for (const auto& point : juce::StringArray::fromTokens (list, ",", {}))
+    {
+        if (! point.containsChar (':'))
+            throw ToolError ("--automate " + text + ": point \"" + point + "\" is not SECONDS:VALUE");
+
+        const auto timeText = point.upToFirstOccurrenceOf (":", false, false).trim();
+        const auto seconds = tools::numberFromArgument (timeText);
+        if (! seconds.has_value() || *seconds < 0.0)
+            throw ToolError ("--automate " + text + ": time \"" + timeText + "\" is not a number of seconds, 0 or more");
+
+        points.push_back ({ *seconds, { id, point.fromFirstOccurrenceOf (":", false, false).trim() } });
+    }
+    return points;
+}
+
 ImpulseChoice parseImpulseChoice (const juce::String& text)
 {
     const auto spaceName = text.upToFirstOccurrenceOf ("=", false, false).trim().toLowerCase();
@@ -110,6 +135,11 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         {
             options.settings.push_back (parseSetting (takeValue()));
         }
+        else if (name == "--automate")
+        {
+            const auto points = parseAutomation (takeValue());
+            options.automation.insert (options.automation.end(), points.begin(), points.end());
+        }
         else if (name == "--impulse")
         {
             options.impulses.push_back (parseImpulseChoice (takeValue()));
@@ -158,6 +188,13 @@ Options:
   --impulse SPACE=FILE  then play FILE's impulse response in SPACE (room, plate, spring or hall)
                         instead of the built-in one, repeatable; WAV or AIFF, 16/24/32-bit or
                         float, mono or stereo, up to 30 s, any sample rate
+  --automate ID=SECONDS:VALUE,SECONDS:VALUE,...
+                        then change a parameter during the render, as a host's automation does:
+                        from each point on, the parameter holds VALUE (as --set reads it). A point
+                        takes effect at the block boundary nearest its time, one at 0 s before the
+                        first block. Repeatable; points in any order, of two at one time the later
+                        wins; points past the output's end are never reached:
+                          --automate Highpass=0:60,0.5:400 --automate DriveOn=1:off,2:on
   --oversampling MODE   same as --set OverSampling=MODE (OFF, 2X or 4X)
   --block-size N        samples per processing block, 1 to 8192 (default 512)
   --force               overwrite OUTPUT if it exists (never the input)

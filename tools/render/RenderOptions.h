@@ -16,6 +16,13 @@ struct Setting
     juce::String valueText;
 };
 
+/** A value --automate gives a parameter from a time in the render on. */
+struct AutomationPoint
+{
+    double seconds;
+    Setting setting;
+};
+
 struct ImpulseChoice
 {
     int space;
@@ -40,6 +47,7 @@ struct RenderOptions
     juce::File stateFile;           // juce::File(): none
     std::vector<Setting> settings;  // in command-line order, so a later value wins
     std::vector<ImpulseChoice> impulses; // in command-line order, so a later file for a space wins
+    std::vector<AutomationPoint> automation; // in command-line order, so a later point at the same time wins
     int blockSize = defaultBlockSize;
     bool force = false;
     juce::File input, output;

@@ -4,6 +4,8 @@
 #include "ToolSupport.h"
 #include "state/StateBlock.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -78,6 +80,54 @@ private:
     int shownPercent = -1;
 };
 
+/** The --automate points, checked before the render starts and handed to the processor as the
+    render reaches each one's block boundary, as a host plays its automation. */
+class AutomationSchedule
+{
+public:
+    AutomationSchedule (juce::AudioProcessor& processor, std::vector<AutomationPoint> points, double sampleRate, int blockSize)
+    {
+        // Stable, so that of two points at one time the one given later is applied later and wins.
+        std::stable_sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+        for (const auto& point : points)
+        {
+            // Kept as a double: a time far past any render must neither overflow nor be reached.
+            const auto boundary = std::round (point.seconds * sampleRate / blockSize) * blockSize;
+            changes.push_back ({ boundary, resolve (processor, point) });
+        }
+    }
+
+    /** Applies, in time order, every point not applied yet whose boundary is at or before the
+        position. */
+    void applyUpTo (juce::int64 position)
+    {
+        for (; next < changes.size() && changes[next].boundary <= (double) position; ++next)
+            changes[next].change.apply();
+    }
+
+private:
+    static ParameterChange resolve (juce::AudioProcessor& processor, const AutomationPoint& point)
+    {
+        try
+        {
+            return resolveSetting (processor, point.setting);
+        }
+        catch (const ToolError& error)
+        {
+            throw ToolError ("--automate at " + juce::String (point.seconds) + " s: " + error.what());
+        }
+    }
+
+    struct ScheduledChange
+    {
+        double boundary; // the first sample of the block the change applies before
+        ParameterChange change;
+    };
+
+    std::vector<ScheduledChange> changes; // in time order
+    size_t next = 0;                      // the first change not applied yet
+};
+
 juce::String seconds (juce::int64 samples, double sampleRate)
 {
     return juce::String ((double) samples / sampleRate, 2) + " s";
@@ -132,6 +182,8 @@ juce::String renderFile (MarovineVerbAudioProcessor& processor, const RenderOpti
 
     const auto sampleRate = reader->sampleRate;
     const auto blockSize = options.blockSize;
+    AutomationSchedule automation (processor, options.automation, sampleRate, blockSize);
+
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -156,6 +208,7 @@ juce::String renderFile (MarovineVerbAudioProcessor& processor, const RenderOpti
         reader->read (buffer.getArrayOfWritePointers(), inputChannels, position, numSamples);
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), outputChannels, numSamples);
+        automation.applyUpTo (position);
         processor.processBlock (block, midi);
         peak = std::max (peak, block.getMagnitude (0, numSamples));
 

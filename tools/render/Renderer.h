@@ -19,6 +19,8 @@ void configureProcessor (MarovineVerbAudioProcessor& processor, const RenderOpti
 void checkFiles (const RenderOptions& options);
 
 /** Renders the input, plus the processor's tail, into the output through a temporary file in the
-    output's folder. Returns a one-line summary of what was written. */
+    output's folder, applying the automation points as the render reaches them. Throws a ToolError
+    for a bad automation value before anything is written. Returns a one-line summary of what was
+    written. */
 juce::String renderFile (MarovineVerbAudioProcessor& processor, const RenderOptions& options);
 } // namespace marovine::render

@@ -316,7 +316,7 @@ TEST (RenderToolTest, AutomationEqualsTheSameChangesAtTheSameBlocksInProcess)
         { "of two points at one time the later wins; a point past the end is never reached", 512,
           { "--automate", "OutGain=0.1:-6,0.1:6,3600:-18" },
           { { 9, "OutGain", -6.0f }, { 9, "OutGain", 6.0f } } },
-        { "points at 0 s come before the first block", 512, { "--automate", "HighPassOn=0:on", "--automate", "Highpass=0:400" },
+        { "points at 0 s are where the render starts, with no glide", 512, { "--automate", "HighPassOn=0:on", "--automate", "Highpass=0:400" },
           { { 0, "HighPassOn", 1.0f }, { 0, "Highpass", 400.0f } } },
         { "a switch and a choice, options merged, the later option wins, odd block size", 100,
           { "--block-size", "100", "--automate", "DriveOn=0.1:on,0.3:off", "--automate", "OverSampling=0.2:2X", "--automate", "DriveOn=0.3:1" },
@@ -348,13 +348,17 @@ TEST (RenderToolTest, AutomationEqualsTheSameChangesAtTheSameBlocksInProcess)
 
         auto dry = readAudio (input).audio;
         dry.setSize (2, inputLength + tail, true, true);
+        // Changes at the first block are where the render starts, set before prepare as --set's.
         ProcessorHarness harness;
         harness.switchEveryStageOff();
+        for (const auto& change : c.changes)
+            if (change.block == 0)
+                harness.set (change.id, change.realValue);
         harness.prepare (sampleRate, c.blockSize);
         const auto expected = harness.process (dry, c.blockSize, [&] (int start)
         {
             for (const auto& change : c.changes)
-                if (change.block * c.blockSize == start)
+                if (change.block > 0 && change.block * c.blockSize == start)
                     harness.set (change.id, change.realValue);
         });
 

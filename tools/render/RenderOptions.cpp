@@ -190,10 +190,11 @@ Options:
                         float, mono or stereo, up to 30 s, any sample rate
   --automate ID=SECONDS:VALUE,SECONDS:VALUE,...
                         then change a parameter during the render, as a host's automation does:
-                        from each point on, the parameter holds VALUE (as --set reads it). A point
-                        takes effect at the block boundary nearest its time, one at 0 s before the
-                        first block. Repeatable; points in any order, of two at one time the later
-                        wins; points past the output's end are never reached:
+                        from each point on, the parameter holds VALUE (as --set reads it) and
+                        glides there as from a host. A point takes effect at the block boundary
+                        nearest its time; one at 0 s is where the render starts, as --set.
+                        Repeatable; points in any order, of two at one time the later wins;
+                        points past the output's end are never reached:
                           --automate Highpass=0:60,0.5:400 --automate DriveOn=1:off,2:on
   --oversampling MODE   same as --set OverSampling=MODE (OFF, 2X or 4X)
   --block-size N        samples per processing block, 1 to 8192 (default 512)

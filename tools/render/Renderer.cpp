@@ -183,6 +183,9 @@ juce::String renderFile (MarovineVerbAudioProcessor& processor, const RenderOpti
     const auto sampleRate = reader->sampleRate;
     const auto blockSize = options.blockSize;
     AutomationSchedule automation (processor, options.automation, sampleRate, blockSize);
+    // Points at the start are where the render starts, as --set's are: prepareToPlay puts the
+    // settings there without a glide.
+    automation.applyUpTo (0);
 
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);

@@ -46,9 +46,10 @@ void MarovineVerbAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     preparedBlockSize = samplesPerBlock;
     chain.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) getTotalNumOutputChannels() }, chainParameters.read());
     rampsJumpPending = false;
+    audioRunning = false;
 }
 
-void MarovineVerbAudioProcessor::releaseResources() {}
+void MarovineVerbAudioProcessor::releaseResources() { audioRunning = false; }
 
 void MarovineVerbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -77,6 +78,8 @@ void MarovineVerbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         outputMeter.measure (buffer);
         return;
     }
+
+    audioRunning = true;
 
     // A host may send more samples than it announced; every buffer of the chain is sized for the
     // announced block, so larger blocks run in announced-size pieces.
@@ -146,7 +149,8 @@ void MarovineVerbAudioProcessor::setStateInformation (const void* data, int size
     parameterState.replaceState (restored);
     parameterState.state.setProperty (Names::Preset, restored.getProperty (Names::Preset).toString(), nullptr);
     presetManager->isDirty = (double) restored.getProperty (Names::Dirty, 0.0) != 0.0;
-    rampsJumpPending = true;
+    if (! audioRunning)
+        rampsJumpPending = true;
     presetManager->isLoading = false;
     // The restored spaces are partitioned here, so that the next block already plays them.
     userSpaces->applyState();

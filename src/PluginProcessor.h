@@ -81,6 +81,9 @@ private:
     // Set by a state restore on the message thread; the audio thread then moves the chain's ramps
     // straight to the restored values before the next block, so the two threads never share a ramp.
     std::atomic<bool> rampsJumpPending { false };
+    // Whether audio has run since the last prepare. A host restores a project before it plays; a
+    // state that arrives while audio runs is a preset chosen from the host's menu, and glides there.
+    std::atomic<bool> audioRunning { false };
     int preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovineVerbAudioProcessor)

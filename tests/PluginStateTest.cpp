@@ -178,26 +178,37 @@ TEST (PluginStateTest, RecognisedBlocksApplyWhatTheyHold)
     }
 }
 
-// A restored project must sound as saved from its first block, not glide there from the old values.
-TEST (PluginStateTest, RestoredValuesApplyWithoutARamp)
+// A project restored before the audio starts, as hosts restore them, sounds as saved from its
+// first block instead of gliding there from the old values: restored straight after prepare, and
+// after the host has played, stopped and prepared the processor again.
+TEST (PluginStateTest, ValuesRestoredBeforeTheAudioStartsApplyWithoutARamp)
 {
     ProcessorHarness source;
     source.switchEveryStageOff();
     source.set ("OutGain", 6.0f);
     const auto block = saveState (source.processor);
 
-    ProcessorHarness harness;
-    harness.switchEveryStageOff();
-    harness.prepare (44100.0, 256);
-    harness.process (makeNoise (2, 256 * 4, 0.5f, 1), 256);
+    for (const auto playedBefore : { false, true })
+    {
+        SCOPED_TRACE (playedBefore ? "played, stopped and prepared again" : "just prepared");
+        ProcessorHarness harness;
+        harness.switchEveryStageOff();
+        harness.prepare (44100.0, 256);
+        if (playedBefore)
+        {
+            harness.process (makeNoise (2, 256 * 4, 0.5f, 1), 256);
+            harness.processor.releaseResources();
+            harness.prepare (44100.0, 256);
+        }
 
-    harness.processor.setStateInformation (block.getData(), (int) block.getSize());
-    const auto input = makeNoise (2, 256, 0.5f, 2);
-    const auto output = harness.process (input, 256);
+        harness.processor.setStateInformation (block.getData(), (int) block.getSize());
+        const auto input = makeNoise (2, 256, 0.5f, 2);
+        const auto output = harness.process (input, 256);
 
-    auto expected = input;
-    expected.applyGain (juce::Decibels::decibelsToGain (6.0f));
-    EXPECT_LT (maxDifference (output, expected, 0, 256), 1.0e-5f);
+        auto expected = input;
+        expected.applyGain (juce::Decibels::decibelsToGain (6.0f));
+        EXPECT_LT (maxDifference (output, expected, 0, 256), 1.0e-5f);
+    }
 }
 
 TEST (StrictUtf8Test, AcceptsOnlyCompleteShortestFormsOfUnicodeScalarValues)

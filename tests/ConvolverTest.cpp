@@ -68,7 +68,7 @@ double largestError (const std::vector<float>& actual, const std::vector<double>
 
 /** Feeds the input in calls of random size from 1 to maxCall, each call naming the responses
     that the schedule gives for it, and checks every named output against direct convolutions of
-    the input heard since each response last entered. */
+    the whole input: a response that enters sounds as if it had been named all along. */
 struct CallPlan
 {
     int maxCall;
@@ -123,12 +123,10 @@ void runAndCompare (PartitionedConvolver& convolver, const std::vector<Signal>& 
             const auto& h = responses[response][std::min ((size_t) channel, responses[response].size() - 1)];
             std::vector<float> output (outputBuffer.getReadPointer ((int) response * channels + channel),
                                        outputBuffer.getReadPointer ((int) response * channels + channel) + length);
+            auto& expectedChannel = reference[response][(size_t) channel];
+            convolveDirect (input[(size_t) channel], h, 0, length, expectedChannel);
             for (const auto& [from, to] : heard[response])
-            {
-                auto& expectedChannel = reference[response][(size_t) channel];
-                convolveDirect (input[(size_t) channel], h, from, to, expectedChannel);
                 error = std::max (error, largestError (output, expectedChannel, from, to, peak));
-            }
         }
         ASSERT_GT (peak, 0.0) << "response " << response;
         EXPECT_LE (error, 1.0e-5 * peak) << "response " << response;
@@ -212,9 +210,10 @@ TEST (ConvolverTest, AnImpulseReproducesTheResponse)
     }
 }
 
-// Responses leave and enter while the input runs: each one that enters hears only what comes
-// after, whatever part of a tick or partition that falls in.
-TEST (ConvolverTest, AResponseEnteringHearsOnlyInputFromThen)
+// Responses leave and enter while the input runs: each one that enters sounds as if it had been
+// named all along, the input from before it entered included, whatever part of a tick or
+// partition it enters in.
+TEST (ConvolverTest, AResponseEnteringSoundsAsIfItHadBeenNamedAllAlong)
 {
     const struct { const char* name; CallPlan run; } cases[] = {
         { "pairs changing every few calls", { 700, 3, [] (int call) {
@@ -318,7 +317,7 @@ TEST (ConvolverTest, SkippingSilenceOnceItHoldsNothingChangesNothing)
             }
         };
 
-        // Response 0 enters within a tick, so that its workspace keeps entry spectra.
+        // Response 0 enters within a tick.
         input.clear();
         for (auto& convolver : convolvers)
             convolver.process (juce::dsp::AudioBlock<const float> (input).getSubBlock (0, (size_t) std::min (37, maximumCall)), {});

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <thread>
 
 namespace
@@ -159,24 +161,35 @@ TEST (ReverbTest, TimeCrossfadesBetweenNeighbouringImpulseResponses)
     }
 }
 
-TEST (ReverbTest, EnginesReturningToThePairStartFromSilence)
+// Time moving to the far end and back brings every engine into the pair and out again, each
+// entering mid-sound. Once Time has arrived, the reverb sounds exactly as one that sat there all
+// along: an entering engine neither replays a tail it held before nor starts from silence.
+TEST (ReverbTest, EnginesEnteringThePairSoundAsIfTheyHadRunAllAlong)
 {
-    ProcessorHarness harness;
-    reverbOnly (harness, 0.1f);
-    harness.prepare (sampleRate, blockSize);
+    const auto input = makeNoise (2, blockSize * 200, 0.5f, 4);
+    const auto playedAt = [&] (std::function<float (int block)> time)
+    {
+        ProcessorHarness harness;
+        reverbOnly (harness, time (0));
+        harness.prepare (sampleRate, blockSize);
+        return harness.process (input, blockSize, [&] (int start) { harness.set ("Time", time (start / blockSize)); });
+    };
 
-    harness.process (makeNoise (2, blockSize * 40, 0.5f, 4), blockSize);
+    const auto still = playedAt ([] (int) { return 0.1f; });
+    const auto stillFar = playedAt ([] (int) { return 0.9f; });
+    const auto moving = playedAt ([] (int block) { return block < 40 || block >= 120 ? 0.1f : 0.9f; });
 
-    // Move to the far end (room and plate leave the pair) and back, with silence in.
-    juce::AudioBuffer<float> quiet (2, blockSize * 60);
-    quiet.clear();
-    harness.set ("Time", 0.9f);
-    harness.process (quiet, blockSize);
-    harness.set ("Time", 0.1f);
-    const auto back = harness.process (quiet, blockSize);
-
-    // Left un-cleared, the room and the plate would replay the noise's tail here.
-    EXPECT_LT (peak (back, 0, back.getNumSamples()), 1.0e-6f);
+    // Compared once Time has arrived, however it glides.
+    const auto settled = blockSize * 30;
+    const auto compare = [&] (const juce::AudioBuffer<float>& expected, int fromBlock, int toBlock, const char* what)
+    {
+        const auto from = fromBlock * blockSize + settled, length = (toBlock - fromBlock) * blockSize - settled;
+        const auto expectedPeak = peak (expected, from, length);
+        ASSERT_GT (expectedPeak, 0.01f) << what;
+        EXPECT_LT (maxDifference (moving, expected, from, length), 1.0e-5f * expectedPeak) << what;
+    };
+    compare (stillFar, 40, 120, "spring and hall entering");
+    compare (still, 120, 200, "room and plate entering again");
 }
 
 TEST (ReverbTest, SwitchedOffTheEnginesKeepTheirHistory)

@@ -34,8 +34,6 @@ void ConvolverHead::answer (ConvolverLevel& headLevel, InputHistory& inputHistor
         auto& sum = response.getSum (0, channel);
         if (startInTick == 0)
             gatherOlderPartitions (headLevel, response, channel, tickIndex);
-        if (response.enteredDuring (0, tickIndex))
-            response.transformHeardPart (headLevel, inputHistory, channel, tickStart, startInTick + partLength);
 
         auto& total = completesTick ? sum : partialSum;
         if (! completesTick)
@@ -50,6 +48,30 @@ void ConvolverHead::answer (ConvolverLevel& headLevel, InputHistory& inputHistor
         pendingOutput.takeAdding (partStart, tickSamples.data() + startInTick, destination.getChannelPointer ((size_t) channel) + destinationStart, partLength);
         if (completesTick)
             pendingOutput.add (tickStart + tick, tickSamples.data() + tick, tick);
+    }
+}
+
+// The tick before now completed the head's sum for that tick and left the second half of its
+// output for this one; a response entering within a tick also needs the older partitions' sum
+// that the tick's first call gathered. In the order answer adds them, so that the response sounds
+// exactly as if it had been named all along.
+void ConvolverHead::catchUp (ConvolverLevel& headLevel, ConvolverResponse& response, std::int64_t now) noexcept
+{
+    const auto tickIndex = now / tick;
+    const auto tickStart = tickIndex * tick;
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        if (tickIndex > 0)
+        {
+            auto& sum = response.getSum (0, channel);
+            gatherOlderPartitions (headLevel, response, channel, tickIndex - 1);
+            response.accumulate (headLevel, channel, 0, tickIndex - 1, sum);
+            headLevel.inverse (sum, tickSamples.data());
+            const auto skipped = (int) (now - tickStart);
+            response.getPendingOutput (channel).add (now, tickSamples.data() + tick + skipped, tick - skipped);
+        }
+        if (now > tickStart)
+            gatherOlderPartitions (headLevel, response, channel, tickIndex);
     }
 }
 

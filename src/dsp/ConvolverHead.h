@@ -31,6 +31,10 @@ public:
     void answer (ConvolverLevel& headLevel, InputHistory& inputHistory, ConvolverResponse& response, std::int64_t partStart, int partLength,
                  const juce::dsp::AudioBlock<float>& destination, size_t destinationStart) noexcept;
 
+    /** For a response entering at stream position now: the head's work of the tick before, and of
+        this tick's earlier calls, that it missed. */
+    void catchUp (ConvolverLevel& headLevel, ConvolverResponse& response, std::int64_t now) noexcept;
+
 private:
     void gatherOlderPartitions (const ConvolverLevel& headLevel, ConvolverResponse& response, int channel, std::int64_t tickIndex) noexcept;
 

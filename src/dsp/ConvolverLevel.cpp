@@ -2,6 +2,7 @@
 
 #include "ConvolverResponse.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,13 +18,14 @@ void ConvolverLevel::prepare (const ConvolverPlan& plan, size_t indexInPlan)
     numChannels = plan.getNumChannels();
     fft.emplace (orderOf (2 * levelPlan.partitionSize));
     for (int channel = 0; channel < numChannels; ++channel)
-        inputSpectra[(size_t) channel].allocate (levelPlan.partitionSize + 1, levelPlan.numPartitions);
+        inputSpectra[(size_t) channel].allocate (levelPlan.partitionSize + 1, levelPlan.ringLength);
 }
 
 void ConvolverLevel::clear() noexcept
 {
     for (auto& spectra : inputSpectra)
         spectra.clear();
+    firstHeldSegment = 0;
 }
 
 void ConvolverLevel::transformSegment (InputHistory& inputHistory, int channel, std::int64_t segment, int length) noexcept
@@ -31,7 +33,7 @@ void ConvolverLevel::transformSegment (InputHistory& inputHistory, int channel, 
     const auto segmentStart = segment * levelPlan.partitionSize;
     const auto ringIndex = ringIndexOf (segment);
     auto& spectra = inputSpectra[(size_t) channel];
-    transform (inputHistory.frame (channel, segmentStart, length, segmentStart, 2 * levelPlan.partitionSize),
+    transform (inputHistory.frame (channel, segmentStart, length, 2 * levelPlan.partitionSize),
                spectra.real (ringIndex), spectra.imag (ringIndex));
 }
 
@@ -69,7 +71,7 @@ void ConvolverLevel::runJobTick (std::int64_t tickIndex, std::span<ConvolverResp
     }
 }
 
-// A response that enters during the job hears nothing of its segment, so the job serves only
+// A response that enters during the job has caught up on its segment, so the job serves only
 // those active at its start.
 void ConvolverLevel::assignSums (std::span<ConvolverResponse> responses) noexcept
 {
@@ -88,7 +90,7 @@ void ConvolverLevel::runSumSlice (ConvolverResponse& response, int channel, std:
 {
     auto& sum = response.getSum (levelIndex, channel);
     if (slice == 0)
-        startSum (response, channel, segment, inputHistory);
+        sum.clear();
 
     const auto numPartitions = response.getNumPartitions (levelIndex);
     const auto endPartition = divideRoundingUp ((slice + 1) * numPartitions, numSlices);
@@ -96,16 +98,38 @@ void ConvolverLevel::runSumSlice (ConvolverResponse& response, int channel, std:
         response.accumulate (*this, channel, partition, segment - partition, sum);
 
     if (slice == numSlices - 1)
-    {
-        inverse (sum, sumSamples);
-        response.getPendingOutput (channel).add (segment * levelPlan.partitionSize + levelPlan.offset, sumSamples, 2 * levelPlan.partitionSize);
-    }
+        deliverSum (response, channel, segment, sumSamples, 0);
 }
 
-// A response that entered during the segment hears only its end, transformed apart once per job.
-void ConvolverLevel::startSum (ConvolverResponse& response, int channel, std::int64_t segment, InputHistory& inputHistory) noexcept
+// The sum's output, from stream position `from` on: what comes before has been put out already.
+void ConvolverLevel::deliverSum (ConvolverResponse& response, int channel, std::int64_t segment, float* sumSamples, std::int64_t from) noexcept
 {
-    response.getSum (levelIndex, channel).clear();
-    if (response.enteredDuring (levelIndex, segment))
-        response.transformHeardPart (*this, inputHistory, channel, segment * levelPlan.partitionSize, levelPlan.partitionSize);
+    inverse (response.getSum (levelIndex, channel), sumSamples);
+    const auto start = segment * levelPlan.partitionSize + levelPlan.offset;
+    const auto skipped = (int) std::clamp<std::int64_t> (from - start, 0, 2 * levelPlan.partitionSize);
+    response.getPendingOutput (channel).add (start + skipped, sumSamples + skipped, 2 * levelPlan.partitionSize - skipped);
+}
+
+// Segment s's job begins at tick (s + 1) * period and transforms each channel at its phase; its
+// output is due from s * size + offset for twice the size. The partitions are added in the order
+// the job adds them, so the response sounds exactly as if it had been named all along.
+void ConvolverLevel::catchUp (ConvolverResponse& response, std::int64_t now, std::int64_t firstTickToRun, InputHistory& inputHistory, float* sumSamples) noexcept
+{
+    const auto size = (std::int64_t) levelPlan.partitionSize;
+    const auto lastBegun = firstTickToRun > 0 ? (firstTickToRun - 1) / levelPlan.period - 1 : -1;
+    const auto beforeFirstOwing = now - levelPlan.offset - 2 * size;
+    const auto firstOwing = beforeFirstOwing < 0 ? 0 : beforeFirstOwing / size + 1;
+
+    for (auto segment = firstOwing; segment <= lastBegun; ++segment)
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            if ((segment + 1) * levelPlan.period + levelPlan.inputTransformPhase[(size_t) channel] >= firstTickToRun)
+                transformSegment (inputHistory, channel, segment, levelPlan.partitionSize);
+
+            auto& sum = response.getSum (levelIndex, channel);
+            sum.clear();
+            for (int partition = 0; partition < response.getNumPartitions (levelIndex); ++partition)
+                response.accumulate (*this, channel, partition, segment - partition, sum);
+            deliverSum (response, channel, segment, sumSamples, now);
+        }
 }

@@ -13,7 +13,8 @@
 class ConvolverResponse;
 
 /** One level of partitions: its transform, the spectra of the input segments its partitions
-    still reach (one per partition and input channel, in a ring by segment number), and, for
+    still reach (per input channel, in a ring by segment number; see ConvolverPlan::Level's
+    ringLength), and, for
     every level but the head, the job it runs on each segment over the following period (see
     ConvolverPlan). The head's newest spectrum is of the tick so far; ConvolverHead does its work.
 
@@ -38,21 +39,34 @@ public:
     void transformSegment (InputHistory& inputHistory, int channel, std::int64_t segment, int length) noexcept;
 
     const SplitSpectra& getInputSpectra (int channel) const noexcept { return inputSpectra[(size_t) channel]; }
-    int ringIndexOf (std::int64_t segment) const noexcept { return (int) (segment % levelPlan.numPartitions); }
+
+    /** The convolver skipped silence up to this stream position, running no jobs: the segments
+        that end there were silent, and the ring's places for them hold older spectra. */
+    void skippedTo (std::int64_t position) noexcept { firstHeldSegment = position / levelPlan.partitionSize; }
+
+    /** The oldest segment whose spectrum the ring may hold; those before it were silent. */
+    std::int64_t getFirstHeldSegment() const noexcept { return firstHeldSegment; }
+    int ringIndexOf (std::int64_t segment) const noexcept { return (int) (segment % levelPlan.ringLength); }
 
     /** The job's work at the start of this tick for the responses it serves; a sum it completes
         goes through sumSamples (twice the largest partition) to its response's pending output. */
     void runJobTick (std::int64_t tickIndex, std::span<ConvolverResponse> responses, InputHistory& inputHistory, float* sumSamples) noexcept;
 
+    /** For a response entering at stream position now, before the tick firstTickToRun runs: the
+        whole sum of every segment whose job began without it and still owes output from now on,
+        delivered to its pending output at once. */
+    void catchUp (ConvolverResponse& response, std::int64_t now, std::int64_t firstTickToRun, InputHistory& inputHistory, float* sumSamples) noexcept;
+
 private:
     void assignSums (std::span<ConvolverResponse> responses) noexcept;
     void runSumSlice (ConvolverResponse& response, int channel, std::int64_t segment, int slice, int numSlices,
                       InputHistory& inputHistory, float* sumSamples) noexcept;
-    void startSum (ConvolverResponse& response, int channel, std::int64_t segment, InputHistory& inputHistory) noexcept;
+    void deliverSum (ConvolverResponse& response, int channel, std::int64_t segment, float* sumSamples, std::int64_t from) noexcept;
 
     ConvolverPlan::Level levelPlan; // its partitions and the phases of its job's transforms
     size_t levelIndex = 0;          // its place among the levels, by which responses keep their state for it
     int numChannels = 0;            // input channels
     std::optional<RealFft> fft;     // of twice its partition size
-    std::array<SplitSpectra, ConvolverPlan::maxChannels> inputSpectra; // per input channel, one spectrum per partition
+    std::array<SplitSpectra, ConvolverPlan::maxChannels> inputSpectra; // per input channel, a ring of spectra by segment
+    std::int64_t firstHeldSegment = 0;                                 // see getFirstHeldSegment
 };

@@ -65,6 +65,8 @@ void ConvolverPlan::cutIntoLevels()
         level.period = size / tick;
         level.offset = offset;
         level.numPartitions = std::max (1, count);
+        // A job's output is due up to offset + 2 * size after its segment began.
+        level.ringLength = level.numPartitions + divideRoundingUp (offset + 2 * size, size) + 1;
         offset += level.numPartitions * size;
         size = next;
     }
@@ -82,9 +84,10 @@ int ConvolverPlan::outputRingLength() const noexcept
     return juce::nextPowerOfTwo (farthestAhead);
 }
 
-// A sample stays in the input ring for the ring's length; its segment's spectrum stays in a
-// level's input spectra for that level's partitions, plus the period until the next job and the
-// one the job takes, and the job's output reaches at most two partitions past the level's offset.
+// A sample stays in the input ring for the ring's length; its segment's spectrum reaches the
+// output through the level's partitions, plus the period until the next job and the one the job
+// takes, and the job's output reaches at most two partitions past the level's offset. (The ring
+// keeps older spectra too, but only for work whose output is due within that span.)
 std::int64_t ConvolverPlan::memorySpan() const noexcept
 {
     const auto& last = levels.back();

@@ -20,6 +20,10 @@
     together, so each level's phases are shifted against the smaller levels' to keep its
     transforms off their busiest ticks.
 
+    A response that enters catches up at once on what the jobs that ran without it still owe
+    it, so that it sounds as if it had been named all along; for that each level keeps the input
+    spectra of a few segments more than its partitions reach.
+
     A worked example, printed from this planner: tick 256 (host blocks of 256 samples), stereo
     input, one response of 100000 samples (2.1 s at 48 kHz).
 
@@ -52,6 +56,9 @@ public:
         int period = 0;        // ticks per partition: one job's length
         int offset = 0;        // the first response sample the level covers
         int numPartitions = 0; // enough for the longest response
+        // Input spectra kept: the partitions' and, for a response that enters, those of the
+        // segments whose jobs ran without it and still owe it output.
+        int ringLength = 0;
         int sumsPerJob = 0;    // the responses one job serves: those reaching the level, at most as many as a call names
         // The phases at which a job transforms each input channel's segment, and completes each
         // of its sums for each channel.

@@ -11,30 +11,18 @@ void ConvolverResponse::prepare (const ResponsePartitions::Samples& samples, con
     workspace = nullptr;
 }
 
-void ConvolverResponse::enter (ResponseWorkspace& freeWorkspace, std::int64_t now, const ConvolverPlan& plan) noexcept
+void ConvolverResponse::enter (ResponseWorkspace& freeWorkspace) noexcept
 {
     jassert (! freeWorkspace.taken);
     freeWorkspace.taken = true;
     freeWorkspace.clear();
     workspace = &freeWorkspace;
-    firstHeardSample = now;
-    for (size_t levelIndex = 0; levelIndex < levelStates.size(); ++levelIndex)
-    {
-        const auto partitionSize = plan.getLevels()[levelIndex].partitionSize;
-        levelStates[levelIndex].entrySegment = now / partitionSize;
-        levelStates[levelIndex].enteredMidSegment = now % partitionSize != 0;
-    }
+    for (auto& state : levelStates)
+        state.sumInJob = -1;
 }
 
 void ConvolverResponse::leave() noexcept
 {
     workspace->taken = false;
     workspace = nullptr;
-}
-
-void ConvolverResponse::transformHeardPart (ConvolverLevel& level, InputHistory& inputHistory, int channel, std::int64_t segmentStart, int segmentLength) noexcept
-{
-    auto& entrySpectrum = workspace->levelSpectra[level.getIndex()].entrySpectrum[(size_t) channel];
-    level.transform (inputHistory.frame (channel, segmentStart, segmentLength, firstHeardSample, 2 * level.getPlan().partitionSize),
-                     entrySpectrum.real (0), entrySpectrum.imag (0));
 }

@@ -22,11 +22,9 @@ void InputHistory::write (const juce::dsp::AudioBlock<const float>& input, size_
         rings[(size_t) channel].write (position, input.getChannelPointer ((size_t) channel) + inputStart, count);
 }
 
-const float* InputHistory::frame (int channel, std::int64_t start, int length, std::int64_t heardFrom, int frameLength) noexcept
+const float* InputHistory::frame (int channel, std::int64_t start, int length, int frameLength) noexcept
 {
-    const auto silent = (int) std::clamp<std::int64_t> (heardFrom - start, 0, length);
-    std::fill (frameScratch.begin(), frameScratch.begin() + silent, 0.0f);
-    rings[(size_t) channel].read (start + silent, frameScratch.data() + silent, length - silent);
+    rings[(size_t) channel].read (start, frameScratch.data(), length);
     std::fill (frameScratch.begin() + length, frameScratch.begin() + frameLength, 0.0f);
     return frameScratch.data();
 }

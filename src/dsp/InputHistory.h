@@ -9,8 +9,7 @@
 #include <cstdint>
 
 /** The convolver's recent input, per channel, and the zero-padded frames the levels transform
-    from it: a frame is a run of input, silent before the sample a response first hears, padded
-    to twice the level's partition.
+    from it: a run of input padded to twice the level's partition.
 
     Thread: prepare on any thread but the audio thread; the rest on the audio thread, where it
     allocates nothing. */
@@ -24,9 +23,9 @@ public:
         position `position` on. */
     void write (const juce::dsp::AudioBlock<const float>& input, size_t inputStart, std::int64_t position, int count) noexcept;
 
-    /** The input from start on, length samples of it with those before heardFrom silenced, then
-        zeros up to frameLength; valid until the next call. */
-    const float* frame (int channel, std::int64_t start, int length, std::int64_t heardFrom, int frameLength) noexcept;
+    /** length samples of the input from start on, then zeros up to frameLength; valid until the
+        next call. */
+    const float* frame (int channel, std::int64_t start, int length, int frameLength) noexcept;
 
 private:
     int numChannels = 0;                                      // input channels

@@ -85,6 +85,8 @@ void PartitionedConvolver::skipSilence (int numSamples) noexcept
 {
     jassert (holdsNothing());
     samplesProcessed += numSamples;
+    for (auto& level : levels)
+        level.skippedTo (samplesProcessed);
 }
 
 // Those leaving first, so that those entering find their workspaces free.
@@ -103,8 +105,20 @@ void PartitionedConvolver::leaveAndEnter (std::span<const Output> outputs) noexc
             continue;
         const auto free = std::find_if (workspaces.begin(), workspaces.end(), [] (const ResponseWorkspace& workspace) { return ! workspace.taken; });
         jassert (free != workspaces.end());
-        responses[responseIndex].enter (*free, samplesProcessed, plan);
+        enter (responses[responseIndex], *free);
     }
+}
+
+// Every level's work that ran without the response and still owes output from now on, done at
+// once: the response sounds as if it had been named all along.
+void PartitionedConvolver::enter (ConvolverResponse& response, ResponseWorkspace& workspace) noexcept
+{
+    response.enter (workspace);
+    const auto tick = plan.getTick();
+    const auto firstTickToRun = (samplesProcessed + tick - 1) / tick;
+    head.catchUp (levels.front(), response, samplesProcessed);
+    for (auto& level : std::span (levels).subspan (1))
+        level.catchUp (response, samplesProcessed, firstTickToRun, inputHistory, sumSamples.data());
 }
 
 void PartitionedConvolver::runLevelJobs (std::int64_t tickIndex) noexcept

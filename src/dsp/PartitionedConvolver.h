@@ -19,8 +19,10 @@
     part of the tick that has arrived, so any call size is answered without delay; larger partitions
     follow, each level's work cut into slices spread evenly over the ticks before its output is
     due, so that every tick costs about the same. One input transform per channel and level serves
-    every response; only the responses named in a call are computed. A response that was idle
-    hears no input from before the call that names it again: it restarts from silence.
+    every response; only the responses named in a call are computed. A response named again after
+    a rest sounds as if it had never stopped: as it enters, it is caught up at once on every job
+    that ran without it and still owes output (from the spectra of the input the levels keep),
+    which costs about two passes of its multiply-adds in that call.
 
     The classes it is made of: ConvolverPlan cuts the responses into levels and schedules each
     level's work; InputHistory keeps the input; ConvolverLevel holds a level's input spectra and
@@ -94,6 +96,7 @@ public:
 
 private:
     void leaveAndEnter (std::span<const Output> outputs) noexcept;
+    void enter (ConvolverResponse& response, ResponseWorkspace& workspace) noexcept;
     void runLevelJobs (std::int64_t tickIndex) noexcept;
     void runHead (int partLength, std::span<const Output> outputs, size_t outputStart) noexcept;
 

@@ -7,9 +7,8 @@
 #include <array>
 #include <vector>
 
-/** What a named response computes in. A response restarts from silence when named again, so
-    only as many as a call names are needed; a response takes one as it enters and leaves it when
-    it goes idle.
+/** What a named response computes in. A response keeps nothing while idle, so only as many as a
+    call names are needed; a response takes one as it enters and leaves it when it goes idle.
 
     Thread: prepare on any thread but the audio thread; the rest on the audio thread, where it
     allocates nothing. */
@@ -22,8 +21,7 @@ struct ResponseWorkspace
 
     struct LevelSpectra
     {
-        std::array<SplitSpectra, ConvolverPlan::maxChannels> sum;           // the output spectrum the level is building
-        std::array<SplitSpectra, ConvolverPlan::maxChannels> entrySpectrum; // the entry segment's, without the input from before the entry
+        std::array<SplitSpectra, ConvolverPlan::maxChannels> sum; // the output spectrum the level is building
     };
 
     std::vector<LevelSpectra> levelSpectra;                           // per level

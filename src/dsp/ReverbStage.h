@@ -13,9 +13,10 @@
 
 /** The reverb: the block convolved with two neighbouring impulse responses of the row small room,
     plate, spring, hall, crossfaded by Time, and raised by a fixed make-up gain. The block leaves
-    fully wet; the blend adds the dry share later. While the stage is switched off, its engines
-    keep their history and Time's ramp waits; an engine that re-enters the pair restarts from
-    silence.
+    fully wet; the blend adds the dry share later. An engine that enters the pair sounds as if it
+    had been playing all along (the convolver catches it up), so a move of Time is a crossfade
+    between steady sounds. While the stage is switched off, its engines keep their history but hear
+    nothing, and Time's ramp waits.
 
     Each engine runs its embedded file unless the user has given it a response of their own. New
     user responses are partitioned on the thread that hands them over, into a whole new set of

@@ -114,21 +114,26 @@ private:
 
 // The audio thread may not touch the heap or take a lock: run thousands of blocks of every size
 // from 1 to 4096 samples while every parameter moves, at every oversampling choice.
+// Every parameter moved at every block, so that every ramp and crossfade runs, at each oversampling
+// choice and with the choice itself changing (which crossfades the drive's paths and the dry delay).
 TEST (RealtimeTest, ProcessBlockNeverAllocatesNorLocks)
 {
     constexpr int maximumBlock = 4096;
+    constexpr int changingChoice = 3;
     juce::Random random (2024);
 
-    for (int overSampling = 0; overSampling < 3; ++overSampling)
+    for (int overSampling = 0; overSampling <= changingChoice; ++overSampling)
     {
-        SCOPED_TRACE ("oversampling " + std::to_string (overSampling));
+        SCOPED_TRACE (overSampling == changingChoice ? std::string ("oversampling changing") : "oversampling " + std::to_string (overSampling));
         ProcessorHarness harness;
-        harness.set ("OverSampling", (float) overSampling);
+        harness.set ("OverSampling", (float) (overSampling % changingChoice));
         harness.prepare (48000.0, maximumBlock);
 
         expectNone (runGuarded (harness, 1500, maximumBlock, random, [&] (int block)
         {
             moveEveryParameter (harness, random);
+            if (overSampling == changingChoice)
+                harness.set ("OverSampling", (float) random.nextInt (3));
             return block < 4 ? std::array<int, 4> { 1, 2, 4095, 4096 }[(size_t) block] : 1 + random.nextInt (maximumBlock);
         }));
     }

@@ -1,8 +1,10 @@
+#include "dsp/Ramp.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -124,41 +126,42 @@ TEST (SignalChainTest, MonoInputFeedsBothOutputChannels)
             ASSERT_EQ (output.getSample (channel, i), input.getSample (0, i)) << channel << " " << i;
 }
 
-// Ramps advance once per block: count the blocks until each settles on its new target.
-TEST (SignalChainTest, OutputGainTakes25BlocksAndDrivePreGain10)
+// A new value glides there per sample over the ramp's time, at every block size: the output of a
+// constant input settles on the sample the ramp ends, not at a block's end.
+TEST (SignalChainTest, GainsGlideOverTheRampTimeAtEveryBlockSize)
 {
-    struct Case { const char* name; std::vector<ProcessorHarness::Setting> before, after; int blocksToSettle; };
+    struct Case { const char* name; std::vector<ProcessorHarness::Setting> before, after; };
     const Case cases[] = {
-        { "output gain 0 to +6 dB", {}, { { "OutGain", 6 } }, 25 },
-        { "drive 0 to 100 %", { { "DriveOn", 1 }, { "Drive", 0 } }, { { "Drive", 1 } }, 10 },
+        { "output gain 0 to +6 dB", {}, { { "OutGain", 6 } } },
+        { "drive 0 to 100 %", { { "DriveOn", 1 }, { "Drive", 0 } }, { { "Drive", 1 } } },
+        { "width 0 to 1", { { "WidthOn", 1 }, { "Width", 0 } }, { { "Width", 1 } } },
     };
+    const auto rampSamples = juce::roundToInt (Ramp::seconds * sampleRate);
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        ProcessorHarness harness;
-        harness.switchEveryStageOff();
-        harness.set (c.before);
-        harness.prepare (sampleRate, blockSize);
-        harness.set (c.after);
+        for (const auto size : { 64, 1024 })
+        {
+            SCOPED_TRACE (std::string (c.name) + " in blocks of " + std::to_string (size));
+            ProcessorHarness harness;
+            harness.switchEveryStageOff();
+            harness.set (c.before);
+            harness.prepare (sampleRate, size);
+            harness.set (c.after);
 
-        // Constant input: the last sample of each block shows that block's ramp value (the
-        // make-up gain's own 10 ms ramp is over by then).
-        juce::AudioBuffer<float> input (2, blockSize * 40);
-        for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::fill (input.getWritePointer (channel), 0.1f, input.getNumSamples());
-        const auto output = harness.process (input, blockSize);
+            // Constant input, a different value per channel, so that width shows too.
+            juce::AudioBuffer<float> input (2, 4 * rampSamples);
+            juce::FloatVectorOperations::fill (input.getWritePointer (0), 0.1f, input.getNumSamples());
+            juce::FloatVectorOperations::fill (input.getWritePointer (1), -0.05f, input.getNumSamples());
+            const auto output = harness.process (input, size);
 
-        std::vector<float> lastOfBlock;
-        for (int block = 0; block < 40; ++block)
-            lastOfBlock.push_back (output.getSample (0, block * blockSize + blockSize - 1));
-
-        const auto settled = lastOfBlock.back();
-        for (int block = 0; block < c.blocksToSettle - 1; ++block)
-            EXPECT_GT (std::abs (lastOfBlock[(size_t) block] - settled), 1.0e-6f) << "settled early, block " << block + 1;
-        for (auto block = (size_t) c.blocksToSettle - 1; block < lastOfBlock.size(); ++block)
-            EXPECT_NEAR (lastOfBlock[block], settled, 1.0e-6f) << "not settled, block " << block + 1;
-    }
+            const auto settled = output.getSample (0, output.getNumSamples() - 1);
+            auto lastMoving = -1;
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                if (std::abs (output.getSample (0, i) - settled) > 1.0e-6f)
+                    lastMoving = i;
+            EXPECT_NEAR (lastMoving, rampSamples - 2, 1) << "the ramp ends on its sample";
+            EXPECT_GT (std::abs (output.getSample (0, 0) - settled), 1.0e-3f) << "the first sample is still near the old value";
+        }
 }
 
 TEST (SignalChainTest, MetersPublishBlockRmsAndZeroForEmptyBlocks)

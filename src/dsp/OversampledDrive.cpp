@@ -10,8 +10,8 @@ juce::dsp::Oversampling<float> makeOversampler (int factor)
     return juce::dsp::Oversampling<float> (2, numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
 }
 
-float preGainDb (const ChainSettings& settings) { return settings.drive * OversampledDrive::driveGainRangeDb; }
-float makeUpGainDb (const ChainSettings& settings) { return settings.drive * OversampledDrive::driveMakeUpRangeDb; }
+float preGain (const ChainSettings& settings) { return Decibels::toGain (settings.drive * OversampledDrive::driveGainRangeDb); }
+float makeUpGain (const ChainSettings& settings) { return Decibels::toGain (settings.drive * OversampledDrive::driveMakeUpRangeDb); }
 } // namespace
 
 OversampledDrive::OversampledDrive()
@@ -23,13 +23,18 @@ OversampledDrive::OversampledDrive()
 
 void OversampledDrive::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    driveGainSmoothed.reset (driveGainRampBlocks);
+    driveGainSmoothed.reset (spec.sampleRate, Ramp::seconds);
+    driveMakeupGain.reset (spec.sampleRate, Ramp::seconds);
+    oversampling.prepare (spec.sampleRate);
+    fadingPathOutput.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
 
     for (auto& oversampler : oversamplers)
     {
         oversampler.numChannels = spec.numChannels;
         oversampler.initProcessing (spec.maximumBlockSize);
     }
+    for (size_t i = 0; i < oversamplers.size(); ++i)
+        latencies[i + 1] = oversamplers[i].getLatencyInSamples();
 
     driveStages[0]->prepare (spec);
     for (size_t i = 0; i < oversamplers.size(); ++i)
@@ -37,17 +42,14 @@ void OversampledDrive::prepare (const juce::dsp::ProcessSpec& spec)
         const auto factor = oversamplers[i].getOversamplingFactor();
         driveStages[i + 1]->prepare ({ spec.sampleRate * (double) factor, (juce::uint32) (spec.maximumBlockSize * factor), spec.numChannels });
     }
-
-    driveMakeupGain.setRampDurationSeconds (makeUpRampSeconds);
-    driveMakeupGain.prepare (spec);
     ran = false;
 }
 
 void OversampledDrive::jumpTo (const ChainSettings& settings) noexcept
 {
-    driveGainSmoothed.setCurrentAndTargetValue (Decibels::toGain (preGainDb (settings)));
-    driveMakeupGain.setGainDecibels (makeUpGainDb (settings));
-    driveMakeupGain.reset();
+    driveGainSmoothed.setCurrentAndTargetValue (preGain (settings));
+    driveMakeupGain.setCurrentAndTargetValue (makeUpGain (settings));
+    oversampling.jumpTo (oversamplingChoice (settings));
 }
 
 int OversampledDrive::oversamplingChoice (const ChainSettings& settings) noexcept
@@ -55,36 +57,64 @@ int OversampledDrive::oversamplingChoice (const ChainSettings& settings) noexcep
     return juce::jlimit (0, numOversamplingChoices - 1, (int) settings.oversampling);
 }
 
-float OversampledDrive::getLatencyInSamples (const ChainSettings& settings) const noexcept
-{
-    const auto choice = oversamplingChoice (settings);
-    return choice == 0 ? 0.0f : oversamplers[(size_t) choice - 1].getLatencyInSamples();
-}
-
 void OversampledDrive::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
+    const auto numSamples = block.getNumSamples();
+    // A path that has been idle starts from silence rather than from the sound it last held.
+    if (oversampling.follow (oversamplingChoice (settings)) && oversampling.current > 0)
+        oversamplers[(size_t) oversampling.current - 1].reset();
+
     ran = settings.driveOn;
     if (! ran)
-        return;
-
-    driveGainSmoothed.setTargetValue (Decibels::toGain (preGainDb (settings)));
-
-    if (const auto choice = oversamplingChoice (settings); choice == 0)
     {
-        block.multiplyBy (driveGainSmoothed.getNextValue());
-        driveStages[0]->process (juce::dsp::ProcessContextReplacing<float> (block));
+        // Nothing of the drive is heard: its gains go straight to their settings.
+        oversampling.skip ((int) numSamples);
+        driveGainSmoothed.setCurrentAndTargetValue (preGain (settings));
+        driveMakeupGain.setCurrentAndTargetValue (makeUpGain (settings));
+        return;
+    }
+
+    driveGainSmoothed.setTargetValue (preGain (settings));
+    Ramp::applyGain (block, driveGainSmoothed);
+
+    if (oversampling.isRunning())
+    {
+        auto fading = juce::dsp::AudioBlock<float> (fadingPathOutput).getSubsetChannelBlock (0, block.getNumChannels()).getSubBlock (0, numSamples);
+        fading.copyFrom (block);
+        runPath (oversampling.previous, fading);
+        runPath (oversampling.current, block);
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto weight = oversampling.nextWeight();
+            for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+            {
+                auto& sample = block.getChannelPointer (channel)[i];
+                const auto old = fading.getChannelPointer (channel)[i];
+                sample = old + (sample - old) * weight;
+            }
+        }
     }
     else
     {
-        auto& oversampler = oversamplers[(size_t) choice - 1];
-        auto oversampled = oversampler.processSamplesUp (block);
-        oversampled.multiplyBy (driveGainSmoothed.getNextValue());
-        driveStages[(size_t) choice]->process (juce::dsp::ProcessContextReplacing<float> (oversampled));
-        oversampler.processSamplesDown (block);
+        runPath (oversampling.current, block);
     }
 
-    driveMakeupGain.setGainDecibels (makeUpGainDb (settings));
-    driveMakeupGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    driveMakeupGain.setTargetValue (makeUpGain (settings));
+    Ramp::applyGain (block, driveMakeupGain);
+}
+
+void OversampledDrive::runPath (int choice, juce::dsp::AudioBlock<float> block) noexcept
+{
+    if (choice == 0)
+    {
+        driveStages[0]->process (juce::dsp::ProcessContextReplacing<float> (block));
+        return;
+    }
+
+    auto& oversampler = oversamplers[(size_t) choice - 1];
+    auto oversampled = oversampler.processSamplesUp (block);
+    driveStages[(size_t) choice]->process (juce::dsp::ProcessContextReplacing<float> (oversampled));
+    oversampler.processSamplesDown (block);
 }
 
 // The oversamplers' filters are the stage's only signal memory; the gains' ramps carry on, so that

@@ -2,6 +2,8 @@
 
 #include "ImpulseResponse.h"
 
+#include <algorithm>
+
 ReverbStage::ReverbStage() = default;
 
 ReverbStage::~ReverbStage()
@@ -33,7 +35,8 @@ void ReverbStage::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* buffer : { &firstEngineOutput, &fadingFirstOutput, &fadingSecondOutput })
         buffer->setSize (numChannels, maximumBlockSize);
     fadeLength = std::max (1, juce::roundToInt (fadeSeconds * spec.sampleRate));
-    timeSmoothed.reset (timeRampBlocks);
+    timeSmoothed.reset (spec.sampleRate, Ramp::seconds);
+    timeValues.resize ((size_t) maximumBlockSize);
     ran = false;
 }
 
@@ -132,6 +135,23 @@ void ReverbStage::retireFadingEngines() noexcept
 
 void ReverbStage::jumpTo (const ChainSettings& settings) noexcept { timeSmoothed.setCurrentAndTargetValue (settings.time); }
 
+namespace
+{
+// The first engine of the pair Time plays, and the second's share of the pair.
+int firstEngineAt (float t) noexcept
+{
+    const auto [lowEdge, highEdge] = ReverbStage::timeBandEdges;
+    return t >= highEdge ? 2 : (t >= lowEdge ? 1 : 0);
+}
+
+float secondShareAt (float t, int first) noexcept
+{
+    const auto [lowEdge, highEdge] = ReverbStage::timeBandEdges;
+    const std::array<float, 4> edges { 0.0f, lowEdge, highEdge, 1.0f };
+    return (t - edges[(size_t) first]) / (edges[(size_t) first + 1] - edges[(size_t) first]);
+}
+} // namespace
+
 void ReverbStage::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
     takeIncomingEngines();
@@ -144,55 +164,74 @@ void ReverbStage::process (juce::dsp::AudioBlock<float> block, const ChainSettin
         return;
     }
 
-    timeSmoothed.setTargetValue (settings.time);
-    const auto t = timeSmoothed.getNextValue();
-
-    const auto [lowEdge, highEdge] = timeBandEdges;
-    auto first = 0;
-    auto f = t / lowEdge;
-    if (t >= highEdge)
-    {
-        first = 2;
-        f = (t - highEdge) / (1.0f - highEdge);
-    }
-    else if (t >= lowEdge)
-    {
-        first = 1;
-        f = (t - lowEdge) / (highEdge - lowEdge);
-    }
-
-    const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
+    timeSmoothed.setTargetValue (settings.time);
+    if (timeSmoothed.isSmoothing())
+    {
+        for (size_t i = 0; i < numSamples; ++i)
+            timeValues[i] = timeSmoothed.getNextValue();
+    }
+    else
+    {
+        std::fill_n (timeValues.begin(), numSamples, timeSmoothed.getTargetValue());
+    }
+
+    // Time moves one way within a block, so each pair it passes plays one run.
+    for (size_t start = 0; start < numSamples;)
+    {
+        const auto first = firstEngineAt (timeValues[start]);
+        auto end = start + 1;
+        while (end < numSamples && firstEngineAt (timeValues[end]) == first)
+            ++end;
+        processPair (block.getSubBlock (start, end - start), first, timeValues.data() + start);
+        start = end;
+    }
+
+    if (fadingEngines != nullptr && fadePosition >= fadeLength)
+        retireFadingEngines();
+}
+
+void ReverbStage::processPair (juce::dsp::AudioBlock<float> run, int first, float* times) noexcept
+{
+    // From here on the run's times are the second engine's shares.
+    auto* secondShares = times;
+    if (const auto length = run.getNumSamples(); times[0] == times[length - 1])
+        std::fill_n (secondShares, length, secondShareAt (times[0], first));
+    else
+        for (size_t i = 0; i < length; ++i)
+            secondShares[i] = secondShareAt (times[i], first);
+
+    const auto numChannels = run.getNumChannels();
+    const auto numSamples = run.getNumSamples();
     const auto outputBlock = [&] (juce::AudioBuffer<float>& buffer)
     { return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples); };
 
-    // The old set reads the block before the new set's second engine overwrites it; each engine
+    // The old set reads the run before the new set's second engine overwrites it; each engine
     // reads its input per tick before it writes that tick.
     const auto fadingFirst = outputBlock (fadingFirstOutput);
     const auto fadingSecond = outputBlock (fadingSecondOutput);
     if (fadingEngines != nullptr)
     {
         const std::array<PartitionedConvolver::Output, 2> fadingOutputs { { { first, fadingFirst }, { first + 1, fadingSecond } } };
-        fadingEngines->process (block, fadingOutputs);
+        fadingEngines->process (run, fadingOutputs);
     }
 
     const auto firstOutput = outputBlock (firstEngineOutput);
-    const std::array<PartitionedConvolver::Output, 2> outputs { { { first, firstOutput }, { first + 1, block } } };
-    engines->process (block, outputs);
+    const std::array<PartitionedConvolver::Output, 2> outputs { { { first, firstOutput }, { first + 1, run } } };
+    engines->process (run, outputs);
 
-    const auto firstGain = 1.0f - f;
     const auto makeUp = juce::Decibels::decibelsToGain (reverbMakeUpGainDb);
-    const auto pairMix = [firstGain, f] (float firstSample, float secondSample)
-    { return (firstSample * firstGain) * 0.5f + (secondSample * f) * 0.5f; };
+    const auto pairMix = [] (float firstSample, float secondSample, float secondShare)
+    { return (firstSample * (1.0f - secondShare)) * 0.5f + (secondSample * secondShare) * 0.5f; };
 
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
         const auto* firstSamples = firstOutput.getChannelPointer (channel);
-        auto* mixed = block.getChannelPointer (channel);
+        auto* mixed = run.getChannelPointer (channel);
         if (fadingEngines == nullptr)
         {
             for (size_t i = 0; i < numSamples; ++i)
-                mixed[i] = pairMix (firstSamples[i], mixed[i]) * makeUp;
+                mixed[i] = pairMix (firstSamples[i], mixed[i], secondShares[i]) * makeUp;
             continue;
         }
 
@@ -200,18 +239,15 @@ void ReverbStage::process (juce::dsp::AudioBlock<float> block, const ChainSettin
         const auto* fadingSecondSamples = fadingSecond.getChannelPointer (channel);
         for (size_t i = 0; i < numSamples; ++i)
         {
+            const auto share = secondShares[i];
             const auto newShare = std::min (1.0f, (float) (fadePosition + (int) i + 1) / (float) fadeLength);
-            const auto oldMix = pairMix (fadingFirstSamples[i], fadingSecondSamples[i]);
-            mixed[i] = (oldMix + (pairMix (firstSamples[i], mixed[i]) - oldMix) * newShare) * makeUp;
+            const auto oldMix = pairMix (fadingFirstSamples[i], fadingSecondSamples[i], share);
+            mixed[i] = (oldMix + (pairMix (firstSamples[i], mixed[i], share) - oldMix) * newShare) * makeUp;
         }
     }
 
     if (fadingEngines != nullptr)
-    {
         fadePosition += (int) numSamples;
-        if (fadePosition >= fadeLength)
-            retireFadingEngines();
-    }
 }
 
 void ReverbStage::reset() noexcept

@@ -2,6 +2,7 @@
 
 #include "ChainSettings.h"
 #include "PartitionedConvolver.h"
+#include "Ramp.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,10 +14,11 @@
 
 /** The reverb: the block convolved with two neighbouring impulse responses of the row small room,
     plate, spring, hall, crossfaded by Time, and raised by a fixed make-up gain. The block leaves
-    fully wet; the blend adds the dry share later. An engine that enters the pair sounds as if it
-    had been playing all along (the convolver catches it up), so a move of Time is a crossfade
-    between steady sounds. While the stage is switched off, its engines keep their history but hear
-    nothing, and Time's ramp waits.
+    fully wet; the blend adds the dry share later. Time glides per sample, and where it crosses
+    from one pair to the next inside a block, the block is convolved in runs, one per pair. An
+    engine that enters the pair sounds as if it had been playing all along (the convolver catches
+    it up), so a move of Time is a crossfade between steady sounds. While the stage is switched off,
+    its engines keep their history but hear nothing, and Time's ramp waits.
 
     Each engine runs its embedded file unless the user has given it a response of their own. New
     user responses are partitioned on the thread that hands them over, into a whole new set of
@@ -34,7 +36,6 @@ public:
     static constexpr float reverbMakeUpGainDb = 18.0f;
     // Time below the first edge crossfades engines 1 and 2, below the second 2 and 3, above it 3 and 4.
     static constexpr std::array<float, 2> timeBandEdges { 0.33f, 0.66f };
-    static constexpr int timeRampBlocks = 25;
     // Long enough to hide the step of an engine set entering mid-sound, short enough to feel immediate.
     static constexpr double fadeSeconds = 0.05;
 
@@ -114,6 +115,7 @@ private:
     std::vector<PartitionedConvolver::Samples> currentResponses();
     void updateTailSeconds();
     void takeIncomingEngines() noexcept;
+    void processPair (juce::dsp::AudioBlock<float> run, int first, float* times) noexcept;
     void retireFadingEngines() noexcept;
     void discardWaitingEngines();
 
@@ -137,7 +139,8 @@ private:
     std::atomic<PartitionedConvolver*> incomingEngines { nullptr };
     std::atomic<PartitionedConvolver*> retiredEngines { nullptr };
 
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> timeSmoothed;
+    Ramp::Linear timeSmoothed;
+    std::vector<float> timeValues; // Time at each sample of the block
     // The first engine of the pair writes beside the block, the second into it; while fading, the
     // old set's pair writes into the other two.
     juce::AudioBuffer<float> firstEngineOutput, fadingFirstOutput, fadingSecondOutput;

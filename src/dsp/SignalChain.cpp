@@ -18,7 +18,7 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainSettin
     reverbStage.prepare (spec);
     lowPassFilter.prepare (spec);
     widthStage.prepare (spec);
-    outputStage.prepare (spec);
+    outputStage.prepare (spec, driveStage.getLatencies());
     jumpTo (settings);
 
     memorySamples = (int) std::ceil (spec.sampleRate * (stageMemorySeconds + PreDelayStage::getTailSeconds())) + OutputStage::longestDryDelay;
@@ -80,7 +80,7 @@ void SignalChain::process (juce::dsp::AudioBlock<float> block, const ChainSettin
 
 void SignalChain::runStages (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
-    outputStage.captureDry (block, driveStage.getLatencyInSamples (settings));
+    outputStage.captureDry (block, settings);
     driveStage.process (block, settings);
     highPassFilter.process (block, settings);
     preDelayStage.process (block, settings);
@@ -90,11 +90,11 @@ void SignalChain::runStages (juce::dsp::AudioBlock<float> block, const ChainSett
     outputStage.process (block, settings);
 }
 
-// Silent out, and every stage that runs has settled its ramps and, for the reverb, holds nothing.
+// Silent out, and every stage that runs has settled its ramps and crossfades and, for the reverb, holds nothing.
 bool SignalChain::everyStageHoldsNothing (const juce::dsp::AudioBlock<float>& output) const noexcept
 {
-    return Silence::isSilent (output) && driveStage.isSettled() && preDelayStage.isSettled() && reverbStage.isSettled()
-        && widthStage.isSettled() && outputStage.isSettled();
+    return Silence::isSilent (output) && driveStage.isSettled() && highPassFilter.isSettled() && preDelayStage.isSettled()
+        && reverbStage.isSettled() && lowPassFilter.isSettled() && widthStage.isSettled() && outputStage.isSettled();
 }
 
 // After memorySamples of silence the filters', the oversamplers' and the pre-delay's memories

@@ -1,44 +1,65 @@
 #include "WidthStage.h"
 
+#include "Decibels.h"
+
 namespace
 {
-float makeUpGainDb (const ChainSettings& settings) { return settings.width * WidthStage::widthMakeUpRangeDb; }
+float makeUpGain (const ChainSettings& settings) { return Decibels::toGain (settings.width * WidthStage::widthMakeUpRangeDb); }
+
+void widen (float& left, float& right, float a) noexcept
+{
+    const auto mid = (left + right) * 0.5f;
+    const auto side = right - left;
+    left = (1.0f - a) * left + a * (mid - side);
+    right = (1.0f - a) * right + a * (mid + side);
+}
 } // namespace
 
 void WidthStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    widthMakeupGain.setRampDurationSeconds (makeUpRampSeconds);
-    widthMakeupGain.prepare (spec);
+    widthSmoothed.reset (spec.sampleRate, Ramp::seconds);
+    widthMakeupGain.reset (spec.sampleRate, Ramp::seconds);
     ran = false;
 }
 
 void WidthStage::jumpTo (const ChainSettings& settings) noexcept
 {
-    widthMakeupGain.setGainDecibels (makeUpGainDb (settings));
-    widthMakeupGain.reset();
+    widthSmoothed.setCurrentAndTargetValue (settings.width);
+    widthMakeupGain.setCurrentAndTargetValue (makeUpGain (settings));
 }
 
 void WidthStage::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
     ran = settings.widthOn && block.getNumChannels() == 2;
     if (! ran)
-        return;
-
-    const auto a = widthAmount * settings.width;
-    auto* left = block.getChannelPointer (0);
-    auto* right = block.getChannelPointer (1);
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
-        const auto mid = (left[i] + right[i]) * 0.5f;
-        const auto side = right[i] - left[i];
-        left[i] = (1.0f - a) * left[i] + a * (mid - side);
-        right[i] = (1.0f - a) * right[i] + a * (mid + side);
+        // Nothing of the stage is heard: it waits at its setting.
+        jumpTo (settings);
+        return;
     }
 
-    widthMakeupGain.setGainDecibels (makeUpGainDb (settings));
-    widthMakeupGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getChannelPointer (1);
+    widthSmoothed.setTargetValue (settings.width);
+    if (widthSmoothed.isSmoothing())
+    {
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            widen (left[i], right[i], widthAmount * widthSmoothed.getNextValue());
+    }
+    else
+    {
+        const auto a = widthAmount * widthSmoothed.getTargetValue();
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            widen (left[i], right[i], a);
+    }
+
+    widthMakeupGain.setTargetValue (makeUpGain (settings));
+    Ramp::applyGain (block, widthMakeupGain);
 }
 
-// The stage keeps no signal; its make-up gain goes straight to its setting.
-void WidthStage::reset() noexcept { widthMakeupGain.reset(); }
+// The stage keeps no signal; its ramps go straight to their settings.
+void WidthStage::reset() noexcept
+{
+    widthSmoothed.setCurrentAndTargetValue (widthSmoothed.getTargetValue());
+    widthMakeupGain.setCurrentAndTargetValue (widthMakeupGain.getTargetValue());
+}

@@ -4,6 +4,7 @@
 #include "NoiseFeed.h"
 #include "PluginProcessor.h"
 #include "state/Parameters.h"
+#include "state/ResourceCatalogue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +54,50 @@ void BM_Chain (benchmark::State& state)
     juce::MidiBuffer midi;
     NoiseFeed::run (state, noise, sampleRate, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     state.counters["samplesPerSecond"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Arguments: host rate, block size, settings moving (1) or at rest (0). The signal chain alone,
+// without the host's parameter changes, on noise at Default Preset's settings; moving, every
+// continuous setting follows a triangle of its own period, set at every block as a host's
+// automation is (Time within one pair of spaces), so that every ramp and crossfade always runs.
+void BM_ChainMoving (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    const auto moving = state.range (2) != 0;
+
+    SignalChain chain;
+    for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
+    {
+        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) engine]);
+        chain.setImpulseResponse (engine, resource.data, (size_t) resource.size);
+    }
+    ChainSettings settings; // Default Preset's
+    chain.prepare ({ sampleRate, (juce::uint32) blockSize, 2 }, settings);
+
+    const struct { float ChainSettings::*field; float from, to, periodSeconds; } moves[] = {
+        { &ChainSettings::drive, 0.0f, 1.0f, 1.3f },         { &ChainSettings::highpassHz, 60.0f, 400.0f, 1.7f },
+        { &ChainSettings::preDelayMs, 0.0f, 50.0f, 1.1f },   { &ChainSettings::time, 0.4f, 0.6f, 2.3f },
+        { &ChainSettings::lowpassHz, 18000.0f, 4000.0f, 1.9f }, { &ChainSettings::width, 0.0f, 1.0f, 1.5f },
+        { &ChainSettings::outGainDb, -6.0f, 0.0f, 0.7f },    { &ChainSettings::blend, 1.0f, 0.5f, 0.9f },
+    };
+    std::int64_t position = 0;
+    const auto noise = NoiseFeed::makeNoise ((int) sampleRate * noiseSeconds, 1234);
+    NoiseFeed::run (state, noise, sampleRate, blockSize, [&] (juce::AudioBuffer<float>& block)
+    {
+        if (moving)
+        {
+            const auto seconds = (double) position / sampleRate;
+            for (const auto& move : moves)
+            {
+                const auto phase = std::fmod (seconds / move.periodSeconds, 1.0);
+                const auto triangle = (float) (phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase);
+                settings.*move.field = move.from + triangle * (move.to - move.from);
+            }
+        }
+        chain.process (juce::dsp::AudioBlock<float> (block), settings);
+        position += blockSize;
+    });
 }
 
 // Arguments: host rate, block size, silence shortcut (1) or every stage computed (0). Noise first,
@@ -114,6 +159,11 @@ void chainArguments (benchmark::internal::Benchmark* benchmark)
 BENCHMARK (BM_Chain)
     ->ArgNames ({ "rate", "block", "os", "drive" })
     ->Apply (chainArguments)
+    ->MeasureProcessCPUTime()
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ChainMoving)
+    ->ArgNames ({ "rate", "block", "moving" })
+    ->ArgsProduct ({ { 48000 }, { 64, 256, 1024 }, { 0, 1 } })
     ->MeasureProcessCPUTime()
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ChainSilence)

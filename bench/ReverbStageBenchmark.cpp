@@ -144,8 +144,9 @@ void BM_Zita (benchmark::State& state)
 
 // Wall time of every block over ten seconds of noise, after a second to fill the tails: mean,
 // 99th percentile and worst, in microseconds and as a share of the block's real-time budget.
-template <typename Stage>
-void measureBlocks (benchmark::State& state)
+// beforeBlock (stage, block) may change the stage's settings first.
+template <typename Stage, typename BeforeBlock>
+void measureBlocks (benchmark::State& state, BeforeBlock&& beforeBlock)
 {
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
@@ -164,6 +165,7 @@ void measureBlocks (benchmark::State& state)
         {
             for (int channel = 0; channel < 2; ++channel)
                 block.copyFrom (channel, 0, noise, channel, position, blockSize);
+            beforeBlock (stage, i);
             const auto start = std::chrono::steady_clock::now();
             stage.process (juce::dsp::AudioBlock<float> (block));
             const auto elapsed = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
@@ -181,8 +183,17 @@ void measureBlocks (benchmark::State& state)
     state.counters["budgetUs"] = budget;
 }
 
-void BM_BlockTimes (benchmark::State& state) { measureBlocks<ShippedStage> (state); }
-void BM_ZitaBlockTimes (benchmark::State& state) { measureBlocks<ZitaStage> (state); }
+void BM_BlockTimes (benchmark::State& state) { measureBlocks<ShippedStage> (state, [] (auto&, int) {}); }
+void BM_ZitaBlockTimes (benchmark::State& state) { measureBlocks<ZitaStage> (state, [] (auto&, int) {}); }
+
+// Time jumping between the two ends every half second: both engines of the new pair enter at once
+// and catch up on the work done without them in that block.
+void BM_EnteringBlockTimes (benchmark::State& state)
+{
+    const auto blocksPerHalfSecond = (int) (0.5 * (double) state.range (0)) / (int) state.range (1);
+    measureBlocks<ShippedStage> (state, [blocksPerHalfSecond] (ShippedStage& stage, int block)
+                                 { stage.settings.time = (block / blocksPerHalfSecond) % 2 == 0 ? 0.1f : 0.9f; });
+}
 
 template <typename Stage>
 juce::AudioBuffer<float> render (Stage& stage, const juce::AudioBuffer<float>& input, int blockSize)
@@ -250,6 +261,7 @@ BENCHMARK (BM_ReverbStage)->ArgNames ({ "rate", "block" })->Apply (stageArgument
 BENCHMARK (BM_Zita)->ArgNames ({ "rate", "block" })->Apply (stageArguments)->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (BM_BlockTimes)->ArgNames ({ "rate", "block" })->Args ({ 48000, 64 })->Args ({ 48000, 256 })->Args ({ 48000, 1024 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EnteringBlockTimes)->ArgNames ({ "rate", "block" })->Args ({ 48000, 64 })->Args ({ 48000, 256 })->Args ({ 48000, 1024 })->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ZitaBlockTimes)->ArgNames ({ "rate", "block" })->Args ({ 48000, 64 })->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_Equivalence)->ArgNames ({ "rate", "block" })->Args ({ 48000, 256 })->Iterations (1)->Unit (benchmark::kMillisecond);

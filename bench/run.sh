@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in their own Release folder and prints one markdown table: the chain's
-# multiple of real time per configuration, silence after the tail against noise, instances in
-# turn against one alone, the reverb stage's cost against zita-convolver, the stage's time per
-# block, the heap one instance holds, its load time and prepareToPlay's time, what a further
+# multiple of real time per configuration, with every setting moving against at rest, silence
+# after the tail against noise, instances in turn against one alone, the reverb stage's cost
+# against zita-convolver, the stage's time per block (also while Time brings new spaces into the
+# pair), the heap one instance holds, its load time and prepareToPlay's time, what a further
 # instance adds, and what loading a user's 5 s stereo response takes and adds to the state.
 #
 #   bench/run.sh [-DSOME_CMAKE_OPTION=... ...]
@@ -45,7 +46,7 @@ run() {
 
 # Load time is what a host sees, so it runs unpinned like one; everything timed against real
 # time runs on one core.
-run "$build/bench-timed.json" "^BM_(Chain|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|ZitaBlockTimes)/.*(${filter})" "${pin[@]}"
+run "$build/bench-timed.json" "^BM_(Chain|ChainMoving|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|EnteringBlockTimes|ZitaBlockTimes)/.*(${filter})" "${pin[@]}"
 run "$build/bench-load.json" "^BM_(Construct|Prepare|LoadUserSpace).*(${filter})"
 # Resident memory is read in a process of its own, where no earlier benchmark left memory behind.
 run "$build/bench-instances.json" "^BM_FurtherInstance.*(${filter})"

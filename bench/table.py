@@ -11,6 +11,7 @@ STAGE_TARGET = 0.6          # the reverb stage's CPU time over zita-convolver's,
 BLOCK_P99_TARGET = 0.10     # 99th-percentile block time at block 64, share of the block's budget
 CHAIN_TARGET = 50.0         # x real time, Default Preset, 48 kHz / 256, one core
 CHAIN_DRIVE_TARGET = 20.0   # x real time with 4X oversampling and the drive at 100 %
+MOVING_TARGET = 1.15        # CPU with every setting moving over CPU at rest
 HEAP_AIM_MIB = 20.0         # heap one instance holds
 SILENCE_TARGET = 0.03       # CPU on silence after the tail over CPU on noise, 48 kHz / 256
 INSTANCES_TARGET = 1.1      # CPU per instance, eight processed in turn, over one alone
@@ -83,6 +84,14 @@ def main():
             add(f"| Chain, Default Preset, block {block}, 4X, drive 100 % | – | {realtime(entry)} "
                 f"({entry['samplesPerSecond'] / 1e6:.2f} M samples/s) |")
 
+    for block in (64, 256, 1024):
+        moving = find(medians, "BM_ChainMoving", rate=48000, block=block, moving=1)
+        still = find(medians, "BM_ChainMoving", rate=48000, block=block, moving=0)
+        r = ratio(moving, still)
+        if r is not None:
+            add(f"| Signal chain with every setting moving ÷ at rest, Default Preset, block {block} (target ≤ {MOVING_TARGET}) | – | "
+                f"{r:.3f} ({realtime(moving)} vs {realtime(still)}) {verdict(r <= MOVING_TARGET)} |")
+
     noise = find(medians, "BM_Chain", rate=48000, block=256, os=0, drive=0)
     silences = {skip: find(medians, "BM_ChainSilence", rate=48000, block=256, skip=skip) for skip in (1, 0)}
     silence_ratio = ratio(silences[1], noise)
@@ -116,7 +125,8 @@ def main():
             cells.append("–" if r is None else f"{r:.2f} ({realtime(stage)} vs {realtime(zita)})")
         add(f"| Reverb stage ÷ zita-convolver CPU, block {block} (stage x RT vs zita x RT) | {cells[0]} | {cells[1]} |")
 
-    for benchmark, who in (("BM_BlockTimes", "reverb stage"), ("BM_ZitaBlockTimes", "zita-convolver")):
+    for benchmark, who in (("BM_BlockTimes", "reverb stage"), ("BM_EnteringBlockTimes", "reverb stage, Time jumping 0.1 <-> 0.9 every 0.5 s"),
+                           ("BM_ZitaBlockTimes", "zita-convolver")):
         for block in (64, 256, 1024):
             entry = find(medians, benchmark, rate=48000, block=block)
             if entry is not None:

@@ -66,16 +66,7 @@ void OutputStage::captureDry (const juce::dsp::AudioBlock<float>& block, const C
     {
         auto fading = part (fadingDry, numChannels, numSamples);
         dryLines[1 - soundingLine].process (juce::dsp::ProcessContextNonReplacing<float> (block, fading));
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto weight = dryLatency.nextWeight();
-            for (size_t channel = 0; channel < numChannels; ++channel)
-            {
-                auto& sample = delayed.getChannelPointer (channel)[i];
-                const auto old = fading.getChannelPointer (channel)[i];
-                sample = old + (sample - old) * weight;
-            }
-        }
+        dryLatency.mixFrom (fading, delayed);
     }
     keepRecentInput (block);
 }

@@ -47,9 +47,14 @@ void OversampledDrive::prepare (const juce::dsp::ProcessSpec& spec)
 
 void OversampledDrive::jumpTo (const ChainSettings& settings) noexcept
 {
+    jumpGainsTo (settings);
+    oversampling.jumpTo (oversamplingChoice (settings));
+}
+
+void OversampledDrive::jumpGainsTo (const ChainSettings& settings) noexcept
+{
     driveGainSmoothed.setCurrentAndTargetValue (preGain (settings));
     driveMakeupGain.setCurrentAndTargetValue (makeUpGain (settings));
-    oversampling.jumpTo (oversamplingChoice (settings));
 }
 
 int OversampledDrive::oversamplingChoice (const ChainSettings& settings) noexcept
@@ -67,10 +72,10 @@ void OversampledDrive::process (juce::dsp::AudioBlock<float> block, const ChainS
     ran = settings.driveOn;
     if (! ran)
     {
-        // Nothing of the drive is heard: its gains go straight to their settings.
+        // Nothing of the drive is heard: its gains go straight to their settings, while its
+        // oversampling keeps in step with the dry path's.
         oversampling.skip ((int) numSamples);
-        driveGainSmoothed.setCurrentAndTargetValue (preGain (settings));
-        driveMakeupGain.setCurrentAndTargetValue (makeUpGain (settings));
+        jumpGainsTo (settings);
         return;
     }
 
@@ -83,16 +88,7 @@ void OversampledDrive::process (juce::dsp::AudioBlock<float> block, const ChainS
         fading.copyFrom (block);
         runPath (oversampling.previous, fading);
         runPath (oversampling.current, block);
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto weight = oversampling.nextWeight();
-            for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-            {
-                auto& sample = block.getChannelPointer (channel)[i];
-                const auto old = fading.getChannelPointer (channel)[i];
-                sample = old + (sample - old) * weight;
-            }
-        }
+        oversampling.mixFrom (fading, block);
     }
     else
     {

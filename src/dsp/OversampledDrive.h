@@ -50,6 +50,7 @@ public:
     }
 
 private:
+    void jumpGainsTo (const ChainSettings& settings) noexcept;
     void runPath (int choice, juce::dsp::AudioBlock<float> block) noexcept;
 
     std::array<juce::dsp::Oversampling<float>, numOversamplingChoices - 1> oversamplers;

@@ -33,7 +33,7 @@ void PreDelayStage::process (juce::dsp::AudioBlock<float> block, const ChainSett
     const auto targetDelay = delaySamplesFor (settings);
     if (! settings.preDelayOn)
     {
-        jumpTo (settings);
+        tap.jumpTo (targetDelay);
         return;
     }
 

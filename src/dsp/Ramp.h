@@ -78,6 +78,23 @@ public:
     /** The current value's weight at the next sample, 1 once the crossfade has ended. */
     float nextWeight() noexcept { return isRunning() ? curve[(size_t) position++] : 1.0f; }
 
+    /** into = fadingOut + (into - fadingOut) x the current value's weight, sample by sample: the
+        sound computed with the previous value crossfaded into the sound computed with the current
+        one. The blocks are the same size. */
+    void mixFrom (const juce::dsp::AudioBlock<float>& fadingOut, juce::dsp::AudioBlock<float>& into) noexcept
+    {
+        for (size_t i = 0; i < into.getNumSamples(); ++i)
+        {
+            const auto weight = nextWeight();
+            for (size_t channel = 0; channel < into.getNumChannels(); ++channel)
+            {
+                auto& sample = into.getChannelPointer (channel)[i];
+                const auto old = fadingOut.getChannelPointer (channel)[i];
+                sample = old + (sample - old) * weight;
+            }
+        }
+    }
+
     /** Moves the crossfade on by numSamples without computing it. */
     void skip (int numSamples) noexcept { position = std::min (length, position + numSamples); }
 

@@ -21,7 +21,7 @@ void ConvolverHead::transformTick (ConvolverLevel& headLevel, InputHistory& inpu
 // The older partitions' sum serves every call of the tick; the call that completes the tick adds
 // the tick to the sum itself, and the second half of their output goes to the pending output for
 // the next tick.
-void ConvolverHead::answer (ConvolverLevel& headLevel, InputHistory& inputHistory, ConvolverResponse& response, std::int64_t partStart, int partLength,
+void ConvolverHead::answer (ConvolverLevel& headLevel, ConvolverResponse& response, std::int64_t partStart, int partLength,
                             const juce::dsp::AudioBlock<float>& destination, size_t destinationStart) noexcept
 {
     const auto tickIndex = partStart / tick;

@@ -28,7 +28,7 @@ public:
 
     /** Writes the response's output for that part of the tick into destination, from its sample
         destinationStart on. */
-    void answer (ConvolverLevel& headLevel, InputHistory& inputHistory, ConvolverResponse& response, std::int64_t partStart, int partLength,
+    void answer (ConvolverLevel& headLevel, ConvolverResponse& response, std::int64_t partStart, int partLength,
                  const juce::dsp::AudioBlock<float>& destination, size_t destinationStart) noexcept;
 
     /** For a response entering at stream position now: the head's work of the tick before, and of

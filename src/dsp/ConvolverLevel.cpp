@@ -66,7 +66,7 @@ void ConvolverLevel::runJobTick (std::int64_t tickIndex, std::span<ConvolverResp
             const auto first = levelPlan.inputTransformPhase[(size_t) channel];
             const auto last = levelPlan.inverseTransformPhase[(size_t) sumIndex][(size_t) channel];
             if (phase >= first && phase <= last)
-                runSumSlice (response, channel, segment, phase - first, last - first + 1, inputHistory, sumSamples);
+                runSumSlice (response, channel, segment, phase - first, last - first + 1, sumSamples);
         }
     }
 }
@@ -85,20 +85,26 @@ void ConvolverLevel::assignSums (std::span<ConvolverResponse> responses) noexcep
 
 // One of the ticks that work on a sum for one channel: the first starts it, each multiplies and
 // adds an even slice of the response's partitions, the last completes it.
-void ConvolverLevel::runSumSlice (ConvolverResponse& response, int channel, std::int64_t segment, int slice, int numSlices,
-                                  InputHistory& inputHistory, float* sumSamples) noexcept
+void ConvolverLevel::runSumSlice (ConvolverResponse& response, int channel, std::int64_t segment, int slice, int numSlices, float* sumSamples) noexcept
 {
-    auto& sum = response.getSum (levelIndex, channel);
     if (slice == 0)
-        sum.clear();
+        response.getSum (levelIndex, channel).clear();
 
     const auto numPartitions = response.getNumPartitions (levelIndex);
-    const auto endPartition = divideRoundingUp ((slice + 1) * numPartitions, numSlices);
-    for (auto partition = divideRoundingUp (slice * numPartitions, numSlices); partition < endPartition; ++partition)
-        response.accumulate (*this, channel, partition, segment - partition, sum);
+    addPartitions (response, channel, segment, divideRoundingUp (slice * numPartitions, numSlices),
+                   divideRoundingUp ((slice + 1) * numPartitions, numSlices));
 
     if (slice == numSlices - 1)
         deliverSum (response, channel, segment, sumSamples, 0);
+}
+
+// Partitions first to end - 1 of the response times the segments they reach from this one, into
+// its sum.
+void ConvolverLevel::addPartitions (ConvolverResponse& response, int channel, std::int64_t segment, int first, int end) noexcept
+{
+    auto& sum = response.getSum (levelIndex, channel);
+    for (auto partition = first; partition < end; ++partition)
+        response.accumulate (*this, channel, partition, segment - partition, sum);
 }
 
 // The sum's output, from stream position `from` on: what comes before has been put out already.
@@ -126,10 +132,8 @@ void ConvolverLevel::catchUp (ConvolverResponse& response, std::int64_t now, std
             if ((segment + 1) * levelPlan.period + levelPlan.inputTransformPhase[(size_t) channel] >= firstTickToRun)
                 transformSegment (inputHistory, channel, segment, levelPlan.partitionSize);
 
-            auto& sum = response.getSum (levelIndex, channel);
-            sum.clear();
-            for (int partition = 0; partition < response.getNumPartitions (levelIndex); ++partition)
-                response.accumulate (*this, channel, partition, segment - partition, sum);
+            response.getSum (levelIndex, channel).clear();
+            addPartitions (response, channel, segment, 0, response.getNumPartitions (levelIndex));
             deliverSum (response, channel, segment, sumSamples, now);
         }
 }

@@ -59,8 +59,8 @@ public:
 
 private:
     void assignSums (std::span<ConvolverResponse> responses) noexcept;
-    void runSumSlice (ConvolverResponse& response, int channel, std::int64_t segment, int slice, int numSlices,
-                      InputHistory& inputHistory, float* sumSamples) noexcept;
+    void runSumSlice (ConvolverResponse& response, int channel, std::int64_t segment, int slice, int numSlices, float* sumSamples) noexcept;
+    void addPartitions (ConvolverResponse& response, int channel, std::int64_t segment, int first, int end) noexcept;
     void deliverSum (ConvolverResponse& response, int channel, std::int64_t segment, float* sumSamples, std::int64_t from) noexcept;
 
     ConvolverPlan::Level levelPlan; // its partitions and the phases of its job's transforms

@@ -132,5 +132,5 @@ void PartitionedConvolver::runHead (int partLength, std::span<const Output> outp
     auto& headLevel = levels.front();
     head.transformTick (headLevel, inputHistory, samplesProcessed, partLength);
     for (const auto& output : outputs)
-        head.answer (headLevel, inputHistory, responses[(size_t) output.response], samplesProcessed, partLength, output.block, outputStart);
+        head.answer (headLevel, responses[(size_t) output.response], samplesProcessed, partLength, output.block, outputStart);
 }

@@ -19,7 +19,10 @@ local session_name = "marovine"
 local track_name = "Reverb"
 -- Normalised values away from the defaults (Drive 0, Time 0.5) and on Drive's and Time's 0.01 steps.
 local settings = { Drive = 0.35, Time = 0.8 }
--- The engine's input is a sine wave at -18 dBFS; the track's meter sits after the plug-in.
+-- The engine's input is pink noise, which a reverb passes at a steady level. The dummy backend's
+-- sine came out of the reverb at a level that changed from one engine start to the next (from -22
+-- to -76 dB in one channel), as a single tone meets the peaks and notches of a response. The
+-- track's meter sits after the plug-in.
 local silence_db = -60
 
 local failures = 0
@@ -31,7 +34,7 @@ end
 
 local function start_engine()
 	assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy audio backend")
-	AudioEngine:set_device_name("Sine Wave")
+	AudioEngine:set_device_name("Pink Noise")
 	AudioEngine:set_sample_rate(48000)
 	AudioEngine:set_buffer_size(256)
 	assert(AudioEngine:start(false) == 0, "the audio engine did not start")

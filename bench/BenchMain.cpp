@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include "dsp/Fft.h"
+#include "dsp/SplitSpectra.h"
 #include "support/TemporaryHome.h"
 
 #include <filesystem>
@@ -12,7 +13,8 @@
 int main (int argc, char** argv)
 {
     const auto home = useTemporaryHome();
-    benchmark::AddCustomContext ("fft", RealFft::getBackendName());
+    benchmark::AddCustomContext ("fft", RealFft::getBackendName() + std::string (" (") + RealFft::getInstructionSetName() + ")");
+    benchmark::AddCustomContext ("multiply-add", SplitSpectra::getInstructionSetName());
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

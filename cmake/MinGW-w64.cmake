@@ -26,6 +26,13 @@ list(JOIN pkg_config_dirs ":" pkg_config_dirs)
 set(ENV{PKG_CONFIG_LIBDIR} "${pkg_config_dirs}")
 set(ENV{PKG_CONFIG_PATH} "")
 
+# GCC keeps the 64-bit Windows stack 16-byte aligned only, so a 32-byte AVX value spilled to it may
+# sit at an address that an aligned move faults on (GCC bug 54412). The assembler writes every
+# aligned vector move as an unaligned one, which costs nothing on aligned data.
+set(MAROVINE_MINGW_VECTOR_FLAGS "-Wa,-muse-unaligned-vector-move")
+set(CMAKE_C_FLAGS_INIT "${MAROVINE_MINGW_VECTOR_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${MAROVINE_MINGW_VECTOR_FLAGS}")
+
 # Static C and C++ runtimes, threads and libraries: the binaries need only Windows' own DLLs. Release
 # binaries are stripped, as shipped.
 foreach(kind EXE SHARED MODULE)

@@ -117,16 +117,18 @@ build_png() {
     cp "$source"/{png.h,pngconf.h} "$build/pnglibconf.h" "$prefix/include/"
 }
 
-# FFTW in single precision with its SSE2 codelets and its thread-safe planner, with its own aligned
-# allocator (MinGW's C library has no posix_memalign). No AVX: GCC does not keep the 64-bit Windows
-# stack 32-byte aligned, and AVX code that spills to it can crash.
+# FFTW in single precision with its SSE2, AVX and AVX2 codelets (chosen at run time by what the
+# processor has) and its thread-safe planner, with its own aligned allocator (MinGW's C library has
+# no posix_memalign). GCC keeps the 64-bit Windows stack 16-byte aligned only, so AVX code that
+# spills a vector to it could fault on an aligned move: the assembler writes every aligned vector
+# move as an unaligned one (as for the project's own code, cmake/MinGW-w64.cmake).
 build_fftw() {
     local source=$1 build=$mingw/build/fftw
     rm -rf "$build"
     mkdir -p "$build"
     (cd "$build" && "$source/configure" --host=x86_64-w64-mingw32 --prefix="$prefix" \
-        CC="ccache x86_64-w64-mingw32-gcc-posix" \
-        --enable-float --enable-sse2 --enable-threads --enable-static --disable-shared \
+        CC="ccache x86_64-w64-mingw32-gcc-posix -Wa,-muse-unaligned-vector-move" \
+        --enable-float --enable-sse2 --enable-avx --enable-avx2 --enable-threads --enable-static --disable-shared \
         --disable-fortran --disable-doc --with-our-malloc \
         && nice -n 5 make -j"$jobs" && make install)
 }

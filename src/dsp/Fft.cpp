@@ -4,6 +4,7 @@
 
 #include <fftw3.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace
@@ -57,6 +58,18 @@ struct RealFft::Backend
 
 const char* RealFft::getBackendName() noexcept { return "FFTW"; }
 
+std::string RealFft::getInstructionSetName()
+{
+    // A plan names its codelets, and each codelet names the instructions it was written for.
+    const Backend backend (4096);
+    const std::unique_ptr<char, decltype (&std::free)> description (fftwf_sprint_plan (backend.forwardPlan), &std::free);
+    const std::string plan = description != nullptr ? description.get() : "";
+    for (const auto* name : { "avx512", "avx2", "avx", "sse2" })
+        if (plan.find (name) != std::string::npos)
+            return name;
+    return "scalar";
+}
+
 #else
 
 #include <juce_dsp/juce_dsp.h>
@@ -99,6 +112,7 @@ struct RealFft::Backend
 };
 
 const char* RealFft::getBackendName() noexcept { return "JUCE"; }
+std::string RealFft::getInstructionSetName() { return "framework"; }
 
 #endif
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 /** Allocator for the convolver's buffers: 64-byte alignment suits every SIMD width, and FFTW's
@@ -48,6 +49,10 @@ public:
 
     /** "FFTW" or "JUCE", for reports. */
     static const char* getBackendName() noexcept;
+
+    /** The widest vector instructions the backend's plans use here, for reports: FFTW's codelets'
+        ("avx2", "avx", "sse2" or "scalar"); "framework" for the framework's FFT. */
+    static std::string getInstructionSetName();
 
     /** size samples in, size / 2 + 1 bins out. */
     void forward (const float* input, float* real, float* imag) noexcept;

@@ -14,29 +14,23 @@ void SplitSpectra::allocate (int numBins, int numSpectra)
     data.assign ((size_t) (2 * stride * count), 0.0f);
 }
 
-// The multiply-adds are most of the engine's own work. On x86-64 Linux the loader picks an AVX2
-// version where the processor has it; it does the same operations in the same order, only wider,
-// so the output does not depend on the machine. The thread sanitizer's runtime is not up yet when
-// the loader makes that choice, so its builds keep the one portable version.
-#if defined(__has_feature)
- #if __has_feature (thread_sanitizer)
-  #define MAROVINE_THREAD_SANITIZER 1
- #endif
-#endif
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__)) \
-    && ! defined(__SANITIZE_THREAD__) && ! defined(MAROVINE_THREAD_SANITIZER)
- #define MAROVINE_WIDEST_VECTORS __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define MAROVINE_WIDEST_VECTORS
+// The multiply-adds are most of the engine's own work. Where the processor has AVX2 they run in a
+// copy of the loop compiled for it: the same operations in the same order, only wider (no fused
+// multiply-add), so the output does not depend on the machine. The choice is made once, at load,
+// from the processor's own answer; that works on every system, unlike the loader's function clones.
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+ #define MAROVINE_AVX2_DISPATCH 1
 #endif
 
 namespace
 {
-// The loops run over padding that is zero everywhere. Kept to this file: a clone set is only
-// resolved for callers that see its definition, with Clang as with GCC.
-MAROVINE_WIDEST_VECTORS void multiplyAddWidest (float* __restrict accReal, float* __restrict accImag,
-                                                const float* __restrict aReal, const float* __restrict aImag,
-                                                const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+// The loops run over padding that is zero everywhere.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((always_inline))
+#endif
+inline void multiplyAddLoop (float* __restrict accReal, float* __restrict accImag,
+                             const float* __restrict aReal, const float* __restrict aImag,
+                             const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
@@ -44,11 +38,41 @@ MAROVINE_WIDEST_VECTORS void multiplyAddWidest (float* __restrict accReal, float
         accImag[i] += aReal[i] * bImag[i] + aImag[i] * bReal[i];
     }
 }
+
+#if MAROVINE_AVX2_DISPATCH
+__attribute__ ((target ("avx2"))) void multiplyAddAvx2 (float* __restrict accReal, float* __restrict accImag,
+                                                        const float* __restrict aReal, const float* __restrict aImag,
+                                                        const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+{
+    multiplyAddLoop (accReal, accImag, aReal, aImag, bReal, bImag, count);
+}
+
+bool processorHasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+const bool useAvx2 = processorHasAvx2();
+#endif
 } // namespace
+
+const char* SplitSpectra::getInstructionSetName() noexcept
+{
+#if MAROVINE_AVX2_DISPATCH
+    if (useAvx2)
+        return "AVX2";
+#endif
+    return "portable";
+}
 
 void SplitSpectra::multiplyAdd (float* __restrict accReal, float* __restrict accImag,
                                 const float* __restrict aReal, const float* __restrict aImag,
                                 const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
-    multiplyAddWidest (accReal, accImag, aReal, aImag, bReal, bImag, count);
+#if MAROVINE_AVX2_DISPATCH
+    if (useAvx2)
+        return multiplyAddAvx2 (accReal, accImag, aReal, aImag, bReal, bImag, count);
+#endif
+    multiplyAddLoop (accReal, accImag, aReal, aImag, bReal, bImag, count);
 }

@@ -23,6 +23,9 @@ struct SplitSpectra
                              const float* __restrict aReal, const float* __restrict aImag,
                              const float* __restrict bReal, const float* __restrict bImag, int count) noexcept;
 
+    /** "AVX2" where multiplyAdd runs its AVX2 loop on this processor, otherwise "portable". */
+    static const char* getInstructionSetName() noexcept;
+
     int stride = 0;     // floats from one array to the next: the bins, padded
     int count = 0;      // spectra
     AlignedFloats data; // every spectrum's real parts then its imaginary parts

@@ -175,15 +175,15 @@ juce::AudioBuffer<float> makePhrase()
 
 int main (int argc, char** argv)
 {
-    return marovine::tools::runTool ("marovine-demo-phrase", [argc, argv]
+    return marovine::tools::runTool ("marovine-demo-phrase", argc, argv, [] (const juce::StringArray& arguments)
     {
-        if (argc != 2 || juce::String (argv[1]).startsWith ("-"))
+        if (arguments.size() != 1 || arguments[0].startsWith ("-"))
         {
             std::cerr << "usage: marovine-demo-phrase OUTPUT.wav   (writes the demo's dry phrase, replacing OUTPUT)" << std::endl;
-            return argc == 2 && (juce::String (argv[1]) == "--help" || juce::String (argv[1]) == "-h") ? 0 : 1;
+            return arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h") ? 0 : 1;
         }
 
-        const auto target = marovine::tools::fileFromArgument (juce::String::fromUTF8 (argv[1]));
+        const auto target = marovine::tools::fileFromArgument (arguments[0]);
         const auto phrase = makePhrase();
         marovine::tools::OutputFile output (target);
         {

@@ -239,17 +239,17 @@ juce::Image drawComparison (const Recording& dry, const Recording& wet)
 
 int main (int argc, char** argv)
 {
-    return marovine::tools::runTool ("marovine-demo-plot", [argc, argv]
+    return marovine::tools::runTool ("marovine-demo-plot", argc, argv, [] (const juce::StringArray& arguments)
     {
-        if (argc != 4)
+        if (arguments.size() != 3)
         {
             std::cerr << "usage: marovine-demo-plot DRY WET OUT.png   (waveforms and spectrograms of both, on one time axis)" << std::endl;
             return 1;
         }
 
-        const auto dry = load (juce::String::fromUTF8 (argv[1]));
-        const auto wet = load (juce::String::fromUTF8 (argv[2]));
-        const auto target = marovine::tools::fileFromArgument (juce::String::fromUTF8 (argv[3]));
+        const auto dry = load (arguments[0]);
+        const auto wet = load (arguments[1]);
+        const auto target = marovine::tools::fileFromArgument (arguments[2]);
         const auto image = drawComparison (dry, wet);
 
         marovine::tools::OutputFile output (target);

@@ -2,24 +2,29 @@
 #include "ParameterSettings.h"
 #include "Renderer.h"
 #include "ToolSupport.h"
+#include "dsp/Fft.h"
+#include "dsp/SplitSpectra.h"
 
 #include <iostream>
 
 int main (int argc, char** argv)
 {
-    return marovine::tools::runTool ("marovine-render", [argc, argv]
+    return marovine::tools::runTool ("marovine-render", argc, argv, [] (const juce::StringArray& arguments)
     {
         using namespace marovine::render;
         using Action = RenderOptions::Action;
-
-        juce::StringArray arguments;
-        for (int i = 1; i < argc; ++i)
-            arguments.add (juce::String::fromUTF8 (argv[i]));
 
         const auto options = parseRenderOptions (arguments);
         if (options.action == Action::help)
         {
             std::cout << renderHelpText();
+            return 0;
+        }
+        if (options.action == Action::version)
+        {
+            std::cout << "marovine-render " JucePlugin_VersionString "\n"
+                      << "FFT: " << RealFft::getBackendName() << " (" << RealFft::getInstructionSetName() << ")\n"
+                      << "multiply-add: " << SplitSpectra::getInstructionSetName() << std::endl;
             return 0;
         }
         if (options.action == Action::render)

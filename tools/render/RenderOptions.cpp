@@ -108,6 +108,12 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
             options.action = RenderOptions::Action::help;
             return options;
         }
+        else if (name == "--version")
+        {
+            takeNoValue();
+            options.action = RenderOptions::Action::version;
+            return options;
+        }
         else if (name == "--list-presets")
         {
             takeNoValue();
@@ -201,6 +207,7 @@ Options:
   --force               overwrite OUTPUT if it exists (never the input)
   --list-presets        print the preset names, factory presets first
   --list-parameters     print each parameter's ID, range, default and how its value reads
+  --version             print the version, and the instructions the reverb runs on here
   -h, --help            print this text
 
 The user presets and the impulse-response files live under the user's documents folder, in

@@ -35,6 +35,7 @@ struct RenderOptions
     {
         render,
         help,
+        version,
         listPresets,
         listParameters
     };

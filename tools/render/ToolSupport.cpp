@@ -6,10 +6,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <iostream>
 
 #if JUCE_WINDOWS
  #include <io.h>
+ #include <windows.h>
+ #include <shellapi.h>
 #else
  #include <unistd.h>
 #endif
@@ -20,7 +24,12 @@ namespace
 {
 // The temporary file an interrupt must remove. The handler may only touch plain memory and
 // async-signal-safe calls, so the path is kept as bytes in a fixed buffer, published by a flag.
-char interruptedOutputPath[4096] {};
+#if JUCE_WINDOWS
+using PathCharacter = wchar_t; // the wide path names every file, whatever the code page
+#else
+using PathCharacter = char;
+#endif
+PathCharacter interruptedOutputPath[4096] {};
 volatile std::sig_atomic_t hasInterruptedOutput = 0;
 
 extern "C" void removeOutputAndStop (int signalNumber)
@@ -28,7 +37,7 @@ extern "C" void removeOutputAndStop (int signalNumber)
     if (hasInterruptedOutput != 0)
     {
        #if JUCE_WINDOWS
-        _unlink (interruptedOutputPath);
+        _wunlink (interruptedOutputPath);
        #else
         unlink (interruptedOutputPath);
        #endif
@@ -41,10 +50,14 @@ extern "C" void removeOutputAndStop (int signalNumber)
 void removeOnInterrupt (const juce::File& file)
 {
     hasInterruptedOutput = 0;
-    const auto path = file.getFullPathName().toRawUTF8();
-    if (std::strlen (path) >= sizeof (interruptedOutputPath))
+   #if JUCE_WINDOWS
+    const std::wstring path = file.getFullPathName().toWideCharPointer();
+   #else
+    const std::string path = file.getFullPathName().toStdString();
+   #endif
+    if (path.size() >= std::size (interruptedOutputPath))
         return; // too long to keep: an interrupt leaves this one behind
-    std::strcpy (interruptedOutputPath, path);
+    std::copy (path.c_str(), path.c_str() + path.size() + 1, interruptedOutputPath);
     hasInterruptedOutput = 1;
 }
 
@@ -57,6 +70,23 @@ void installInterruptHandlers()
    #endif
         std::signal (signalNumber, removeOutputAndStop);
 }
+juce::StringArray commandLineArguments ([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
+{
+    juce::StringArray arguments;
+   #if JUCE_WINDOWS
+    int count = 0;
+    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            arguments.add (juce::String (wide[i]));
+        LocalFree (wide);
+    }
+   #else
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+   #endif
+    return arguments;
+}
 } // namespace
 
 ToolError::ToolError (const juce::String& message)
@@ -64,14 +94,14 @@ ToolError::ToolError (const juce::String& message)
 {
 }
 
-int runTool (const char* toolName, const std::function<int()>& body)
+int runTool (const char* toolName, int argc, char** argv, const std::function<int (const juce::StringArray& arguments)>& body)
 {
     // The parameter state and the preset store post to the message thread, so one must exist.
     const juce::ScopedJuceInitialiser_GUI framework;
     installInterruptHandlers();
     try
     {
-        return body();
+        return body (commandLineArguments (argc, argv));
     }
     catch (const std::exception& error)
     {

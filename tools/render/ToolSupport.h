@@ -19,11 +19,13 @@ struct ToolError : std::runtime_error
     explicit ToolError (const juce::String& message);
 };
 
-/** Runs a tool's body inside the framework's lifetime. A ToolError (or any other exception) is
+/** Runs a tool's body inside the framework's lifetime, with the arguments after the program's name
+    (as Unicode on every system: Windows hands main() its arguments in the ANSI code page, which
+    cannot spell every user's folder). A ToolError (or any other exception) is
     printed as "<tool>: error: <message>" and turns into exit code 1. An interrupt (Ctrl-C, a closed
     terminal, a polite kill) removes the output being written before the tool ends as the signal
     asks, so a stopped render leaves nothing behind either. */
-int runTool (const char* toolName, const std::function<int()>& body);
+int runTool (const char* toolName, int argc, char** argv, const std::function<int (const juce::StringArray& arguments)>& body);
 
 /** An output written under a temporary name in the target's folder and renamed onto the target by
     commit(): readers never see a half-written file, and a failure or an interrupt leaves nothing

@@ -1,11 +1,10 @@
 # The Windows packages (scripts/build-windows.sh, or the marovine_windows_package target): an NSIS
 # installer (packaging/windows/installer.nsi.in) of the VST3, the Standalone and the factory
 # .vstpreset files; and a zip of the VST3 bundle for those who copy it by hand. Both land in
-# <build>/package/. The preset files are written by this build's own marovine-host-presets.exe under
-# Wine (in a Wine prefix of the build's own), or taken from MAROVINE_VST3_PRESET_DIR when given.
+# <build>/package/. The preset files are the ones this build writes beside its VST3
+# (cmake/HostPresets.cmake).
 
 find_program(MAKENSIS_PROGRAM makensis REQUIRED)
-set(MAROVINE_VST3_PRESET_DIR "" CACHE PATH "Folder of factory .vstpreset files for the Windows installer (empty: made by this build)")
 
 get_target_property(product MarovineVerb JUCE_PRODUCT_NAME)
 get_target_property(company MarovineVerb JUCE_COMPANY_NAME)
@@ -19,24 +18,6 @@ set(installer "${package_dir}/${product} ${version} Setup.exe")
 set(bundle_zip "${package_dir}/${product} ${version} VST3.zip")
 set(bundle "$<TARGET_GENEX_EVAL:MarovineVerb_VST3,$<TARGET_PROPERTY:MarovineVerb_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 
-if(MAROVINE_VST3_PRESET_DIR)
-    set(preset_dir "${MAROVINE_VST3_PRESET_DIR}")
-    set(presets)
-else()
-    if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-        message(FATAL_ERROR "The installer needs the factory presets: set MAROVINE_VST3_PRESET_DIR, or cross-compile with an emulator (Wine) that runs marovine-host-presets")
-    endif()
-    set(preset_root "${CMAKE_BINARY_DIR}/VST3 Presets")
-    set(preset_dir "${preset_root}/${company}/${product}")
-    set(presets "${preset_root}/made")
-    add_custom_command(OUTPUT "${presets}"
-        COMMAND "${CMAKE_COMMAND}" -E rm -rf "${preset_root}"
-        COMMAND "${CMAKE_COMMAND}" -E env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
-            ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:marovine-host-presets>" --vst3 "${preset_dir}"
-        COMMAND "${CMAKE_COMMAND}" -E touch "${presets}"
-        DEPENDS marovine-host-presets
-        VERBATIM)
-endif()
 
 add_custom_command(OUTPUT "${installer}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${package_dir}"
@@ -45,9 +26,9 @@ add_custom_command(OUTPUT "${installer}"
         "-DSTANDALONE=$<TARGET_FILE:MarovineVerb_Standalone>"
         "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
         "-DOUTFILE=${installer}"
-        "-DPRESET_DIR=${preset_dir}"
+        "-DPRESET_DIR=${MAROVINE_VST3_PRESETS_DIR}"
         "${installer_script}"
-    DEPENDS MarovineVerb_VST3 MarovineVerb_Standalone "${installer_script}" ${presets}
+    DEPENDS MarovineVerb_VST3 MarovineVerb_Standalone "${installer_script}"
     VERBATIM)
 
 # The bundle's library sits in <bundle>/Contents/x86_64-win/.

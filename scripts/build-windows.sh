@@ -9,7 +9,8 @@
 # MinGW builds of them, so they are built here once, as static libraries, from Debian's own source
 # packages (apt-get source) into build-windows/mingw/, and kept there for later builds.
 # MAROVINE_WINDOWS_BUILD_DIR moves the project's build folder (the libraries stay where they are);
-# MAROVINE_WINDOWS_TARGETS names other targets to build (default: the three programs and the packages).
+# MAROVINE_WINDOWS_TARGETS names other targets to build (default: the three programs and the packages);
+# MAROVINE_WINDOWS_BENCHMARKS=1 builds Google Benchmark for MinGW too (bench/windows-stage.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${MAROVINE_WINDOWS_BUILD_DIR:-$root/build-windows}
@@ -133,9 +134,22 @@ build_fftw() {
         && nice -n 5 make -j"$jobs" && make install)
 }
 
+# Google Benchmark, for the benchmarks' Windows build only.
+build_benchmark() {
+    local source=$1 build=$mingw/build/benchmark
+    rm -rf "$build"
+    cmake_library "$source" "$build" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DBENCHMARK_ENABLE_TESTING=OFF \
+        -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DBUILD_SHARED_LIBS=OFF
+    nice -n 5 cmake --build "$build" --parallel "$jobs" --target benchmark
+    cmake --install "$build"
+}
+
 build_library jpeg libjpeg-turbo
 build_library png libpng1.6
 build_library fftw fftw3
+if [[ "${MAROVINE_WINDOWS_BENCHMARKS:-0}" == 1 ]]; then
+    build_library benchmark benchmark
+fi
 
 # ---- The project -------------------------------------------------------------------------------------
 juce_config=$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$')

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Windows VST3, Standalone, render tool and installer (scripts/build-windows.sh) and checks
-# them under Wine, as CI does after the Linux checks:
-#   - the binaries import only DLLs that Windows itself provides;
+# Builds the Windows VST3, Standalone, render tool and installer (scripts/build-windows.sh), and the
+# project's test suite for Windows, and checks them under Wine, as CI does after the Linux checks:
+#   - the binaries import only DLLs that Windows itself provides, and hold no aligned 256-bit
+#     vector move (the 64-bit Windows stack is only 16-byte aligned);
+#   - the factory preset files the Windows build writes equal the Linux build's;
+#   - the test suite passes under Wine (those tests that need Linux's own programs or mechanisms
+#     are left out by the build, see the README);
 #   - Steinberg's VST3 validator for Windows (extensive) passes on the bundle, and pluginval for
 #     Windows at strictness 10 when ../shared/tools/ has it;
-#   - marovine-render.exe renders the demo phrase through three factory presets, each render
-#     within -100 dBFS of the Linux marovine-render's (the native build in build/ must exist:
-#     scripts/test.sh builds it);
+#   - marovine-render.exe takes the AVX2 path where the processor has it, renders the demo phrase
+#     through three factory presets and five minutes through all four spaces at 2X and 4X, each
+#     render within -100 dBFS of the Linux marovine-render's (the native build in build/ must
+#     exist: scripts/test.sh builds it), also from folders and files named outside ASCII;
 #   - the installer, run silently, puts every file where Windows hosts and users look and registers
 #     its uninstaller, which, run silently too, takes them all away again.
 # Wine runs in a new prefix under a temporary HOME. Usage: scripts/test-windows.sh
@@ -14,6 +19,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native_build=${MAROVINE_BUILD_DIR:-$root/build}
 windows_build=${MAROVINE_WINDOWS_BUILD_DIR:-$root/build-windows}
+# The tests' build hosts plug-ins (the framework's VST3 hosting), which the shipped build leaves out.
+windows_tests_build=${MAROVINE_WINDOWS_TESTS_BUILD_DIR:-$root/build-windows-tests}
 validators=${MAROVINE_VALIDATORS:-$root/../shared/tools}
 started=$SECONDS
 
@@ -28,14 +35,12 @@ if [[ ! -f "$validators/vst3-validator.exe" ]]; then
     exit 1
 fi
 
-# The factory presets' files are the same on every system: the installer takes the native build's.
-native_presets=$(find "$native_build/MarovineVerb_artefacts/Release/VST3 Presets" -name '*.vstpreset' -print -quit)
-if [[ -z "$native_presets" ]]; then
-    echo "test-windows.sh: the native build has no VST3 preset files; build first (scripts/build.sh)" >&2
-    exit 1
-fi
-"$root/scripts/build-windows.sh" "-DMAROVINE_VST3_PRESET_DIR=$(dirname "$native_presets")"
+"$root/scripts/build-windows.sh"
 echo "== Windows build: $((SECONDS - started)) s"
+step=$SECONDS
+MAROVINE_WINDOWS_BUILD_DIR=$windows_tests_build MAROVINE_WINDOWS_TARGETS=all \
+    "$root/scripts/build-windows.sh" -DMAROVINE_BUILD_TESTS=ON -DMAROVINE_PACKAGE=OFF
+echo "== Windows test suite build: $((SECONDS - step)) s"
 
 source "$root/scripts/temporary-home.sh"
 export WINEPREFIX="$HOME/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -76,6 +81,33 @@ for binary in "${plugin_library[0]}" "$standalone" "$render"; do
 done
 echo "   bundle: $(du -sh "$bundle" | cut -f1)"
 
+# The assembler writes aligned vector moves as unaligned ones (cmake/MinGW-w64.cmake, and FFTW's
+# recipe in build-windows.sh): an aligned move of a 256-bit register would fault on a spill to a
+# stack slot that is only 16-byte aligned. The AVX code itself must be there.
+no_aligned_wide_moves() {
+    local binary=$1 disassembly aligned wide
+    disassembly=$(x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$binary")
+    aligned=$(grep -cE 'vmov(aps|apd|dqa|dqa32|dqa64|ntdqa)[[:space:]].*%[yz]mm' <<< "$disassembly" || true)
+    wide=$(grep -cE '%ymm' <<< "$disassembly" || true)
+    echo "   $(basename "$binary"): $wide instructions on 256-bit registers, $aligned aligned moves of them"
+    ((aligned == 0 && wide > 0))
+}
+for binary in "${plugin_library[0]}" "$render"; do
+    check "$(basename "$binary") holds AVX code and no aligned 256-bit move" no_aligned_wide_moves "$binary"
+done
+
+# The factory presets' files are the same on every system: the Windows build writes them with its
+# own tool under Wine, the Linux build natively.
+windows_presets="$artefacts/VST3 Presets"
+linux_presets="$native_build/MarovineVerb_artefacts/Release/VST3 Presets"
+presets_match_linux() {
+    local count
+    count=$(find "$windows_presets" -name '*.vstpreset' | wc -l)
+    echo "   $count preset files"
+    ((count > 0)) && diff -r "$linux_presets" "$windows_presets"
+}
+check "the Windows build's factory preset files equal the Linux build's" presets_match_linux
+
 # ---- Validators ---------------------------------------------------------------------------------------
 run() {
     local name=$1 step=$SECONDS status=0
@@ -106,6 +138,23 @@ else
     echo "   pluginval.exe is not in $validators: skipped"
 fi
 
+# ---- The test suite ----------------------------------------------------------------------------------
+# Each test program runs under Wine (the toolchain's emulator, which ctest puts before it), on a
+# virtual display for the window's tests; like pluginval, it needs a Wine server that starts there.
+suite_passes() {
+    local status=0
+    wineserver --wait
+    (cd "$windows_tests_build" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --parallel 2 --timeout 600 --output-on-failure) > "$logs/ctest.log" 2>&1 || status=$?
+    wineserver --wait
+    grep -E "tests passed|tests failed|\(Failed\)|\(Timeout\)|\(Skipped\)|Not Run|Total Test time" "$logs/ctest.log" | sed 's/^/   /'
+    echo "   log: $logs/ctest.log"
+    return "$status"
+}
+step=$SECONDS
+check "the test suite passes under Wine" suite_passes
+echo "== Windows test suite: $((SECONDS - step)) s"
+
 # ---- Renders against Linux ----------------------------------------------------------------------------
 renders="$logs/renders"
 mkdir -p "$renders"
@@ -121,6 +170,17 @@ renders_match() {
     [[ "$(samples "$linux")" == "$(samples "$windows")" ]] \
         && awk -v wet="$wet" -v difference="$difference" 'BEGIN { exit !(wet > -40 && (difference == "-inf" || difference < -100)) }'
 }
+# The reverb's instructions: the AVX2 multiply-add where the processor has AVX2, FFTW's AVX codelets.
+version=$(wine "$render" --version 2>&1 | tr -d '\r')
+echo "$version" | sed 's/^/   /'
+takes_the_widest_path() {
+    local expected=portable
+    grep -qw avx2 /proc/cpuinfo && expected=AVX2
+    echo "   this processor: $expected"
+    grep -q "^multiply-add: $expected\$" <<< "$version" && grep -qE '^FFT: FFTW \((avx2|avx)\)$' <<< "$version"
+}
+check "marovine-render.exe runs the AVX2 multiply-add and FFTW's AVX codelets" takes_the_widest_path
+
 # A drum room driven hard at 4X oversampling, a spring without oversampling, a long hall at 2X.
 for preset in "Tobren Vask - SNARE WAP" "Marovines on Springs" "Vocal Concert hall"; do
     name=${preset// /-}
@@ -130,6 +190,35 @@ for preset in "Tobren Vask - SNARE WAP" "Marovines on Springs" "Vocal Concert ha
     check "\"$preset\": the Windows render matches the Linux render within -100 dBFS" \
         renders_match "$renders/linux-$name.wav" "$renders/windows-$name.wav"
 done
+
+# Five minutes through all four spaces (Time sweeps across them), driven, at 2X and at 4X: long
+# enough for every level of the convolver and FFTW's AVX code to run many times over.
+sox -R -n -r 48000 -b 24 -c 2 "$renders/long.wav" synth 300 pinknoise tremolo 0.7 80 gain -10
+long_render_options=(--force --set Drive=0.6 --automate Time=0:0,60:0.33,120:0.66,180:1,240:0.2)
+for oversampling in 2X 4X; do
+    "$native_build/bin/marovine-render" "${long_render_options[@]}" --oversampling "$oversampling" \
+        "$renders/long.wav" "$renders/linux-long-$oversampling.wav" > /dev/null
+    wine "$render" "${long_render_options[@]}" --oversampling "$oversampling" "$(windows_path "$renders/long.wav")" \
+        "$(windows_path "$renders/windows-long-$oversampling.wav")" > "$logs/render-long-$oversampling.log" 2>&1
+    check "five minutes through all four spaces at $oversampling: the Windows render matches Linux within -100 dBFS" \
+        renders_match "$renders/linux-long-$oversampling.wav" "$renders/windows-long-$oversampling.wav"
+done
+
+# A user's folder and files named outside ASCII: the tool reads its arguments as Unicode.
+unicode_folder="$renders/dïr ünïcödé"
+mkdir -p "$unicode_folder"
+cp "$renders/dry.wav" "$unicode_folder/phrase é.wav"
+unicode_renders_match() {
+    "$native_build/bin/marovine-impulses" "$renders/impulses" > /dev/null
+    cp "$renders/impulses/4 - 480 hall st.wav" "$unicode_folder/my hall é.wav"
+    "$native_build/bin/marovine-render" --force --impulse "hall=$unicode_folder/my hall é.wav" --set Time=1 \
+        "$unicode_folder/phrase é.wav" "$renders/linux-unicode.wav" > /dev/null
+    wine "$render" --force --impulse "hall=$(windows_path "$unicode_folder/my hall é.wav")" --set Time=1 \
+        "$(windows_path "$unicode_folder/phrase é.wav")" "$(windows_path "$unicode_folder/wet ö.wav")" \
+        > "$logs/render-unicode.log" 2>&1 || { sed 's/^/   /' "$logs/render-unicode.log"; return 1; }
+    renders_match "$renders/linux-unicode.wav" "$unicode_folder/wet ö.wav"
+}
+check "marovine-render.exe reads and writes files in folders named outside ASCII" unicode_renders_match
 
 # ---- Installer ----------------------------------------------------------------------------------------
 # The installer's own script names the company and the product; the folders are Windows' standard ones.
@@ -144,7 +233,7 @@ program_folder="$drive_c/Program Files/$company/$product"
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$company/$product.lnk"
 preset_folder="$drive_c/ProgramData/VST3 Presets/$company/$product"
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$company $product"
-preset_dir=$(sed -n 's/^MAROVINE_VST3_PRESET_DIR:PATH=//p' "$windows_build/CMakeCache.txt")
+preset_dir="$windows_presets/$company/$product"
 echo "== ${installers[0]##*/} ($(du -h "${installers[0]}" | cut -f1)), ${zips[0]##*/} ($(du -h "${zips[0]}" | cut -f1))"
 
 zip_holds_the_bundle() {

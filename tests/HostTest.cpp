@@ -53,6 +53,7 @@ HostedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const juce::
     return hosted;
 }
 
+#if MAROVINE_LINUX_HOSTS // the LV2 bundle and the Linux hosts' tools
 // LV2 hosts find plug-ins by URI on their search path: here, the folder holding the built bundle.
 HostedPlugin loadLv2()
 {
@@ -60,6 +61,7 @@ HostedPlugin loadLv2()
     format->searchPathsForPlugins (juce::FileSearchPath (juce::File (MAROVINE_LV2_BUNDLE).getParentDirectory().getFullPathName()), false);
     return load (std::move (format), MAROVINE_LV2_URI);
 }
+#endif
 
 // Everything off but a full wet blend at 0 dB: what comes out must be what went in. A host sets
 // normalised values; a processor of our own turns the real ones into them.
@@ -245,6 +247,7 @@ TEST (HostTest, Vst3StateRoundTripsIntoANewInstance)
         EXPECT_NEAR (targetParameters[index]->getValue(), sourceParameters[index]->getValue(), 1.0e-6f) << expected::parameters[index].id;
 }
 
+#if MAROVINE_LINUX_HOSTS // the LV2 bundle and the Linux hosts' tools
 TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
 {
     ASSERT_TRUE (juce::File (MAROVINE_LV2_BUNDLE).isDirectory()) << MAROVINE_LV2_BUNDLE;
@@ -299,6 +302,7 @@ TEST (HostTest, ArdourScannerReadsTheFactoryData)
     for (auto expected : { "ABCDEF019182FAEB4F4258504D525656", JucePlugin_Name, JucePlugin_Manufacturer, "1.14.0", "Fx" })
         EXPECT_TRUE (output.contains (expected)) << "missing " << expected << " in:\n" << output;
 }
+#endif
 
 // What a host does when the user opens the plug-in's window: it asks the instance for its view.
 TEST (HostTest, Vst3OpensItsWindowAtTheDesignSize)
@@ -312,6 +316,7 @@ TEST (HostTest, Vst3OpensItsWindowAtTheDesignSize)
     EXPECT_EQ (window->getHeight(), 625);
 }
 
+#if MAROVINE_LINUX_HOSTS // the LV2 bundle and the Linux hosts' tools
 // What an LV2 host shows beside the plug-in's name: lv2info reads the bundle the way hosts do. Empty
 // links would read as paths inside the bundle.
 TEST (HostTest, Lv2HostsShowTheCompanysWebAddressAndEmail)
@@ -382,6 +387,7 @@ TEST (HostTest, Lv2ScalePointsSitOnTheirParametersRange)
     }
     EXPECT_TRUE (named.contains ("OverSampling")) << named.joinIntoString (", ");
 }
+#endif
 
 namespace
 {
@@ -493,6 +499,7 @@ TEST (HostTest, Vst3FactoryPresetFilesDoWhatThePresetStripDoes)
     }
 }
 
+#if MAROVINE_LINUX_HOSTS // the LV2 bundle and the Linux hosts' tools
 // An LV2 host's view: Debian's lilv, as hosts use it, finds one preset per factory preset, labelled
 // with its name and commented (Ardour counts only commented presets as factory presets), whose state
 // is the block the plug-in reads back to exactly what the preset strip sets.
@@ -562,6 +569,7 @@ TEST (HostTest, Lv2ManifestListsOnlyTheFactoryPresetsHoweverOftenTheyAreWritten)
     EXPECT_EQ (listed, PresetManager::factoryPresetNames.size());
     copy.getFile().deleteRecursively();
 }
+#endif
 
 // A project saved with a space of the user's, reopened in a host: the VST3 plays the response its
 // state carries exactly as the plug-in does in process, and saves the copy again unchanged.

@@ -4,11 +4,13 @@
 #include "state/Parameters.h"
 
 #include "support/ExpectedPresets.h"
-#include "support/FileSizeLimit.h"
 #include "support/GuiEvents.h"
 #include "support/ImageChecks.h"
 #include "support/PresetFixtures.h"
 #include "support/UnchangeableFolder.h"
+#if ! JUCE_WINDOWS
+ #include "support/FileSizeLimit.h" // a per-process file size limit, which Windows does not have
+#endif
 
 #include <gtest/gtest.h>
 
@@ -561,7 +563,9 @@ TEST_F (PresetFlowTest, SaveThatCannotWriteKeepsTheMarkerAndNamesTheFolder)
         DialogScript script ({ typeName ("Fresh", proposed), readReason (reason) });
         {
             std::optional<UnchangeableFolder> folder;
+           #if ! JUCE_WINDOWS
             std::optional<FileSizeLimit> fullDisk;
+           #endif
             if (c.unchangeableFolder)
             {
                 folder.emplace (PresetManager::userDirectory);
@@ -570,7 +574,11 @@ TEST_F (PresetFlowTest, SaveThatCannotWriteKeepsTheMarkerAndNamesTheFolder)
             }
             else
             {
+               #if JUCE_WINDOWS
+                GTEST_SKIP() << "Windows has no per-process file size limit to play a full disk with";
+               #else
                 fullDisk.emplace (16);
+               #endif
             }
 
             pressCentre (box->saveButton);

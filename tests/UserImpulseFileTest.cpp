@@ -247,6 +247,37 @@ TEST_F (UserImpulseFileTest, ReadsEveryKindOfFileThePlugInTakesWithItsChannelsRa
     }
 }
 
+// Users keep their responses in folders named in their own languages, deep inside their projects,
+// and on Linux in names that Windows could not hold.
+TEST_F (UserImpulseFileTest, ReadsFilesWhateverTheirPathsAreNamedAndHoweverDeepTheyLie)
+{
+    juce::String deep;
+    for (int level = 0; level < 6; ++level)
+        deep << "level " << level << " " << juce::String::repeatedString ("x", 40) << "/";
+
+    juce::StringArray names { juce::String::fromUTF8 ("d\u00efr \u00fcn\u00efc\u00f6d\u00e9/my hall \u00e9.wav"),
+                              juce::String::fromUTF8 ("\u30db\u30fc\u30eb/\u6b8b\u97ff.wav"),
+                              deep + "deep.wav" };
+   #if ! JUCE_WINDOWS
+    names.add ("a<b>c:d\"e|f?g*h .wav");
+   #endif
+    const auto audio = decayingNoise (2, 48000.0, 0.1);
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (folder.getChildFile (name).getParentDirectory().createDirectory());
+        const auto file = write (name, wav (audio, 48000.0, 24));
+
+        const auto result = UserImpulseFile::read (file);
+
+        ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Audio> (result)) << std::get<UserImpulseFile::Refusal> (result).message;
+        const auto& read = std::get<UserImpulseFile::Audio> (result);
+        EXPECT_EQ (read.fileName, file.getFileName());
+        EXPECT_EQ (read.samples.getNumSamples(), audio.getNumSamples());
+    }
+    EXPECT_GT (folder.getChildFile (names[2]).getFullPathName().length(), 260);
+}
+
 TEST_F (UserImpulseFileTest, AUserCopyOfEachEmbeddedFilePreparesToExactlyTheEmbeddedSamples)
 {
     for (const auto* fileName : EmbeddedLists::impulseResponseFiles)

@@ -1,11 +1,13 @@
-// Every test process runs with HOME in a fresh temporary folder, so nothing a test does (preset
-// folders, impulse-response files) reaches the real user's documents.
+// Every test process runs with its user's folders in a fresh temporary folder, so nothing a test does
+// (preset folders, impulse-response files) reaches the real user's documents. Where the documents
+// folder does not follow (a Windows that keeps it elsewhere), the tests refuse to run.
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include "TemporaryHome.h"
 
 #include <filesystem>
+#include <iostream>
 
 #if JUCE_LINUX
  #include <dlfcn.h>
@@ -31,13 +33,24 @@ int main (int argc, char** argv)
     const auto home = useTemporaryHome();
     testing::InitGoogleTest (&argc, argv);
 
-    int result = 0;
+    int result = 1;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-       #if JUCE_LINUX
-        tolerateXErrors();
-       #endif
-        result = RUN_ALL_TESTS();
+        const auto homeUtf8 = home.u8string();
+        const juce::File temporaryHome (juce::String::fromUTF8 (reinterpret_cast<const char*> (homeUtf8.data()), (int) homeUtf8.size()));
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        if (documents.isAChildOf (temporaryHome))
+        {
+           #if JUCE_LINUX
+            tolerateXErrors();
+           #endif
+            result = RUN_ALL_TESTS();
+        }
+        else
+        {
+            std::cerr << "The documents folder " << documents.getFullPathName() << " is not inside the temporary folder "
+                      << temporaryHome.getFullPathName() << ": the tests would write into the real user's documents, so none runs." << std::endl;
+        }
     }
 
     std::error_code ignored;

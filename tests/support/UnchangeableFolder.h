@@ -2,9 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 #if JUCE_LINUX
  #include <linux/fs.h>
@@ -13,13 +15,15 @@
 
 /** Makes a folder refuse new, removed and renamed entries while it lives, as a read-only folder
     does. Root ignores permissions, so for root the folder gets the immutable attribute instead
-    (Linux; the file system must support it). holds() says whether the folder really refuses. */
+    (Linux; the file system must support it). Windows ignores a folder's read-only mark, so there the
+    folder stays as it is. holds() says whether the folder really refuses. */
 class UnchangeableFolder
 {
 public:
     explicit UnchangeableFolder (const juce::File& folderToProtect)
         : folder (folderToProtect)
     {
+       #if ! JUCE_WINDOWS
         const auto path = folder.getFullPathName().toRawUTF8();
         struct stat info {};
         if (stat (path, &info) != 0)
@@ -30,14 +34,17 @@ public:
             chmod (path, savedMode & ~(mode_t) 0222);
         else
             setImmutable (true);
+       #endif
     }
 
     ~UnchangeableFolder()
     {
+       #if ! JUCE_WINDOWS
         if (geteuid() == 0)
             setImmutable (false);
         else
             chmod (folder.getFullPathName().toRawUTF8(), savedMode);
+       #endif
     }
 
     bool holds() const
@@ -73,5 +80,7 @@ private:
     }
 
     const juce::File folder;
+   #if ! JUCE_WINDOWS
     mode_t savedMode = 0755;
+   #endif
 };

@@ -1,4 +1,6 @@
 #include "PluginProcessor.h"
+#include "gui/CustomLookAndFeel.h"
+#include "gui/PanelDesign.h"
 #include "gui/PresetBox.h"
 #include "state/Parameters.h"
 #include "state/StateBlock.h"
@@ -100,6 +102,85 @@ TEST_F (PresetBoxTest, ListsHeadingFactoryPresetsSeparatorAndNaturallySortedUser
     expectedEntries.add ("---");
     expectedEntries.addArray (juce::StringArray { "Preset 1", "preset 2", "Preset 10" });
     EXPECT_EQ (entries, expectedEntries);
+}
+
+// A file the store will not offer shows where the user looks for presets, so that it is not lost
+// unseen: greyed, never chosen, its name on one line with why, below the presets.
+TEST_F (PresetBoxTest, ShowsFilesTheStoreRefusesGreyedBelowTheUserPresets)
+{
+    writeUserPreset ("Preset 2", 0.2f);
+    writeUserPreset ("Preset 10", 0.1f);
+
+    // Preset names whose files the store refuses, and their entries in the order the list shows them.
+    const std::pair<juce::String, juce::String> refused[] {
+       #if ! JUCE_WINDOWS // names Windows cannot hold, which only another system's copy brings
+        { "CON", "CON.preset (Windows keeps its name for a device)" },
+        { "line\nbreak", "line?break.preset (its name contains one of < > : \" / \\ | ? *, a tab or a line break)" },
+       #endif
+        { "x.", "x..preset (its name ends with a space or a dot)" },
+        { "y ", "y .preset (its name ends with a space or a dot)" },
+    };
+    // Written in an order unlike the list's, so the folder's order cannot pass for the sorted one.
+    for (auto c = std::rbegin (refused); c != std::rend (refused); ++c)
+        writeUserPreset (c->first, 0.9f);
+
+    GlobalPresetBox box (state, presets);
+
+    juce::StringArray entries;
+    for (juce::PopupMenu::MenuItemIterator it (*box.comboBox.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        entries.add (item.isSectionHeader ? "[" + item.text + "]" : item.isSeparator ? "---" : (item.isEnabled ? "" : "(greyed) ") + item.text);
+    }
+    auto expected = juce::StringArray { "[PRESETS]" };
+    expected.addArray (PresetManager::factoryPresetNames);
+    expected.addArray (juce::StringArray { "---", "Preset 2", "Preset 10", "---", "(greyed) Can't load until renamed:" });
+    for (const auto& [name, entry] : refused)
+        expected.add ("(greyed) " + entry);
+    EXPECT_EQ (entries, expected);
+
+    // Never chosen: the keys stop at the last preset and the buttons step past the files.
+    box.comboBox.setText ("Preset 2", juce::dontSendNotification);
+    for (const auto* shown : { "Preset 10", "Preset 10" })
+    {
+        box.comboBox.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        EXPECT_EQ (box.comboBox.getText(), shown);
+    }
+    pressCentre (box.nextButton);
+    EXPECT_EQ (storedName(), "Default Preset");
+
+    // Greyed as the editor's look draws the menu: no full white in the text and no outline under
+    // the mouse, where a preset's entry has both.
+    CustomLookAndFeel lookAndFeel;
+    lookAndFeel.accentColour = PanelDesign::accentColour;
+    for (juce::PopupMenu::MenuItemIterator it (*box.comboBox.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader || item.isSeparator)
+            continue;
+
+        SCOPED_TRACE (item.text);
+        juce::Image image (juce::Image::ARGB, 400, 20, true);
+        {
+            juce::Graphics g (image);
+            lookAndFeel.drawPopupMenuItem (g, { 0, 0, 400, 20 }, false, item.isEnabled, true, false, false, item.text, {}, nullptr, nullptr);
+        }
+        int textPixels = 0, whitePixels = 0, outlinePixels = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                const auto isText = pixel.getAlpha() > 0 && pixel.getRed() == pixel.getGreen();
+                textPixels += isText ? 1 : 0;
+                whitePixels += isText && pixel.getAlpha() == 0xff ? 1 : 0;
+                outlinePixels += pixel.getAlpha() > 0 && pixel.getRed() > pixel.getGreen() + 0x40 ? 1 : 0;
+            }
+        }
+        EXPECT_GT (textPixels, 0) << "the text is there to read";
+        EXPECT_EQ (whitePixels > 0, item.isEnabled);
+        EXPECT_EQ (outlinePixels > 0, item.isEnabled);
+    }
 }
 
 TEST_F (PresetBoxTest, MissingUserFolderLeavesOnlyTheFactoryPart)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -375,6 +376,86 @@ TEST_F (PresetStoreTest, ListsPresetFilesDirectlyInTheFolderAfterTheFactoryNames
     EXPECT_EQ (users, (juce::StringArray { "Keys Heaven", "Zeta", "alpha" }));
     EXPECT_EQ (all.indexOf ("Keys Heaven"), PresetManager::factoryPresetNames.indexOf ("Keys Heaven"));
     EXPECT_GE (all.indexOf ("Keys Heaven", false, PresetManager::factoryPresetNames.size()), PresetManager::factoryPresetNames.size()) << "listed a second time as a user preset";
+}
+
+// Files copied into the folder by hand, from another system, or left by an older version: the ones
+// the store refuses are reported with why, and never hide the presets beside them.
+TEST_F (PresetStoreTest, ReportsHandPlacedFilesItRefusesWithTheirReasons)
+{
+    const juce::String ending = "its name ends with a space or a dot",
+                       characters = "its name contains one of < > : \" / \\ | ? *, a tab or a line break",
+                       device = "Windows keeps its name for a device", notText = "its file name is not valid text";
+
+    struct Case
+    {
+        const char* label;
+        std::string fileName; // the bytes of the name as the file system holds them
+        juce::String shown, reason;
+    };
+    const Case refused[] {
+        { "trailing dot", "x..preset", "x..preset", ending },
+        { "trailing space", "x .preset", "x .preset", ending },
+        { "no name", ".preset", ".preset", "its name is empty" },
+       #if ! JUCE_WINDOWS // names Windows cannot hold, which only another system's copy brings
+        { "device name", "CON.preset", "CON.preset", device },
+        { "device name with an extension", "aux.txt.preset", "aux.txt.preset", device },
+        { "numbered device name", "lpt9.preset", "lpt9.preset", device },
+        { "forbidden character", "a:b.preset", "a:b.preset", characters },
+        { "wildcard", "why?.preset", "why?.preset", characters },
+        { "tab", "tab\there.preset", "tab?here.preset", characters },
+        { "line break", "two\nlines.preset", "two?lines.preset", characters },
+        { "invalid byte", "bad\xff.preset", "bad?.preset", notText },
+        { "overlong sequence", "\xe0\x8d\xae.preset", "???.preset", notText },
+        { "sequence cut short", "cut\xc3.preset", "cut?.preset", notText },
+        { "invalid byte beside valid text", "K\xc3\xb6ln\xfe.preset", juce::CharPointer_UTF8 ("K\xc3\xb6ln?.preset"), notText },
+       #endif
+    };
+    // Names every system holds, though some look like the refused ones.
+    const std::string offered[] { "Plain", "K\xc3\xb6ln Hall", "COM10", "Console", "CONIN", "a.b.c", ".leading dot", " leading space", "~tilde" };
+    const std::string neither[] {
+        "notes.txt", "Sub/x..preset",
+       #if ! JUCE_WINDOWS
+        "a:b.txt", "CON", "bad\xff.txt", "Sub/CON.preset",
+       #endif
+    };
+
+    const auto folderBytes = expectedUserFolder().getFullPathName().toStdString();
+    const auto folder = std::filesystem::path (std::u8string (folderBytes.begin(), folderBytes.end()));
+    // Removed here: the framework cannot name the files whose names are not UTF-8 to clear them.
+    const juce::ScopeGuard removeAll { [&folder] { std::filesystem::remove_all (folder); } };
+    const auto place = [&folder] (const std::string& fileName)
+    {
+        const auto path = folder / std::u8string (fileName.begin(), fileName.end());
+        std::filesystem::create_directories (path.parent_path());
+        std::ofstream (path) << "<Parameters/>";
+        ASSERT_TRUE (std::filesystem::is_regular_file (path)) << fileName;
+    };
+    for (const auto& c : refused)
+        place (c.fileName);
+    for (const auto& name : offered)
+        place (name + ".preset");
+    for (const auto& fileName : neither)
+        place (fileName);
+    ASSERT_TRUE (std::filesystem::create_directory (folder / "Folder..preset"));
+
+    const auto found = presets->getRefusedPresetFiles();
+    EXPECT_EQ (found.size(), std::size (refused));
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.label);
+        const auto file = std::find_if (found.begin(), found.end(), [&c] (const auto& f) { return f.shownName == c.shown; });
+        ASSERT_NE (file, found.end()) << c.shown;
+        EXPECT_EQ (file->reason, c.reason);
+        EXPECT_FALSE (file->shownName.containsAnyOf ("\t\r\n")) << "shown on one line";
+    }
+
+    auto users = presets->getUserPresets();
+    users.sort (false);
+    juce::StringArray expected;
+    for (const auto& name : offered)
+        expected.add (juce::String::fromUTF8 (name.data(), (int) name.size()));
+    expected.sort (false);
+    EXPECT_EQ (users, expected);
 }
 
 TEST_F (PresetStoreTest, UserFileNamedLikeAFactoryPresetNeverShadowsIt)

@@ -11,6 +11,7 @@ constexpr juce::uint32 comboBoxBodyColour = 0xFF191919;
 constexpr juce::uint32 callOutBorderColour = 0xFFA66E6E;
 const auto linearSliderFrameColour = juce::Colours::whitesmoke.withAlpha ((juce::uint8) 0x2B);
 constexpr float headerKerning = 0.15f;
+constexpr float inactiveTextAlpha = 0.5f;
 
 // A rectangle shrunk by n on every side, never below an empty one.
 juce::Rectangle<int> insetBy (juce::Rectangle<int> area, int n)
@@ -55,7 +56,7 @@ void CustomLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, i
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
 }
 
-void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool,
+void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                                            bool isHighlighted, bool isTicked, bool, const juce::String& text,
                                            const juce::String&, const juce::Drawable*, const juce::Colour*)
 {
@@ -76,12 +77,13 @@ void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         g.fillRoundedRectangle (mark, 4.0f);
         textColour = juce::Colours::black;
     }
-    else if (isHighlighted)
+    else if (isHighlighted && isActive)
     {
         g.drawRoundedRectangle (mark, 4.0f, 1.5f);
     }
 
-    g.setColour (textColour);
+    // Greyed: the entry is there to be read, not chosen.
+    g.setColour (isActive ? textColour : textColour.withMultipliedAlpha (inactiveTextAlpha));
     g.setFont (getPopupMenuFont());
     g.drawFittedText (text, (int) (0.15 * w), 0, (int) (0.7 * w), h, juce::Justification::left, 1, 0.0f);
 }

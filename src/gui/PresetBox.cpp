@@ -64,6 +64,15 @@ juce::StringArray BasePresetBox::userPresetsInListOrder() const
     return names;
 }
 
+juce::StringArray BasePresetBox::refusedFilesInListOrder() const
+{
+    juce::StringArray entries;
+    for (const auto& file : presetManager.getRefusedPresetFiles())
+        entries.add (file.shownName + " (" + file.reason + ")");
+    entries.sortNatural();
+    return entries;
+}
+
 juce::StringArray BasePresetBox::presetsInListOrder() const
 {
     auto names = presetManager.factoryPresets;
@@ -78,6 +87,21 @@ void BasePresetBox::loadPresetList()
     comboBox.addItemList (presetManager.factoryPresets, 1);
     comboBox.addSeparator();
     comboBox.addItemList (userPresetsInListOrder(), comboBox.getNumItems() + 1);
+
+    // Shown where the user looks for presets, so that a file left by an older version or copied in
+    // by hand is not lost unseen; greyed, as loading it is what the store refuses.
+    if (auto entries = refusedFilesInListOrder(); ! entries.isEmpty())
+    {
+        entries.insert (0, refusedFilesHeading);
+        comboBox.addSeparator();
+        for (const auto& text : entries)
+        {
+            const auto id = comboBox.getNumItems() + 1;
+            comboBox.addItem (text, id);
+            comboBox.setItemEnabled (id, false);
+        }
+    }
+
     comboBox.setText (valueTreeState.state.getProperty (Names::Preset).toString(), juce::dontSendNotification);
 }
 

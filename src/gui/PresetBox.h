@@ -6,10 +6,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The preset strip: a drop-down list of the factory and user presets between previous/next
-    buttons on the left and save/delete buttons on the right. The list's text is the current
-    preset's name, with a trailing "*" once a preset parameter has changed since it was loaded or
-    saved. It draws with the look and feel it inherits from the editor.
+/** The preset strip: a drop-down list of the factory and user presets, and greyed below them the
+    preset files the store refuses, between previous/next buttons on the left and save/delete
+    buttons on the right. The list's text is the current preset's name, with a trailing "*" once a
+    preset parameter has changed since it was loaded or saved. It draws with the look and feel it
+    inherits from the editor.
 
     Thread: message thread, except parameterChanged, which may arrive on any thread (the audio
     thread included) and only reads an atomic and posts an asynchronous update. */
@@ -22,7 +23,9 @@ public:
     ~BasePresetBox() override;
 
     /** Rebuilds the list (heading, factory presets, separator, user presets in natural order) and
-        shows the stored preset name without marker. */
+        shows the stored preset name without marker. When the user folder holds preset files the
+        store refuses, a separator, refusedFilesHeading and an entry per file ("<file name> (<why>)",
+        in natural order) follow, all greyed and never chosen. */
     void loadPresetList();
 
     /** Appends the modified marker to a shown, not yet marked name and marks the store dirty. */
@@ -34,6 +37,9 @@ public:
 
     /** The text up to its last "*": a shown name without its modified marker. */
     static juce::String bareName (const juce::String& text);
+
+    /** Heads the preset files the list shows but does not offer. */
+    static constexpr auto refusedFilesHeading = "Can't load until renamed:";
 
     juce::ComboBox comboBox;
     juce::StringArray parameterIds;
@@ -55,6 +61,9 @@ protected:
 
     /** The user preset files' names in natural order (case-insensitive, digit runs by value). */
     juce::StringArray userPresetsInListOrder() const;
+
+    /** The entries of the files the store refuses, in natural order. */
+    juce::StringArray refusedFilesInListOrder() const;
 
     /** The parameters a preset holds and whose changes mark it: every parameter of the state but
         "Bypass", in the parameter table's order. */

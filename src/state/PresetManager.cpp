@@ -31,31 +31,121 @@ bool isWindowsDeviceName (const juce::String& name)
     return (digit >= '1' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
 }
 
-// Why a name cannot be a preset file name, in words for the user; empty when it can.
-juce::String whyNameIsRefused (const juce::String& name)
+bool isControlCharacter (juce::juce_wchar c) { return c < 0x20 || c == 0x7f; }
+
+// Why a name cannot be a preset file name, in two wordings of one finding: a sentence for a name
+// the user has just typed, which says what to do, and a few words for a file found in the folder,
+// which the preset list shows after the file's name.
+struct Refusal
+{
+    juce::String sentence, note;
+};
+
+std::optional<Refusal> whyNameIsRefused (const juce::String& name)
 {
     constexpr int maximumFileNameBytes = 255;
     const juce::String forbidden ("<>:\"/\\|?*");
 
     if (name.isEmpty())
-        return "A preset needs a name.";
+        return Refusal { "A preset needs a name.", "its name is empty" };
 
     if (name.endsWithChar (' ') || name.endsWithChar ('.'))
-        return "A preset name cannot end with a space or a dot.";
+        return Refusal { "A preset name cannot end with a space or a dot.", "its name ends with a space or a dot" };
 
     for (const auto c : name)
-        if (c < 0x20 || c == 0x7f || forbidden.containsChar (c))
-            return "A preset name cannot contain any of these characters: < > : \" / \\ | ? * "
-                   "nor tabs or line breaks.";
+    {
+        if (isControlCharacter (c) || forbidden.containsChar (c))
+        {
+            juce::StringArray listed;
+            for (const auto f : forbidden)
+                listed.add (juce::String::charToString (f));
+            const auto characters = listed.joinIntoString (" ");
+
+            return Refusal { "A preset name cannot contain any of these characters: " + characters + " nor tabs or line breaks.",
+                             "its name contains one of " + characters + ", a tab or a line break" };
+        }
+    }
 
     if (isWindowsDeviceName (name))
-        return "\"" + name + "\" is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, "
-               "LPT1 to LPT9), even with an extension after it. Please choose another name.";
+        return Refusal { "\"" + name + "\" is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, "
+                         "LPT1 to LPT9), even with an extension after it. Please choose another name.",
+                         "Windows keeps its name for a device" };
 
     if ((name + PresetManager::extension).getNumBytesAsUTF8() > (size_t) maximumFileNameBytes)
-        return "The name is too long for a file name. Please choose a shorter one.";
+        return Refusal { "The name is too long for a file name. Please choose a shorter one.", "its name is too long for a file name" };
 
-    return {};
+    return std::nullopt;
+}
+
+// A file name as one line of a list can show it: every control character, and every byte outside a
+// well-formed UTF-8 sequence, becomes '?', the way a terminal's listing shows them.
+juce::String shownFileName (const char* bytes, size_t numBytes)
+{
+    std::string shown;
+    for (size_t at = 0; at < numBytes;)
+    {
+        const auto lead = static_cast<unsigned char> (bytes[at]);
+        // The length of the sequence this byte would start; 1 for ASCII and for a stray byte.
+        const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+
+        if (length > 1 && at + length <= numBytes && isStrictUtf8 (bytes + at, length))
+        {
+            shown.append (bytes + at, length);
+            at += length;
+        }
+        else
+        {
+            shown += lead >= 0x80 || isControlCharacter (lead) ? '?' : static_cast<char> (lead);
+            ++at;
+        }
+    }
+    return juce::String::fromUTF8 (shown.data(), (int) shown.size());
+}
+
+// The preset files directly inside the user folder: those the store offers, by preset name, and
+// those it cannot, with why.
+struct UserFolderContents
+{
+    juce::StringArray presets;
+    std::vector<PresetManager::RefusedFile> refused;
+};
+
+UserFolderContents readUserFolder()
+{
+    UserFolderContents contents;
+
+    // Listed by hand: a file name is outside text too, and is checked before the framework builds
+    // a string of it.
+    std::error_code error;
+    const auto folderUtf8 = PresetManager::userDirectory.getFullPathName().toStdString();
+    const std::filesystem::path folder (std::u8string (folderUtf8.begin(), folderUtf8.end()));
+    for (std::filesystem::directory_iterator entry (folder, error), end; ! error && entry != end; entry.increment (error))
+    {
+        if (! entry->is_regular_file (error))
+            continue;
+
+        const auto utf8 = entry->path().filename().u8string();
+        const auto* bytes = reinterpret_cast<const char*> (utf8.data());
+        const auto shown = shownFileName (bytes, utf8.size());
+        const auto isPreset = juce::File::areFileNamesCaseSensitive() ? shown.endsWith (PresetManager::extension)
+                                                                      : shown.endsWithIgnoreCase (PresetManager::extension);
+        if (! isPreset)
+            continue;
+
+        if (! isStrictUtf8 (bytes, utf8.size()))
+        {
+            contents.refused.push_back ({ shown, "its file name is not valid text" });
+            continue;
+        }
+
+        const auto name = juce::String::fromUTF8 (bytes, (int) utf8.size()).dropLastCharacters (PresetManager::extension.length());
+        if (const auto refusal = whyNameIsRefused (name))
+            contents.refused.push_back ({ shown, refusal->note });
+        else
+            contents.presets.add (name);
+    }
+
+    return contents;
 }
 } // namespace
 
@@ -127,8 +217,8 @@ void PresetManager::applyPreset (const juce::String& name, const juce::ValueTree
 
 juce::Result PresetManager::savePreset (const juce::String& name, juce::ValueTree preset)
 {
-    if (const auto refusal = whyNameIsRefused (name); refusal.isNotEmpty())
-        return juce::Result::fail (refusal);
+    if (const auto refusal = whyNameIsRefused (name))
+        return juce::Result::fail (refusal->sentence);
 
     const auto file = presetFileFor (name);
 
@@ -166,29 +256,12 @@ juce::StringArray PresetManager::getAllPresets() const
 
 juce::StringArray PresetManager::getUserPresets() const
 {
-    juce::StringArray names;
+    return readUserFolder().presets;
+}
 
-    // Listed by hand: a file name is outside text too, and is checked before the framework builds
-    // a string of it.
-    std::error_code error;
-    const auto folderUtf8 = userDirectory.getFullPathName().toStdString();
-    const std::filesystem::path folder (std::u8string (folderUtf8.begin(), folderUtf8.end()));
-    for (std::filesystem::directory_iterator entry (folder, error), end; ! error && entry != end; entry.increment (error))
-    {
-        const auto utf8 = entry->path().filename().u8string();
-        const auto* bytes = reinterpret_cast<const char*> (utf8.data());
-        if (! isStrictUtf8 (bytes, utf8.size()) || ! entry->is_regular_file (error))
-            continue;
-
-        const auto fileName = juce::String::fromUTF8 (bytes, (int) utf8.size());
-        const auto isPreset = juce::File::areFileNamesCaseSensitive() ? fileName.endsWith (extension)
-                                                                      : fileName.endsWithIgnoreCase (extension);
-        const auto name = fileName.dropLastCharacters (extension.length());
-        if (isPreset && presetFileFor (name).has_value())
-            names.add (name);
-    }
-
-    return names;
+std::vector<PresetManager::RefusedFile> PresetManager::getRefusedPresetFiles() const
+{
+    return readUserFolder().refused;
 }
 
 void PresetManager::parameterChanged (const juce::String&, float)
@@ -198,7 +271,7 @@ void PresetManager::parameterChanged (const juce::String&, float)
 
 std::optional<juce::File> PresetManager::presetFileFor (const juce::String& name)
 {
-    if (userDirectory == juce::File() || whyNameIsRefused (name).isNotEmpty())
+    if (userDirectory == juce::File() || whyNameIsRefused (name).has_value())
         return std::nullopt;
 
     // Joined by hand: getChildFile would take a leading '~' for a home folder.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 /** The preset store: the factory presets embedded in the module and the user presets kept as
     XML files in the user's documents folder under "<company>/<product>", the names the build gives
@@ -49,8 +50,24 @@ public:
     juce::StringArray getAllPresets() const;
 
     /** The names of the preset files directly inside the user folder, in the folder's order. Files
-        whose names presetFileFor would refuse are left out, as they could never be loaded. */
+        whose names presetFileFor would refuse are left out, as they could never be loaded: see
+        getRefusedPresetFiles. */
     juce::StringArray getUserPresets() const;
+
+    /** A file directly inside the user folder that has the preset extension but is no preset the
+        store offers, because its name is one presetFileFor refuses or is not UTF-8. */
+    struct RefusedFile
+    {
+        /** The file's name with its extension, fit for one line of a list: every control character
+            and every byte outside a well-formed UTF-8 sequence shows as '?'. */
+        juce::String shownName;
+        /** Why, in a few words that follow the name ("its name ends with a space or a dot"). */
+        juce::String reason;
+    };
+
+    /** The files getUserPresets leaves out, in the folder's order, so that the user can learn of
+        them and rename them: a folder copied between systems must not lose a preset unseen. */
+    std::vector<RefusedFile> getRefusedPresetFiles() const;
 
     /** Marks the current preset as modified, whatever changed. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;

@@ -3,8 +3,10 @@
 #include "state/PresetManager.h"
 
 #include "support/ExpectedPresets.h"
-#include "support/FileSizeLimit.h"
 #include "support/ProcessRunner.h"
+#if ! JUCE_WINDOWS
+ #include "support/FileSizeLimit.h" // a per-process file size limit, which Windows does not have
+#endif
 
 #include <gtest/gtest.h>
 
@@ -667,8 +669,12 @@ TEST_F (PresetStoreTest, FailedSaveLeavesEverythingAsItWas)
         auto saved = juce::Result::ok();
         if (c.fullDisk)
         {
+           #if JUCE_WINDOWS
+            continue; // Windows has no per-process file size limit to play a full disk with
+           #else
             const FileSizeLimit limit (64);
             saved = presets->savePreset ("Keep", tree);
+           #endif
         }
         else
         {

@@ -9,34 +9,39 @@
 #   bench/run.sh [-DSOME_CMAKE_OPTION=... ...]
 #
 # BUILD_DIR (default build-bench, under the repository) and REPETITIONS (default 5; the table
-# shows medians) adjust the run; BENCH_FILTER narrows it to matching benchmarks. The timed
+# shows medians) adjust the run; BENCH_FILTER, an extended regular expression, narrows it to the
+# benchmarks whose full names match (BlockTimes, block:256). The timed
 # figures run pinned to one core, their repetitions interleaved so that a noisy moment spreads
 # over all benchmarks instead of spoiling one ratio.
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/bench/common.sh"
 build="${BUILD_DIR:-build-bench}"
-[[ "$build" = /* ]] || build="$repo/$build"
+[[ "$build" = /* ]] || build="$root/$build"
 repetitions="${REPETITIONS:-5}"
 filter="${BENCH_FILTER:-.}"
 
-mkdir -p "$build"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAROVINE_BUILD_BENCHMARKS=ON \
-    -DMAROVINE_BUILD_TESTS=OFF -DMAROVINE_BUILD_TOOLS=OFF "$@" >"$build/bench-configure.log" 2>&1 \
-    || { cat "$build/bench-configure.log" >&2; echo "run.sh: configuring $build failed" >&2; exit 1; }
-cmake --build "$build" -j"$(nproc)" --target marovine-bench >"$build/bench-build.log" 2>&1 \
-    || { tail -n 40 "$build/bench-build.log" >&2; echo "run.sh: building $build failed" >&2; exit 1; }
+build_linux_bench "$build" "$@"
+pin_to_one_core
 
-pin=()
-if command -v taskset >/dev/null && taskset -c 0 true 2>/dev/null; then
-    pin=(taskset -c 0)
-else
-    echo "run.sh: taskset cannot pin to core 0; running unpinned" >&2
-fi
+# The benchmarks whose names match both the group's pattern and BENCH_FILTER, as one exact
+# pattern (the library's extended regular expressions cannot ask for both at once); nothing when
+# none do.
+select_benchmarks() {
+    local names
+    names=$("$build/bin/marovine-bench" --benchmark_list_tests | grep -E -- "$1" | grep -E -- "$filter" | paste -sd '|') || true
+    [[ -z "$names" ]] || echo "^(${names})\$"
+}
 
+# run OUTPUT GROUP [PREFIX...]: the group's benchmarks, repeated and interleaved, their JSON in
+# OUTPUT (empty when none is selected), run through the prefix command.
 run() {
-    local out="$1" pattern="$2"
+    local out="$1" pattern
+    pattern=$(select_benchmarks "$2")
     shift 2
+    : > "$out"
+    [[ -n "$pattern" ]] || return 0
     "$@" "$build/bin/marovine-bench" --benchmark_filter="$pattern" \
         --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
         --benchmark_enable_random_interleaving=true \
@@ -46,9 +51,9 @@ run() {
 
 # Load time is what a host sees, so it runs unpinned like one; everything timed against real
 # time runs on one core.
-run "$build/bench-timed.json" "^BM_(Chain|ChainMoving|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|EnteringBlockTimes|ZitaBlockTimes)/.*(${filter})" "${pin[@]}"
-run "$build/bench-load.json" "^BM_(Construct|Prepare|LoadUserSpace).*(${filter})"
+run "$build/bench-timed.json" "^BM_(Chain|ChainMoving|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|EnteringBlockTimes|ZitaBlockTimes)/" "${pin[@]}"
+run "$build/bench-load.json" "^BM_(Construct|Prepare|LoadUserSpace)"
 # Resident memory is read in a process of its own, where no earlier benchmark left memory behind.
-run "$build/bench-instances.json" "^BM_FurtherInstance.*(${filter})"
+run "$build/bench-instances.json" "^BM_FurtherInstance"
 
-python3 "$repo/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json" "$build/bench-instances.json"
+python3 "$root/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json" "$build/bench-instances.json"

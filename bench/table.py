@@ -20,15 +20,15 @@ FURTHER_RESIDENT_TARGET_MIB = 2.0  # resident memory a further instance at a pre
 
 def load(paths):
     """Median aggregate (or single run) of every benchmark, keyed by its name and arguments, and
-    the FFT backend the run reported."""
-    medians, fft = {}, "?"
+    the context the runs reported (BenchMain adds the FFT backend and the multiply-add)."""
+    medians, context = {}, {}
     for path in paths:
         # A run whose filter matched nothing leaves an empty file.
         text = Path(path).read_text() if Path(path).is_file() else ""
         if not text.strip():
             continue
         document = json.loads(text)
-        fft = document.get("context", {}).get("fft", fft)
+        context.update(document.get("context", {}))
         for entry in document.get("benchmarks", []):
             if entry.get("aggregate_name", "median") != "median" or entry.get("error_occurred"):
                 continue
@@ -37,7 +37,7 @@ def load(paths):
             arguments = dict(part.split(":", 1) for part in parts[1:]
                              if re.fullmatch(r"\w+:-?\d+", part) and not part.startswith("iterations:"))
             medians[(parts[0], tuple(sorted(arguments.items())))] = entry
-    return medians, fft
+    return medians, context
 
 
 def find(medians, benchmark, **arguments):
@@ -61,13 +61,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("results", nargs="+")
     options = parser.parse_args()
-    medians, fft = load(options.results)
+    medians, context = load(options.results)
     if not medians:
         sys.exit("table.py: no benchmark results")
 
     rows = []
     add = rows.append
-    add(f"| Marovine Verb benchmarks, FFT backend {fft} (medians) | 44.1 kHz | 48 kHz |")
+    add(f"| Marovine Verb benchmarks, FFT backend {context.get('fft', '?')} (medians) | 44.1 kHz | 48 kHz |")
     add("| --- | --- | --- |")
 
     for block in (64, 256, 1024):

@@ -10,6 +10,7 @@
 # length; PRESET (default "Vocal Concert hall") the preset rendered.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/bench/common.sh"
 native_build=${MAROVINE_BUILD_DIR:-$root/build}
 repetitions=${REPETITIONS:-5}
 seconds_of_audio=${SECONDS_OF_AUDIO:-300}
@@ -32,12 +33,7 @@ grep -q "Reverb FFT: FFTW" "$fftw_build/bench-build.log" \
     && grep -q "Reverb FFT: the framework's FFT" "$framework_build/bench-build.log" \
     || { echo "windows-render.sh: the two builds do not use the FFTs they should" >&2; exit 1; }
 
-source "$root/scripts/temporary-home.sh"
-export WINEPREFIX="$HOME/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot --init > /dev/null 2>&1
-wineserver --wait
-# A persistent server, as on a desktop where Wine already runs: the runs time the tool, not Wine's start.
-wineserver --persistent
+start_wine
 
 # The demo phrase, repeated to the asked length.
 work=$HOME/bench

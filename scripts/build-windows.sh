@@ -138,9 +138,11 @@ build_fftw() {
 build_benchmark() {
     local source=$1 build=$mingw/build/benchmark
     rm -rf "$build"
+    # Debian's source reads its version from the folder's name, not from git.
     cmake_library "$source" "$build" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DBENCHMARK_ENABLE_TESTING=OFF \
-        -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DBUILD_SHARED_LIBS=OFF
-    nice -n 5 cmake --build "$build" --parallel "$jobs" --target benchmark
+        -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DBUILD_SHARED_LIBS=OFF \
+        -DGIT_VERSION="$(basename "$source" | sed 's/^benchmark-//')"
+    nice -n 5 cmake --build "$build" --parallel "$jobs" --target benchmark benchmark_main
     cmake --install "$build"
 }
 

@@ -141,11 +141,21 @@ fi
 # ---- The test suite ----------------------------------------------------------------------------------
 # Each test program runs under Wine (the toolchain's emulator, which ctest puts before it), on a
 # virtual display for the window's tests; like pluginval, it needs a Wine server that starts there.
+# Each moves the profile's documents folder to a fresh folder of its own, in the registry, which
+# all processes of the prefix share: so they run one at a time, in this prefix made to be thrown
+# away (tests/support/TemporaryHome.h).
+# A Wine program kept open for the whole run (Notepad) holds the Wine server and its desktop, so each
+# test program starts in a fraction of a second rather than three (a server made persistent before
+# any program ran hangs the first window instead).
 suite_passes() {
     local status=0
     wineserver --wait
-    (cd "$windows_tests_build" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --parallel 2 --timeout 600 --output-on-failure) > "$logs/ctest.log" 2>&1 || status=$?
+    (cd "$windows_tests_build" && MAROVINE_DISPOSABLE_PROFILE=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        wine notepad > /dev/null 2>&1 < /dev/null &
+        status=0
+        ctest --timeout 600 --output-on-failure || status=$?
+        wineserver --kill
+        exit "$status"') > "$logs/ctest.log" 2>&1 || status=$?
     wineserver --wait
     grep -E "tests passed|tests failed|\(Failed\)|\(Timeout\)|\(Skipped\)|Not Run|Total Test time" "$logs/ctest.log" | sed 's/^/   /'
     echo "   log: $logs/ctest.log"

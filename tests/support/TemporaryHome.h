@@ -1,27 +1,54 @@
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #if defined(_WIN32)
  #include <random>
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
 #endif
 
 /** Points the user's folders at a new empty folder, so a test, fuzzer or benchmark process never
-    writes into the real user's documents: HOME on Linux, the profile folder (USERPROFILE, from
-    which Windows finds the documents folder) on Windows. The folder is named as a user whose name
-    is not plain ASCII would have it, so that every path the plug-in makes there is too. Returns the
-    folder; the caller removes it when done. */
+    writes into the real user's documents. Returns the folder; the caller removes it when done.
+
+    On Linux that is HOME. Windows finds the documents folder in the user's registry, which a process
+    cannot redirect for itself alone: the folder is changed there, so this runs only in a profile made
+    to be thrown away (a fresh Wine prefix, which scripts/test-windows.sh marks by setting
+    MAROVINE_DISPOSABLE_PROFILE=1), one process at a time, and ends the process anywhere else.
+
+    The folder is named as a user whose name is not plain ASCII would have it, so that every path the
+    plug-in makes there is too. */
 inline std::filesystem::path useTemporaryHome()
 {
 #if defined(_WIN32)
+    const auto* disposable = std::getenv ("MAROVINE_DISPOSABLE_PROFILE");
+    if (disposable == nullptr || std::string (disposable) != "1")
+    {
+        std::fputs ("This program moves the user's documents folder, so it runs only in a profile made to be thrown away "
+                    "(set MAROVINE_DISPOSABLE_PROFILE=1 there, as scripts/test-windows.sh does in its own Wine prefix).\n", stderr);
+        std::exit (1);
+    }
+
     std::random_device random;
     std::filesystem::path folder;
     do
         folder = std::filesystem::temp_directory_path() / (L"marovine-home-Zo\u00eb-" + std::to_wstring (random()));
     while (! std::filesystem::create_directory (folder));
-    if (_wputenv_s (L"USERPROFILE", folder.c_str()) != 0 || _wputenv_s (L"HOME", folder.c_str()) != 0)
+
+    const auto documents = (folder / L"Documents").wstring();
+    std::filesystem::create_directory (documents);
+    const auto bytes = (DWORD) ((documents.size() + 1) * sizeof (wchar_t));
+    if (RegSetKeyValueW (HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                         L"Personal", REG_SZ, documents.c_str(), bytes) != ERROR_SUCCESS
+        || _wputenv_s (L"USERPROFILE", folder.c_str()) != 0 || _wputenv_s (L"HOME", folder.c_str()) != 0)
         std::abort();
 #else
     auto folder = (std::filesystem::temp_directory_path() / "marovine-home-Zo\u00eb-XXXXXX").string();

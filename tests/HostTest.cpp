@@ -53,6 +53,19 @@ HostedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const juce::
     return hosted;
 }
 
+// The framework's VST3 host takes the bundle on Linux, and on Windows the module file inside it
+// (Contents/x86_64-win/<name>.vst3), as Windows hosts of its version find plug-ins.
+HostedPlugin loadVst3()
+{
+    const juce::File bundle (MAROVINE_VST3_BUNDLE);
+   #if JUCE_WINDOWS
+    const auto module = bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+   #else
+    const auto& module = bundle;
+   #endif
+    return load (std::make_unique<juce::VST3PluginFormat>(), module.getFullPathName());
+}
+
 #if MAROVINE_LINUX_HOSTS // the LV2 bundle and the Linux hosts' tools
 // LV2 hosts find plug-ins by URI on their search path: here, the folder holding the built bundle.
 HostedPlugin loadLv2()
@@ -162,7 +175,7 @@ void expectBusLayouts (juce::AudioPluginInstance& instance)
 
 TEST (HostTest, Vst3BundleIdentifiesItself)
 {
-    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto hosted = loadVst3();
     ASSERT_NE (hosted.instance, nullptr) << "could not load " << MAROVINE_VST3_BUNDLE;
 
     const auto& d = hosted.description;
@@ -179,7 +192,7 @@ TEST (HostTest, Vst3BundleIdentifiesItself)
 
 TEST (HostTest, Vst3ParametersComeInOrderWithTheirHashedNumbers)
 {
-    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto hosted = loadVst3();
     ASSERT_NE (hosted.instance, nullptr);
 
     const auto& parameters = hosted.instance->getParameters();
@@ -203,7 +216,7 @@ TEST (HostTest, Vst3ParametersComeInOrderWithTheirHashedNumbers)
 
 TEST (HostTest, Vst3NegotiatesBusesAndPassesAudioWithNoLatency)
 {
-    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto hosted = loadVst3();
     ASSERT_NE (hosted.instance, nullptr);
     expectBusLayouts (*hosted.instance);
     expectAudioPassesThrough (*hosted.instance);
@@ -213,7 +226,7 @@ TEST (HostTest, Vst3NegotiatesBusesAndPassesAudioWithNoLatency)
 // take its place.
 TEST (HostTest, Vst3FlagsOurBypassAsTheHostsBypassAndItTurnsTheSoundDry)
 {
-    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto hosted = loadVst3();
     ASSERT_NE (hosted.instance, nullptr);
 
     auto* hostBypass = hosted.instance->getBypassParameter();
@@ -226,8 +239,8 @@ TEST (HostTest, Vst3FlagsOurBypassAsTheHostsBypassAndItTurnsTheSoundDry)
 // What a host does with a project: save the instance's state and load it into a new instance.
 TEST (HostTest, Vst3StateRoundTripsIntoANewInstance)
 {
-    auto source = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
-    auto target = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto source = loadVst3();
+    auto target = loadVst3();
     ASSERT_NE (source.instance, nullptr);
     ASSERT_NE (target.instance, nullptr);
 
@@ -307,7 +320,7 @@ TEST (HostTest, ArdourScannerReadsTheFactoryData)
 // What a host does when the user opens the plug-in's window: it asks the instance for its view.
 TEST (HostTest, Vst3OpensItsWindowAtTheDesignSize)
 {
-    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto hosted = loadVst3();
     ASSERT_NE (hosted.instance, nullptr);
     ASSERT_TRUE (hosted.instance->hasEditor());
     const std::unique_ptr<juce::AudioProcessorEditor> window (hosted.instance->createEditorIfNeeded());
@@ -345,7 +358,7 @@ TEST (HostTest, Lv2ScalePointsSitOnTheirParametersRange)
 {
     const auto description = juce::File (MAROVINE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
     ASSERT_TRUE (description.isNotEmpty());
-    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto hosted = loadVst3();
     ASSERT_NE (hosted.instance, nullptr);
 
     const auto number = [] (const juce::String& text, const char* key)
@@ -478,7 +491,7 @@ TEST (HostTest, Vst3FactoryPresetFilesDoWhatThePresetStripDoes)
     const juce::File folder (MAROVINE_VST3_PRESETS_DIR);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.vstpreset"), PresetManager::factoryPresetNames.size());
 
-    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto hosted = loadVst3();
     ASSERT_NE (hosted.instance, nullptr);
 
     for (const auto& name : PresetManager::factoryPresetNames)
@@ -589,7 +602,7 @@ TEST (HostTest, Vst3StateCarriesAUsersSpace)
     juce::MemoryBlock state;
     reference.processor.getStateInformation (state);
 
-    auto hosted = load (std::make_unique<juce::VST3PluginFormat>(), MAROVINE_VST3_BUNDLE);
+    auto hosted = loadVst3();
     ASSERT_NE (hosted.instance, nullptr);
     setComponentState (*hosted.instance, state);
 

@@ -1,12 +1,20 @@
 #include "gui/CustomLookAndFeel.h"
 #include "gui/PanelDesign.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace
 {
+// The embedded font's name as this system's font loader reads it ("Baumans" on Linux, "Baumans
+// Regular" on Windows).
+juce::String embeddedFontName()
+{
+    return juce::Typeface::createSystemTypefaceFor (BinaryData::BaumansRegular_ttf, BinaryData::BaumansRegular_ttfSize)->getName();
+}
+
 // Draws into a transparent ARGB image of the given size at scale 1, the way a component paints.
 juce::Image draw (int width, int height, const std::function<void (juce::Graphics&)>& paint)
 {
@@ -260,7 +268,7 @@ TEST_F (LookAndFeelTest, ItsTextUsesTheEmbeddedTypefaceAndLeavesTheGlobalDefault
     for (const auto& font : { lookAndFeel.getComboBoxFont (box), lookAndFeel.getPopupMenuFont(), lookAndFeel.getLabelFont (label) })
     {
         ASSERT_NE (font.getTypefacePtr(), nullptr);
-        EXPECT_EQ (font.getTypefacePtr()->getName(), "Baumans");
+        EXPECT_EQ (font.getTypefacePtr()->getName(), embeddedFontName());
     }
     EXPECT_EQ (lookAndFeel.getComboBoxFont (box).getHeight(), juce::LookAndFeel_V4().getComboBoxFont (box).getHeight());
 
@@ -269,7 +277,7 @@ TEST_F (LookAndFeelTest, ItsTextUsesTheEmbeddedTypefaceAndLeavesTheGlobalDefault
     EXPECT_EQ (lookAndFeel.withEmbeddedTypeface (named).getTypefaceName(), "DejaVu Sans");
 
     // Nothing outside this look and feel's components changes.
-    EXPECT_NE (juce::Font (14.0f).getTypefacePtr()->getName(), "Baumans");
+    EXPECT_NE (juce::Font (14.0f).getTypefacePtr()->getName(), embeddedFontName());
 
     // A label drawn by this look and feel looks different from one drawn by the framework's.
     const auto paintLabel = [&] (juce::LookAndFeel* l)
@@ -300,5 +308,5 @@ TEST_F (LookAndFeelTest, ComboBoxTextFillsTheBoxCentredWithKerningThatDoesNotAcc
     EXPECT_EQ (label.getJustificationType(), juce::Justification (juce::Justification::centred));
     EXPECT_FLOAT_EQ (label.getFont().getExtraKerningFactor(), 0.15f);
     EXPECT_FLOAT_EQ (label.getFont().getHeight(), 15.0f);
-    EXPECT_EQ (label.getFont().getTypefacePtr()->getName(), "Baumans");
+    EXPECT_EQ (label.getFont().getTypefacePtr()->getName(), embeddedFontName());
 }

@@ -237,7 +237,10 @@ TEST (ReverbTest, InstancesBuiltTogetherAllReverberateAndLeaveIntactFiles)
         ASSERT_TRUE (juce::File (MAROVINE_SOURCE_DIR).getChildFile ("resources/impulses").getChildFile (name).loadFileAsData (committed));
         EXPECT_TRUE (written == committed) << name;
     }
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 4) << "temporary files left behind";
+    juce::StringArray filesThere;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        filesThere.add (file.getFileName());
+    EXPECT_EQ (filesThere.size(), 4) << "files left behind beside the four: " << filesThere.joinIntoString (", ");
 
     for (auto& processor : processors)
     {

@@ -95,8 +95,11 @@ TEST (Artwork, FontIsBaumansTrueTypeWithItsLicence)
 
     const auto typeface = juce::Typeface::createSystemTypefaceFor (font.getData(), font.getSize());
     ASSERT_NE (typeface, nullptr);
-    // Windows' font loader adds the style to the family's name.
-    EXPECT_TRUE (typeface->getName() == "Baumans" || (JUCE_WINDOWS && typeface->getName() == "Baumans Regular")) << typeface->getName();
+   #if JUCE_WINDOWS
+    EXPECT_EQ (typeface->getName(), "Baumans Regular"); // Windows' font loader adds the style
+   #else
+    EXPECT_EQ (typeface->getName(), "Baumans");
+   #endif
 
     const auto licence = resources.getChildFile ("fonts/OFL.txt").loadFileAsString();
     EXPECT_TRUE (licence.contains ("SIL OPEN FONT LICENSE Version 1.1"));

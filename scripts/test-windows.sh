@@ -155,6 +155,7 @@ run_half_of_the_suite() {
     cd "$windows_tests_build"
     MAROVINE_DISPOSABLE_PROFILE=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         wine notepad > /dev/null 2>&1 < /dev/null &
+        sleep 5 # a program started while Notepad still opens its window can hang on exit
         status=0
         ctest --tests-information "$1,,2" --timeout 600 --output-on-failure || status=$?
         wineserver --kill

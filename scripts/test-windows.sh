@@ -140,37 +140,22 @@ fi
 
 # ---- The test suite ----------------------------------------------------------------------------------
 # Each test program runs under Wine (the toolchain's emulator, which ctest puts before it), on a
-# virtual display for the window's tests. Each moves the profile's documents folder to a fresh folder
-# of its own, in the registry, which all processes of a Wine prefix share: so within a prefix they
-# run one at a time, in prefixes made to be thrown away (tests/support/TemporaryHome.h). Two
-# prefixes take every other test each, side by side: much of the time goes to Wine waiting after
-# each dialog of the preset tests closes. A Wine program kept open for the whole run (Notepad)
-# holds each prefix's Wine server and desktop, so each test program starts in a fraction of a second
-# rather than three (a server made persistent before any program ran hangs the first window).
-run_half_of_the_suite() {
-    local half=$1
-    export WINEPREFIX="$HOME/wine-tests-$half"
-    wineboot --init > "$logs/wineboot-tests-$half.log" 2>&1
-    wineserver --wait
-    cd "$windows_tests_build"
-    MAROVINE_DISPOSABLE_PROFILE=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-        wine notepad > /dev/null 2>&1 < /dev/null &
-        sleep 5 # a program started while Notepad still opens its window can hang on exit
-        status=0
-        ctest --tests-information "$1,,2" --timeout 600 --output-on-failure || status=$?
-        wineserver --kill
-        exit "$status"' half "$half"
-}
+# virtual display for the window's tests; like pluginval, it needs a Wine server that starts there.
+# Each moves the profile's documents folder to a fresh folder of its own, in the registry, which all
+# processes of the prefix share: so they run one at a time, in this prefix made to be thrown away
+# (tests/support/TemporaryHome.h). The preset strip's whole save and delete flows (PresetFlowTest)
+# stay on Linux: under Wine 8 every closed dialog's window lingers for seconds without a window
+# manager and repaints never reach the screen, so those flows take minutes and can hang (the
+# dialogs themselves are tested here, by PresetDialogTest).
 suite_passes() {
-    local first=0 second=0
-    (run_half_of_the_suite 1) > "$logs/ctest-1.log" 2>&1 &
-    local first_job=$!
-    sleep 5 # xvfb-run -a picks a free display: not at the same moment as the other
-    (run_half_of_the_suite 2) > "$logs/ctest-2.log" 2>&1 || second=$?
-    wait "$first_job" || first=$?
-    grep -hE "tests passed|tests failed|\(Failed\)|\(Timeout\)|\(Skipped\)|Not Run|Total Test time" "$logs"/ctest-[12].log | sed 's/^/   /'
-    echo "   logs: $logs/ctest-1.log, $logs/ctest-2.log"
-    ((first == 0 && second == 0))
+    local status=0
+    wineserver --wait
+    (cd "$windows_tests_build" && MAROVINE_DISPOSABLE_PROFILE=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --timeout 600 --output-on-failure --exclude-regex '^PresetFlowTest\.') > "$logs/ctest.log" 2>&1 || status=$?
+    wineserver --wait
+    grep -E "tests passed|tests failed|\(Failed\)|\(Timeout\)|\(Skipped\)|Not Run|Total Test time" "$logs/ctest.log" | sed 's/^/   /'
+    echo "   log: $logs/ctest.log"
+    return "$status"
 }
 step=$SECONDS
 check "the test suite passes under Wine" suite_passes

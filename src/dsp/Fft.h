@@ -51,7 +51,7 @@ public:
     static const char* getBackendName() noexcept;
 
     /** The widest vector instructions the backend's plans use here, for reports: FFTW's codelets'
-        ("avx2", "avx", "sse2" or "scalar"); "framework" for the framework's FFT. */
+        ("avx512", "avx2", "avx", "sse2" or "scalar"); "framework" for the framework's FFT. */
     static std::string getInstructionSetName();
 
     /** size samples in, size / 2 + 1 bins out. */

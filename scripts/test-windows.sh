@@ -149,6 +149,7 @@ fi
 # dialogs themselves are tested here, by PresetDialogTest).
 suite_passes() {
     local status=0
+    rm -rf "$windows_tests_build/snapshots"
     wineserver --wait
     (cd "$windows_tests_build" && MAROVINE_DISPOSABLE_PROFILE=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --timeout 600 --output-on-failure --exclude-regex '^PresetFlowTest\.') > "$logs/ctest.log" 2>&1 || status=$?
@@ -160,6 +161,14 @@ suite_passes() {
 step=$SECONDS
 check "the test suite passes under Wine" suite_passes
 echo "== Windows test suite: $((SECONDS - step)) s"
+
+# The suite keeps each preset dialog as Windows draws it, for a person to look at.
+dialogs_pictured() {
+    local pictures=("$windows_tests_build"/snapshots/dialog-*.png)
+    [[ -f "${pictures[0]}" ]] || return 1
+    printf '   %s\n' "${pictures[@]}"
+}
+check "the suite pictured each preset dialog as Windows draws it" dialogs_pictured
 
 # ---- Renders against Linux ----------------------------------------------------------------------------
 renders="$logs/renders"

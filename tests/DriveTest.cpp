@@ -1,9 +1,11 @@
 #include "dsp/DriveStage.h"
+#include "dsp/Exponential.h"
 #include "dsp/WaveShaper.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -165,6 +167,48 @@ TEST (UlpDistance, CountsRepresentableFloatsBetweenValues)
     EXPECT_EQ (ulpDistance (std::nextafter (1.0f, 0.0f), std::nextafter (1.0f, 2.0f)), 2);
     EXPECT_EQ (ulpDistance (0.0f, -0.0f), 0);
     EXPECT_EQ (ulpDistance (-std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()), 2);
+}
+
+// The curves' own exponential stands in for the C library's: in double it stays within a few
+// units of the last place of the library's e^t, so rounded to float it is the same value, across
+// the whole range where a float result is neither 0 nor infinite.
+TEST (Exponential, MatchesTheLibraryAndRoundsToTheSameFloat)
+{
+    int floatsThatDiffer = 0;
+    double worstRelativeError = 0.0;
+
+    for (double t = -103.0; t <= 88.5; t += 0.000731)
+    {
+        const auto expected = std::exp (t);
+        const auto actual = Exponential::exp (t);
+        worstRelativeError = std::max (worstRelativeError, std::abs (actual - expected) / expected);
+
+        const auto distance = ulpDistance (static_cast<float> (actual), static_cast<float> (expected));
+        ASSERT_LE (distance, 1) << "at t = " << t;
+        floatsThatDiffer += distance != 0 ? 1 : 0;
+    }
+
+    EXPECT_LT (worstRelativeError, 1.0e-15);
+    EXPECT_EQ (floatsThatDiffer, 0);
+}
+
+TEST (Exponential, KeepsItsEdges)
+{
+    EXPECT_EQ (Exponential::exp (0.0), 1.0);
+    EXPECT_EQ (Exponential::exp (-0.0), 1.0);
+    EXPECT_TRUE (std::isnan (Exponential::exp (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ (static_cast<float> (Exponential::exp (-1000.0)), 0.0f);
+    EXPECT_EQ (static_cast<float> (Exponential::exp (-std::numeric_limits<double>::infinity())), 0.0f);
+    EXPECT_EQ (static_cast<float> (Exponential::exp (1000.0)), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (static_cast<float> (Exponential::exp (std::numeric_limits<double>::infinity())),
+               std::numeric_limits<float>::infinity());
+    // Either side of the points where the reduction moves to the next table entry, it stays exact.
+    for (const auto step : { -6000, -1, 0, 5000 })
+    {
+        const auto boundary = (step + 0.5) * std::log (2.0) / 64.0;
+        for (const auto t : { std::nextafter (boundary, -1000.0), std::nextafter (boundary, 1000.0) })
+            EXPECT_NEAR (Exponential::exp (t) / std::exp (t), 1.0, 1.0e-15) << "at t = " << t;
+    }
 }
 
 TEST (WaveshaperFx, EveryCurveMatchesItsDefinition)

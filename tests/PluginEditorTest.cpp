@@ -3,6 +3,7 @@
 #include "gui/PluginEditor.h"
 
 #include "support/GestureCounter.h"
+#include "support/ImageChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -189,12 +190,6 @@ TEST_F (PluginEditorTest, WindowPictureIsCoveredByThePanel)
                 uncovered += picture.getPixelAt (x, y).getAlpha() < 0xFF ? 1 : 0;
         EXPECT_EQ (uncovered, 0) << width;
 
-        juce::FileOutputStream stream (juce::File (MAROVINE_BINARY_DIR).getChildFile ("editor-" + juce::String (width) + ".png"));
-        if (stream.openedOk())
-        {
-            stream.setPosition (0);
-            stream.truncate();
-            juce::PNGImageFormat().writeImageToStream (picture, stream);
-        }
+        EXPECT_TRUE (keepAsPicture (picture, "editor-" + juce::String (width) + ".png"));
     }
 }

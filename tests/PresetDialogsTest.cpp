@@ -5,6 +5,7 @@
 
 #include "support/ExpectedPresets.h"
 #include "support/GuiEvents.h"
+#include "support/HomeFolder.h"
 #include "support/ImageChecks.h"
 #include "support/PresetFixtures.h"
 #include "support/UnchangeableFolder.h"
@@ -182,7 +183,7 @@ protected:
     static std::map<juce::String, juce::String> presetFilesUnderHome()
     {
         std::map<juce::String, juce::String> files;
-        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        const auto home = temporaryHomeFolder();
         for (const auto& file : home.findChildFiles (juce::File::findFiles, true, "*" + PresetManager::extension))
             files[file.getRelativePathFrom (home)] = file.loadFileAsString();
         return files;
@@ -322,6 +323,8 @@ TEST (PresetDialogTest, DialogIsDrawnBlackWithItsTextInTheDialogColour)
                 if (image.getPixelAt (x, y) == dialogText)
                     ++textPixels;
         EXPECT_GT (textPixels, 0);
+
+        EXPECT_TRUE (keepAsPicture (image, "dialog-" + juce::String (kind.className) + ".png"));
     }
 }
 
@@ -506,7 +509,7 @@ TEST_F (PresetFlowTest, PresetTreeHoldsAChangeMadeJustBefore)
 
 TEST_F (PresetFlowTest, RefusedNameWritesNothingKeepsTheMarkerAndSaysWhy)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto home = temporaryHomeFolder();
     const juce::String characters = "cannot contain", ending = "cannot end with";
     const std::pair<juce::String, juce::String> cases[] {
         { "../Escape", characters },
@@ -648,7 +651,7 @@ TEST_F (PresetFlowTest, DeleteOutcomesFollowTheShownText)
         show (c.shown, c.modified);
         auto expectedFiles = presetFilesUnderHome();
         if (juce::String (c.deleted).isNotEmpty())
-            expectedFiles.erase (presetFile (c.deleted).getRelativePathFrom (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+            expectedFiles.erase (presetFile (c.deleted).getRelativePathFrom (temporaryHomeFolder()));
 
         DialogScript script ({ answer (c.answer) });
         pressCentre (box->deleteButton);

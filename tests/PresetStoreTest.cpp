@@ -3,6 +3,7 @@
 #include "state/PresetManager.h"
 
 #include "support/ExpectedPresets.h"
+#include "support/HomeFolder.h"
 #include "support/ProcessRunner.h"
 #if ! JUCE_WINDOWS
  #include "support/FileSizeLimit.h" // a per-process file size limit, which Windows does not have
@@ -68,11 +69,9 @@ FactoryTable readFactoryTable()
 
 juce::File committedPresetFolder() { return juce::File (MAROVINE_SOURCE_DIR).getChildFile ("resources/presets"); }
 
-juce::File homeFolder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory); }
-
 juce::File expectedUserFolder()
 {
-    return homeFolder().getChildFile ("Documents").getChildFile (JucePlugin_Manufacturer).getChildFile (JucePlugin_Name);
+    return temporaryHomeFolder().getChildFile ("Documents").getChildFile (JucePlugin_Manufacturer).getChildFile (JucePlugin_Name);
 }
 
 // Every file and folder under root, with the contents of the files.
@@ -115,7 +114,7 @@ class PresetStoreTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE (homeFolder().getFullPathName().contains ("marovine-home-")) << "tests must not touch a real home folder";
+        ASSERT_TRUE (temporaryHomeFolder().getFullPathName().contains ("marovine-home-")) << "tests must not touch a real home folder";
     }
 
     void SetUp() override { startAfresh(); }
@@ -155,7 +154,7 @@ protected:
 
     Observable observe() const
     {
-        return { presets->currentPreset.toString(), rootName(), presets->isDirty.load(), value (Parameters::ids.Drive.toString()), snapshot (homeFolder()) };
+        return { presets->currentPreset.toString(), rootName(), presets->isDirty.load(), value (Parameters::ids.Drive.toString()), snapshot (temporaryHomeFolder()) };
     }
 
     std::unique_ptr<MarovineVerbAudioProcessor> processor;
@@ -229,7 +228,7 @@ TEST (FactoryPresetFilesTest, CommittedFilesUseTheTextLayoutOfPresetFiles)
 
 TEST (FactoryPresetFilesTest, GeneratorReproducesTheCommittedFiles)
 {
-    const auto output = homeFolder().getChildFile ("generated-presets");
+    const auto output = temporaryHomeFolder().getChildFile ("generated-presets");
     const auto generator = runProcess ({ MAROVINE_TOOLS_DIR "/marovine-presets",
                                          MAROVINE_FACTORY_PRESET_TABLE,
                                          output.getFullPathName() });
@@ -251,8 +250,8 @@ TEST (FactoryPresetFilesTest, GeneratorReproducesTheCommittedFiles)
 
 TEST (FactoryPresetFilesTest, GeneratorRefusesABrokenTableAndWritesNothing)
 {
-    const auto table = homeFolder().getChildFile ("broken.tsv");
-    const auto output = homeFolder().getChildFile ("never-written");
+    const auto table = temporaryHomeFolder().getChildFile ("broken.tsv");
+    const auto output = temporaryHomeFolder().getChildFile ("never-written");
     ASSERT_TRUE (table.replaceWithText ("Name\tDrive\tWidth\nGood\t0.5\t0.1\nShort\t0.5\n"));
 
     const auto generator = runProcess ({ MAROVINE_TOOLS_DIR "/marovine-presets", table.getFullPathName(), output.getFullPathName() });
@@ -625,13 +624,13 @@ TEST_F (PresetStoreTest, DeleteWithoutAFileOnlyClearsTheModifiedFlag)
     {
         SCOPED_TRACE (name);
         presets->isDirty = true;
-        const auto files = snapshot (homeFolder());
+        const auto files = snapshot (temporaryHomeFolder());
 
         presets->deletePreset (name);
 
         EXPECT_FALSE (presets->isDirty);
         EXPECT_EQ (presets->currentPreset.toString(), "Default Preset");
-        EXPECT_EQ (snapshot (homeFolder()), files);
+        EXPECT_EQ (snapshot (temporaryHomeFolder()), files);
     }
 }
 
@@ -690,7 +689,7 @@ TEST_F (PresetStoreTest, FailedSaveLeavesEverythingAsItWas)
 TEST_F (PresetStoreTest, HostileNamesReachNothingOutsideTheFolder)
 {
     const auto folder = expectedUserFolder();
-    const auto absolute = homeFolder().getChildFile ("outside").getFullPathName();
+    const auto absolute = temporaryHomeFolder().getChildFile ("outside").getFullPathName();
 
     // How the reason the save gives starts.
     const juce::String characters = "A preset name cannot contain", ending = "A preset name cannot end",

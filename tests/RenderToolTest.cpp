@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "support/AudioFiles.h"
+#include "support/HomeFolder.h"
 #include "support/ProcessRunner.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
@@ -34,7 +35,7 @@ ProcessResult render (const juce::StringArray& arguments)
 
 juce::File freshFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("render", "", false);
+    auto folder = temporaryHomeFolder().getNonexistentChildFile ("render", "", false);
     folder.createDirectory();
     return folder;
 }
@@ -135,7 +136,7 @@ juce::StringArray factoryNamesFromTable()
 // A short stereo response of the user's, the same file for every test that asks.
 juce::File userResponse()
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Stairwell.wav");
+    const auto file = temporaryHomeFolder().getChildFile ("Stairwell.wav");
     if (! file.existsAsFile())
         writeAudio (file, decayingNoise (2, sampleRate, 0.8), 24);
     return file;

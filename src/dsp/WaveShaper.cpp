@@ -1,16 +1,20 @@
 #include "WaveShaper.h"
 
+#include "Exponential.h"
+
 #include <cmath>
 
 namespace
 {
-// The float nearest to e, raised with powf rather than expf: the curves' exact values depend on it.
+// The float nearest to e, raised as powf raises it (its power, correctly rounded to float) rather
+// than as expf: the curves' exact values depend on it.
 constexpr float epsilon = 2.7182817f;
 constexpr float epsilonMinusOne = epsilon - 1.0f;
+constexpr double logOfEpsilon = 0.99999996963214; // ln 2.71828174591064453125
 
 float power (float y)
 {
-    return std::pow (epsilon, y);
+    return static_cast<float> (Exponential::exp (logOfEpsilon * y));
 }
 
 float fastTanh (float y)

@@ -24,3 +24,20 @@ inline juce::Rectangle<int> paintedArea (const juce::Image& image)
                 area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
     return area;
 }
+
+/** Keeps a drawing as a PNG in the build folder (a build artefact to look at, never compared), and
+    says whether it was written. */
+inline bool keepAsPicture (const juce::Image& image, const juce::String& fileName)
+{
+    const auto file = juce::File (MAROVINE_BINARY_DIR).getChildFile ("snapshots").getChildFile (fileName);
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (file);
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}

@@ -361,12 +361,14 @@ TEST_F (PresetStoreTest, ListsPresetFilesDirectlyInTheFolderAfterTheFactoryNames
     ASSERT_TRUE (folder.getChildFile ("Folder.preset").createDirectory());
     ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("not a preset"));
     ASSERT_TRUE (folder.getChildFile ("Upper.PRESETS").replaceWithText ("not a preset"));
+   #if ! JUCE_WINDOWS // Windows names files in UTF-16, which holds no such bytes
     // A name the framework's strings would miscount (overlong UTF-8), written with the raw bytes.
     const auto overlongName = folder.getFullPathName().toStdString() + "/\xe0\x8d\xae.preset";
     std::ofstream (overlongName) << "<Parameters/>";
     // Gone before the next test clears the folder through the framework.
     const juce::ScopeGuard removeOverlong { [&overlongName] { std::filesystem::remove (overlongName); } };
     ASSERT_TRUE (std::filesystem::is_regular_file (overlongName));
+   #endif
 
     const auto all = presets->getAllPresets();
     ASSERT_EQ (all.size(), PresetManager::factoryPresetNames.size() + 3);
@@ -701,24 +703,27 @@ TEST_F (PresetStoreTest, HostileNamesReachNothingOutsideTheFolder)
         juce::File bait; // where a careless join of folder and name would land
         juce::String reason;
     };
+    // Windows cannot hold some of these names: there, no bait is planted for them, and none can be reached.
+    const auto onWindows = (juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) != 0;
+    const auto unlessWindows = [onWindows] (const juce::File& bait) { return onWindows ? juce::File() : bait; };
     const Case cases[] = {
         { "parent folder", "../x", folder.getParentDirectory().getChildFile ("x.preset"), characters },
         { "sub-folder", "a/b", folder.getChildFile ("a").getChildFile ("b.preset"), characters },
         { "backslash parent", "..\\x", folder.getChildFile ("..\\x.preset"), characters },
         { "absolute path", absolute, juce::File (absolute + ".preset"), characters },
-        { "device name", "CON", folder.getChildFile ("CON.preset"), "\"CON\" " + device },
-        { "device name with suffix", "con.txt", folder.getChildFile ("con.txt.preset"), "\"con.txt\" " + device },
-        { "numbered device", "Com1", folder.getChildFile ("Com1.preset"), "\"Com1\" " + device },
+        { "device name", "CON", unlessWindows (folder.getChildFile ("CON.preset")), "\"CON\" " + device },
+        { "device name with suffix", "con.txt", unlessWindows (folder.getChildFile ("con.txt.preset")), "\"con.txt\" " + device },
+        { "numbered device", "Com1", unlessWindows (folder.getChildFile ("Com1.preset")), "\"Com1\" " + device },
         { "too long", juce::String::repeatedString ("y", 300), {}, length },
         { "too long by one byte", juce::String::repeatedString ("y", 249), {}, length },
-        { "newline", "a\nb", folder.getChildFile ("a\nb.preset"), characters },
+        { "newline", "a\nb", unlessWindows (folder.getChildFile ("a\nb.preset")), characters },
         { "empty", "", folder.getChildFile (".preset"), "A preset needs a name" },
         { "dot", ".", folder.getChildFile ("..preset"), ending },
         { "dot dot", "..", folder.getChildFile ("...preset"), ending },
         { "trailing dot", "name.", folder.getChildFile ("name..preset"), ending },
         { "trailing space", "name ", folder.getChildFile ("name .preset"), ending },
-        { "Windows character", "a:b", folder.getChildFile ("a:b.preset"), characters },
-        { "wildcard", "*", folder.getChildFile ("*.preset"), characters },
+        { "Windows character", "a:b", unlessWindows (folder.getChildFile ("a:b.preset")), characters },
+        { "wildcard", "*", unlessWindows (folder.getChildFile ("*.preset")), characters },
     };
 
     for (const auto& c : cases)

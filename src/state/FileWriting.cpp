@@ -65,3 +65,9 @@ bool writeFileAtomically (const juce::File& file, const void* data, size_t numBy
 
     return renameOverTarget (temporary);
 }
+
+std::filesystem::path toFilesystemPath (const juce::File& file)
+{
+    const auto utf8 = file.getFullPathName().toStdString();
+    return std::u8string (utf8.begin(), utf8.end());
+}

@@ -117,8 +117,7 @@ UserFolderContents readUserFolder()
     // Listed by hand: a file name is outside text too, and is checked before the framework builds
     // a string of it.
     std::error_code error;
-    const auto folderUtf8 = PresetManager::userDirectory.getFullPathName().toStdString();
-    const std::filesystem::path folder (std::u8string (folderUtf8.begin(), folderUtf8.end()));
+    const auto folder = toFilesystemPath (PresetManager::userDirectory);
     for (std::filesystem::directory_iterator entry (folder, error), end; ! error && entry != end; entry.increment (error))
     {
         if (! entry->is_regular_file (error))

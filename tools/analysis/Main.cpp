@@ -1,5 +1,6 @@
 // marovine-analyse: room-acoustic figures of impulse responses or rendered output (any WAV or AIFF):
 // octave-band T30 and EDT, C80, echo-density time, first reflection and late inter-channel correlation.
+#include "CommandLine.h"
 #include "DecayPlot.h"
 #include "RoomAcoustics.h"
 
@@ -63,16 +64,17 @@ int main (int argc, char** argv)
 {
     juce::StringArray paths;
     juce::File plotFolder;
-    for (int i = 1; i < argc; ++i)
+    const auto arguments = marovine::tools::commandLineArguments (argc, argv);
+    for (int i = 0; i < arguments.size(); ++i)
     {
-        const auto arg = juce::String::fromUTF8 (argv[i]);
+        const auto& arg = arguments[i];
         if (arg == "--help" || arg == "-h")
         {
             std::cout << usage << std::endl << help << std::endl;
             return 0;
         }
-        if (arg == "--plots" && i + 1 < argc)
-            plotFolder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[++i]));
+        if (arg == "--plots" && i + 1 < arguments.size())
+            plotFolder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[++i]);
         else
             paths.add (arg);
     }

@@ -2,6 +2,7 @@
 // contact sheet for review.
 // Deterministic: the same build writes the same bytes, so the committed pictures can be checked.
 #include "Artwork.h"
+#include "CommandLine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -131,9 +132,7 @@ void run (const Options& options)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    const auto args = marovine::tools::commandLineArguments (argc, argv);
 
     try
     {

@@ -1,5 +1,6 @@
 // marovine-impulses: writes the plug-in's four synthetic impulse responses into a folder.
 // Deterministic: the same build writes the same bytes on every run.
+#include "CommandLine.h"
 #include "ImpulseLibrary.h"
 
 #include <juce_core/juce_core.h>
@@ -29,10 +30,11 @@ int main (int argc, char** argv)
 {
     using namespace marovine::impulses;
 
-    if (argc != 2)
+    const auto arguments = marovine::tools::commandLineArguments (argc, argv);
+    if (arguments.size() != 1)
         return fail ("usage: marovine-impulses <output folder>");
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]);
     if (! folder.createDirectory())
         return fail ("cannot create " + folder.getFullPathName());
 

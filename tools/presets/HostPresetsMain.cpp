@@ -3,6 +3,7 @@
 // Puts the factory presets where hosts list presets in their own menus: one Steinberg preset file
 // per preset into FOLDER, and the LV2 presets into the built LV2 BUNDLE (its presets.ttl and its
 // manifest). The build runs it after linking each format.
+#include "CommandLine.h"
 #include "HostPresets.h"
 
 #include <iostream>
@@ -18,7 +19,7 @@ int fail (const juce::String& message)
 
 int main (int argc, char* argv[])
 {
-    const juce::StringArray arguments (argv + 1, argc - 1);
+    const auto arguments = marovine::tools::commandLineArguments (argc, argv);
     const auto usage = "usage: marovine-host-presets [--vst3 FOLDER] [--lv2 BUNDLE]";
     if (arguments.isEmpty() || arguments.size() % 2 != 0)
         return fail (usage);

@@ -4,6 +4,7 @@
 // as user presets. The table's header is "Name" followed by the parameter IDs in file order; an empty
 // cell is written as an empty value. Without arguments it reads the committed table and writes into
 // resources/presets.
+#include "CommandLine.h"
 #include "state/Parameters.h"
 #include "state/PresetManager.h"
 
@@ -96,11 +97,12 @@ int fail (const juce::String& message)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 1 && argc != 3)
+    const auto arguments = marovine::tools::commandLineArguments (argc, argv);
+    if (arguments.size() != 0 && arguments.size() != 2)
         return fail ("usage: marovine-presets [table.tsv output-folder]");
 
-    const auto tablePath = juce::String::fromUTF8 (argc == 3 ? argv[1] : MAROVINE_DEFAULT_TABLE);
-    const auto outputPath = juce::String::fromUTF8 (argc == 3 ? argv[2] : MAROVINE_DEFAULT_OUTPUT);
+    const auto tablePath = arguments.isEmpty() ? juce::String::fromUTF8 (MAROVINE_DEFAULT_TABLE) : arguments[0];
+    const auto outputPath = arguments.isEmpty() ? juce::String::fromUTF8 (MAROVINE_DEFAULT_OUTPUT) : arguments[1];
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
     Table table;

@@ -2,6 +2,7 @@
 
 #include "ParameterSettings.h"
 #include "ToolSupport.h"
+#include "state/FileWriting.h"
 #include "state/StateBlock.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ void loadState (MarovineVerbAudioProcessor& processor, const juce::File& file)
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
     std::error_code error;
-    return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+    return std::filesystem::equivalent (toFilesystemPath (a), toFilesystemPath (b), error);
 }
 
 /** A bar on stderr, for renders long enough to wait for, and only when a person is watching. */

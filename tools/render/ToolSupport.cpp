@@ -1,5 +1,7 @@
 #include "ToolSupport.h"
 
+#include "CommandLine.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #if JUCE_WINDOWS
  #include <io.h>
  #include <windows.h>
- #include <shellapi.h>
 #else
  #include <unistd.h>
 #endif
@@ -69,23 +70,6 @@ void installInterruptHandlers()
     for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
    #endif
         std::signal (signalNumber, removeOutputAndStop);
-}
-juce::StringArray commandLineArguments ([[maybe_unused]] int argc, [[maybe_unused]] char** argv)
-{
-    juce::StringArray arguments;
-   #if JUCE_WINDOWS
-    int count = 0;
-    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
-    {
-        for (int i = 1; i < count; ++i)
-            arguments.add (juce::String (wide[i]));
-        LocalFree (wide);
-    }
-   #else
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-   #endif
-    return arguments;
 }
 } // namespace
 

@@ -147,15 +147,40 @@ fi
 # stay on Linux: under Wine 8 every closed dialog's window lingers for seconds without a window
 # manager and repaints never reach the screen, so those flows take minutes and can hang (the
 # dialogs themselves are tested here, by PresetDialogTest).
+in_suite_display() {
+    (cd "$windows_tests_build" && MAROVINE_DISPOSABLE_PROFILE=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$@")
+}
+# ctest first lists each program's tests by running it under Wine; a listing that fails stops ctest
+# before any test runs. Listed apart, and again where a Wine still starting up spoiled it, so that
+# the run itself only runs tests, and a program that truly cannot list shows what it said.
+suite_listed() {
+    local attempt
+    for attempt in 1 2 3; do
+        wineserver --wait
+        in_suite_display ctest -N > "$logs/ctest-list.log" 2>&1 || true
+        if grep -qE "^Total Tests: [1-9]" "$logs/ctest-list.log" && ! grep -q "Errors while running CTest" "$logs/ctest-list.log"; then
+            echo "   $(grep -E "^Total Tests:" "$logs/ctest-list.log") listed (try $attempt)"
+            return 0
+        fi
+        echo "   listing the tests failed (try $attempt); its log ends:"
+        tail -n 20 "$logs/ctest-list.log" | cut -c 1-300 | sed 's/^/   | /'
+    done
+    return 1
+}
 suite_passes() {
     local status=0
     rm -rf "$windows_tests_build/snapshots"
+    suite_listed || return 1
     wineserver --wait
-    (cd "$windows_tests_build" && MAROVINE_DISPOSABLE_PROFILE=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --timeout 600 --output-on-failure --exclude-regex '^PresetFlowTest\.') > "$logs/ctest.log" 2>&1 || status=$?
+    in_suite_display ctest --timeout 600 --output-on-failure --exclude-regex '^PresetFlowTest\.' > "$logs/ctest.log" 2>&1 || status=$?
     wineserver --wait
     grep -E "tests passed|tests failed|\(Failed\)|\(Timeout\)|\(Skipped\)|Not Run|Total Test time" "$logs/ctest.log" | sed 's/^/   /'
     echo "   log: $logs/ctest.log"
+    # A run that ended before its summary (a test program that could not be listed, say): its end.
+    if ! grep -q "Total Test time" "$logs/ctest.log"; then
+        echo "   ctest ended with status $status before its summary; the log ends:"
+        tail -n 30 "$logs/ctest.log" | cut -c 1-300 | sed 's/^/   | /'
+    fi
     return "$status"
 }
 step=$SECONDS

@@ -28,14 +28,18 @@
     plug-in makes there is too. */
 inline std::filesystem::path useTemporaryHome()
 {
+    // On stdout too, where ctest shows what a test program said when it could not list its tests.
+    const auto refuse = [] (const char* reason)
+    {
+        std::fputs (reason, stdout);
+        std::fputs (reason, stderr);
+        std::exit (1);
+    };
 #if defined(_WIN32)
     const auto* disposable = std::getenv ("MAROVINE_DISPOSABLE_PROFILE");
     if (disposable == nullptr || std::string (disposable) != "1")
-    {
-        std::fputs ("This program moves the user's documents folder, so it runs only in a profile made to be thrown away "
-                    "(set MAROVINE_DISPOSABLE_PROFILE=1 there, as scripts/test-windows.sh does in its own Wine prefix).\n", stderr);
-        std::exit (1);
-    }
+        refuse ("This program moves the user's documents folder, so it runs only in a profile made to be thrown away "
+                "(set MAROVINE_DISPOSABLE_PROFILE=1 there, as scripts/test-windows.sh does in its own Wine prefix).\n");
 
     std::random_device random;
     std::filesystem::path folder;
@@ -49,11 +53,11 @@ inline std::filesystem::path useTemporaryHome()
     if (RegSetKeyValueW (HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
                          L"Personal", REG_SZ, documents.c_str(), bytes) != ERROR_SUCCESS
         || _wputenv_s (L"USERPROFILE", folder.c_str()) != 0 || _wputenv_s (L"HOME", folder.c_str()) != 0)
-        std::abort();
+        refuse ("Could not move the profile's documents folder into a temporary folder.\n");
 #else
     auto folder = (std::filesystem::temp_directory_path() / "marovine-home-Zo\u00eb-XXXXXX").string();
     if (mkdtemp (folder.data()) == nullptr)
-        std::abort();
+        refuse ("Could not make a temporary folder.\n");
     setenv ("HOME", folder.c_str(), 1);
     unsetenv ("XDG_DOCUMENTS_DIR");
     unsetenv ("XDG_CONFIG_HOME");

@@ -36,10 +36,12 @@ int main (int argc, char** argv)
     int result = 1;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        const auto homeUtf8 = home.u8string();
-        const juce::File temporaryHome (juce::String::fromUTF8 (reinterpret_cast<const char*> (homeUtf8.data()), (int) homeUtf8.size()));
         const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-        if (documents.isAChildOf (temporaryHome))
+        // Compared as files, not as texts: the system may spell the same folder another way (a short
+        // name, another case).
+        const auto documentsParent = documents.getParentDirectory().getFullPathName().toStdString();
+        std::error_code error;
+        if (std::filesystem::equivalent (std::u8string (documentsParent.begin(), documentsParent.end()), home, error))
         {
            #if JUCE_LINUX
             tolerateXErrors();
@@ -48,8 +50,13 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::cerr << "The documents folder " << documents.getFullPathName() << " is not inside the temporary folder "
-                      << temporaryHome.getFullPathName() << ": the tests would write into the real user's documents, so none runs." << std::endl;
+            // On stdout too, where ctest shows what a program said when it could not list its tests.
+            const auto homeUtf8 = home.u8string();
+            const auto refusal = "The documents folder " + documents.getFullPathName() + " is not inside the temporary folder "
+                                 + juce::String::fromUTF8 (reinterpret_cast<const char*> (homeUtf8.data()), (int) homeUtf8.size())
+                                 + ": the tests would write into the real user's documents, so none runs.";
+            std::cout << refusal << std::endl;
+            std::cerr << refusal << std::endl;
         }
     }
 

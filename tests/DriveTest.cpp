@@ -192,6 +192,26 @@ TEST (Exponential, MatchesTheLibraryAndRoundsToTheSameFloat)
     EXPECT_EQ (floatsThatDiffer, 0);
 }
 
+// The same for the hyperbolic tangent, across the joint of its series and its exponential form,
+// into the range where it is 1 in float.
+TEST (Exponential, HyperbolicTangentRoundsToTheSameFloatAsTheLibrary)
+{
+    int floatsThatDiffer = 0;
+    for (double x = -12.0; x <= 12.0; x += 0.0000917)
+        for (const auto input : { x, x * 1.0e-3, x * 1.0e-7 })
+        {
+            const auto distance = ulpDistance (static_cast<float> (Exponential::tanh (input)), static_cast<float> (std::tanh (input)));
+            ASSERT_LE (distance, 1) << "at x = " << input;
+            floatsThatDiffer += distance != 0 ? 1 : 0;
+        }
+
+    EXPECT_EQ (floatsThatDiffer, 0);
+    EXPECT_TRUE (std::signbit (Exponential::tanh (-0.0)));
+    EXPECT_TRUE (std::isnan (Exponential::tanh (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ (Exponential::tanh (std::numeric_limits<double>::infinity()), 1.0);
+    EXPECT_EQ (Exponential::tanh (-std::numeric_limits<double>::infinity()), -1.0);
+}
+
 TEST (Exponential, KeepsItsEdges)
 {
     EXPECT_EQ (Exponential::exp (0.0), 1.0);

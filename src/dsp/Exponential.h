@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-/** e to a power, computed by the project's own code so that every system gets the same value at the
+/** e to a power and the hyperbolic tangent, computed by the project's own code so that every system gets the same value at the
     same speed: the C libraries differ (MinGW's runtime takes about fifteen times glibc's time for a
-    powf), and a drive curve runs it at every oversampled sample.
+    powf), and the drive's curves run them at every oversampled sample.
 
     Thread: any; pure functions, no state. */
 namespace Exponential
@@ -63,5 +63,22 @@ inline double exp (double t) noexcept
     const auto steps = static_cast<std::int64_t> (k);
     const auto twoToM = std::bit_cast<double> (static_cast<std::uint64_t> ((steps >> 6) + 1023) << 52);
     return series * detail::powersOfTwo[static_cast<std::size_t> (steps & 63)] * twoToM;
+}
+
+/** tanh x in double, within a few units in the last place: near 0 from its Taylor series to the 9th
+    power (whose remainder lies below 2^-60 of the value for |x| < 0.02), elsewhere as
+    (1 - e^-2|x|) / (1 + e^-2|x|) with the sign of x. A NaN stays NaN. */
+inline double tanh (double x) noexcept
+{
+    const auto magnitude = std::abs (x);
+    if (magnitude < 0.02)
+    {
+        const auto square = x * x;
+        return x * (1.0 + square * (-1.0 / 3.0 + square * (2.0 / 15.0 + square * (-17.0 / 315.0 + square * (62.0 / 2835.0)))));
+    }
+
+    const auto decayed = exp (-2.0 * magnitude);
+    const auto result = (1.0 - decayed) / (1.0 + decayed);
+    return x < 0.0 ? -result : result;
 }
 } // namespace Exponential

@@ -83,7 +83,7 @@ float asymmetricFastTanh (float x, float b, float c)
 
 float hyperbolicTangent (float x)
 {
-    return std::tanh (x);
+    return static_cast<float> (Exponential::tanh (x));
 }
 
 // Only the powers and their sums with 1 are single precision; the rest runs in double.

@@ -46,12 +46,17 @@ input_seconds=$(sox --info -D "$work/long.wav")
 input_windows=$(winepath --windows "$work/long.wav")
 output_windows=$(winepath --windows "$work/out.wav")
 
-names=("Linux, FFTW" "Windows under Wine, FFTW" "Windows under Wine, the framework's FFT")
-programs=("$native_build/bin/marovine-render" "$fftw_build/bin/marovine-render.exe" "$framework_build/bin/marovine-render.exe")
+# The last row is the Windows tool's start under Wine alone (it prints its version and ends), a
+# cost each Windows row carries and a host's plug-in does not.
+names=("Linux, FFTW" "Windows under Wine, FFTW" "Windows under Wine, the framework's FFT" "Windows under Wine, start alone")
+programs=("$native_build/bin/marovine-render" "$fftw_build/bin/marovine-render.exe" "$framework_build/bin/marovine-render.exe"
+          "$fftw_build/bin/marovine-render.exe")
 render_once() {
     local i=$1
     if ((i == 0)); then
         "${programs[0]}" --force --preset "$preset" "$work/long.wav" "$work/out.wav"
+    elif ((i == 3)); then
+        wine "${programs[i]}" --version
     else
         wine "${programs[i]}" --force --preset "$preset" "$input_windows" "$output_windows"
     fi

@@ -5,7 +5,7 @@
 #     vector move (the 64-bit Windows stack is only 16-byte aligned);
 #   - the factory preset files the Windows build writes equal the Linux build's;
 #   - the test suite passes under Wine (those tests that need Linux's own programs or mechanisms
-#     are left out by the build, see the README);
+#     are left out by the build, see docs/building.md);
 #   - Steinberg's VST3 validator for Windows (extensive) passes on the bundle, and pluginval for
 #     Windows at strictness 10 when ../shared/tools/ has it;
 #   - marovine-render.exe takes the AVX2 path where the processor has it, renders the demo phrase

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-/** e to a power and the hyperbolic tangent, computed by the project's own code so that every system gets the same value at the
-    same speed: the C libraries differ (MinGW's runtime takes about fifteen times glibc's time for a
-    powf), and the drive's curves run them at every oversampled sample.
+/** e to a power and the hyperbolic tangent, computed by the project's own code so that every system
+    gets the same value at the same speed: the C libraries differ (MinGW's runtime takes about fifteen
+    times glibc's time for a powf), and the drive's curves run them at every oversampled sample.
 
     Thread: any; pure functions, no state. */
 namespace Exponential

@@ -6,8 +6,8 @@
 
 namespace
 {
-// The float nearest to e, raised as powf raises it (its power, correctly rounded to float) rather
-// than as expf: the curves' exact values depend on it.
+// The float nearest to e raised to a power (the exact power, rounded to float), not e itself: the
+// curves' exact values depend on it.
 constexpr float epsilon = 2.7182817f;
 constexpr float epsilonMinusOne = epsilon - 1.0f;
 constexpr double logOfEpsilon = 0.99999996963214; // ln 2.71828174591064453125

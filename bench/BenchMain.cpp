@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include "dsp/Fft.h"
-#include "dsp/SplitSpectra.h"
+#include "dsp/convolver/Fft.h"
+#include "dsp/convolver/SplitSpectra.h"
 #include "support/TemporaryHome.h"
 
 #include <filesystem>

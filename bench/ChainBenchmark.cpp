@@ -16,9 +16,9 @@ bool prepare (benchmark::State& state, MarovineVerbAudioProcessor& processor, do
 {
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
-    for (int engine = 0; engine < 4; ++engine)
+    for (int space = 0; space < 4; ++space)
     {
-        if (processor.getImpulseResponseLength (engine) == 0)
+        if (processor.getImpulseResponseLength (space) == 0)
         {
             state.SkipWithError ("an impulse response is not ready");
             return false;
@@ -67,10 +67,10 @@ void BM_ChainMoving (benchmark::State& state)
     const auto moving = state.range (2) != 0;
 
     SignalChain chain;
-    for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
+    for (int space = 0; space < ReverbStage::numSpaces; ++space)
     {
-        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) engine]);
-        chain.setImpulseResponse (engine, resource.data, (size_t) resource.size);
+        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) space]);
+        chain.setImpulseResponse (space, resource.data, (size_t) resource.size);
     }
     ChainSettings settings; // Default Preset's
     chain.prepare ({ sampleRate, (juce::uint32) blockSize, 2 }, settings);

@@ -104,8 +104,8 @@ void BM_FurtherInstance (benchmark::State& state)
             residentAdded += residentBytes() - residentBefore;
             heapAdded += heapBytesInUse() - heapBefore;
 
-            for (int engine = 0; engine < 4; ++engine)
-                if (processors.back()->getImpulseResponseLength (engine) == 0)
+            for (int space = 0; space < 4; ++space)
+                if (processors.back()->getImpulseResponseLength (space) == 0)
                     state.SkipWithError ("an impulse response is not ready");
         }
 

@@ -1,7 +1,7 @@
 // What one instance costs before it plays: heap held once its four impulse responses are ready,
-// the time to construct it, the time until all four engines sound, and prepareToPlay alone at the
+// the time to construct it, the time until all four spaces sound, and prepareToPlay alone at the
 // common host rates; and what a user's own response costs: the time from choosing a 5 s stereo
-// file until the reverb's new engines are ready, and the size of the state that carries it.
+// file until the reverb's new convolver is ready, and the size of the state that carries it.
 #include "PluginProcessor.h"
 #include "support/AudioFiles.h"
 
@@ -31,8 +31,8 @@ double secondsSince (std::chrono::steady_clock::time_point start)
 
 bool allImpulseResponsesLoaded (const MarovineVerbAudioProcessor& processor)
 {
-    for (int engine = 0; engine < 4; ++engine)
-        if (processor.getImpulseResponseLength (engine) == 0)
+    for (int space = 0; space < 4; ++space)
+        if (processor.getImpulseResponseLength (space) == 0)
             return false;
     return true;
 }
@@ -48,7 +48,7 @@ void BM_Construct (benchmark::State& state)
     }
 }
 
-// Wall time from construction until prepareToPlay has made all four engines ready, and the heap
+// Wall time from construction until prepareToPlay has made all four spaces ready, and the heap
 // the instance then holds.
 void BM_ConstructAndPrepare (benchmark::State& state)
 {
@@ -92,7 +92,7 @@ void BM_Prepare (benchmark::State& state)
 
 // A 5 s stereo 24-bit file at 48 kHz, the size of a typical hall capture, loaded into the hall of
 // a prepared instance: reading and storing it, then decoding the stored copy and partitioning it
-// (applyState returns once the audio thread can take the new engines). The counters give the
+// (applyState returns once the audio thread can take the new convolver). The counters give the
 // file's size and the saved state's size with it, and without it for reference.
 void BM_LoadUserSpace (benchmark::State& state)
 {
@@ -111,7 +111,7 @@ void BM_LoadUserSpace (benchmark::State& state)
         spaces.useBuiltIn (3);
         spaces.applyState();
         const auto start = std::chrono::steady_clock::now();
-        const auto result = spaces.load (3, file);
+        const auto result = spaces.loadNow (3, file);
         spaces.applyState();
         state.SetIterationTime (secondsSince (start));
         if (result.failed())

@@ -16,7 +16,7 @@ void BM_ReverbStage (benchmark::State& state)
 
 void BM_BlockTimes (benchmark::State& state) { StageBench::measureBlocks<ShippedStage> (state, [] (auto&, int) {}); }
 
-// Time jumping between the two ends every half second: both engines of the new pair enter at once
+// Time jumping between the two ends every half second: both spaces of the new pair enter at once
 // and catch up on the work done without them in that block.
 void BM_EnteringBlockTimes (benchmark::State& state)
 {

@@ -23,9 +23,9 @@ namespace StageBench
 // Default Preset's Time: plate and spring, 0.515 of the way to the spring.
 constexpr float defaultPresetTime = 0.5f;
 
-inline EmbeddedResource impulseFile (int engine)
+inline EmbeddedResource impulseFile (int space)
 {
-    const auto* name = EmbeddedLists::impulseResponseFiles[(size_t) engine];
+    const auto* name = EmbeddedLists::impulseResponseFiles[(size_t) space];
     const auto resource = findResourceByFileName (name);
     if (! resource)
         throw std::runtime_error (std::string ("no embedded impulse response ") + name);
@@ -37,10 +37,10 @@ struct ShippedStage
 {
     ShippedStage (double sampleRate, int blockSize)
     {
-        for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
+        for (int space = 0; space < ReverbStage::numSpaces; ++space)
         {
-            const auto resource = impulseFile (engine);
-            stage.setImpulseResponse (engine, resource.data, (size_t) resource.size);
+            const auto resource = impulseFile (space);
+            stage.setImpulseResponse (space, resource.data, (size_t) resource.size);
         }
         settings.time = defaultPresetTime;
         stage.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });

@@ -75,9 +75,9 @@ public:
     }
 
 private:
-    static juce::AudioBuffer<float> prepared (int engine, double sampleRate)
+    static juce::AudioBuffer<float> prepared (int space, double sampleRate)
     {
-        const auto resource = StageBench::impulseFile (engine);
+        const auto resource = StageBench::impulseFile (space);
         return ImpulseResponse::prepare (resource.data, (size_t) resource.size, sampleRate);
     }
 

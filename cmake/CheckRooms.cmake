@@ -1,6 +1,8 @@
 # The engine's rooms stay below the rest: a file under dsp/ or state/ includes headers of those two
 # rooms, or from outside the source tree, and never one of gui/, one beside the processor at the
-# top, or one of the framework's GUI modules. Run as a script by the tests:
+# top, or one of the framework's GUI modules. The convolver, in dsp/convolver/, is a room of its own
+# below the stages: its files include only each other's headers from the tree. Run as a script by
+# the tests:
 #   cmake -DSOURCE_ROOT=<folder holding dsp/, state/ and gui/> -P CheckRooms.cmake
 # Names every include that breaks the rule, and fails.
 
@@ -41,7 +43,11 @@ foreach(file IN LISTS engine_files)
             string(FIND "${resolved}" "${root}/" in_tree)
             string(FIND "${resolved}" "${root}/dsp/" in_dsp)
             string(FIND "${resolved}" "${root}/state/" in_state)
+            string(FIND "${resolved}" "${root}/dsp/convolver/" in_convolver)
             if(in_tree EQUAL 0 AND NOT in_dsp EQUAL 0 AND NOT in_state EQUAL 0)
+                set(allowed FALSE)
+            endif()
+            if(file MATCHES "^dsp/convolver/" AND in_tree EQUAL 0 AND NOT in_convolver EQUAL 0)
                 set(allowed FALSE)
             endif()
         endif()
@@ -53,7 +59,7 @@ endforeach()
 
 if(broken)
     message(FATAL_ERROR "dsp/ and state/ include nothing from gui/, from the processor above the rooms, "
-                        "or from the framework's GUI modules:${broken}")
+                        "or from the framework's GUI modules, and dsp/convolver/ nothing from the rest of the tree:${broken}")
 endif()
 list(LENGTH engine_files count)
 message(STATUS "The ${count} files under dsp/ and state/ include nothing from above them")

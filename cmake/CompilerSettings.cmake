@@ -8,10 +8,18 @@ endif()
 
 # Warnings apply to our sources only: JUCE's module sources, compiled into the same shared-code
 # library, keep the framework's own flags.
+# CI's build fails on any warning in our sources (.ci/run sets MAROVINE_WARNINGS_AS_ERRORS=1 in
+# the environment); elsewhere a newer compiler's new warnings stay warnings.
+option(MAROVINE_WARNINGS_AS_ERRORS "Fail the build on a warning in the project's own code" "$ENV{MAROVINE_WARNINGS_AS_ERRORS}")
 if(MSVC)
     set(MAROVINE_WARNING_FLAGS /W4)
+    set(warnings_as_errors /WX)
 else()
     set(MAROVINE_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wunused)
+    set(warnings_as_errors -Werror)
+endif()
+if(MAROVINE_WARNINGS_AS_ERRORS)
+    list(APPEND MAROVINE_WARNING_FLAGS ${warnings_as_errors})
 endif()
 
 add_library(marovine_warnings INTERFACE)

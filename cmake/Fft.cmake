@@ -20,4 +20,4 @@ else()
     set(MAROVINE_USE_FFTW 0)
 endif()
 # Only the FFT's own source needs to know: the framework's sources keep their flags, and their objects.
-set_property(SOURCE "${PROJECT_SOURCE_DIR}/src/dsp/Fft.cpp" APPEND PROPERTY COMPILE_DEFINITIONS MAROVINE_USE_FFTW=${MAROVINE_USE_FFTW})
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/src/dsp/convolver/Fft.cpp" APPEND PROPERTY COMPILE_DEFINITIONS MAROVINE_USE_FFTW=${MAROVINE_USE_FFTW})

@@ -7,6 +7,12 @@
 #include "state/Parameters.h"
 #include "state/StateBlock.h"
 
+namespace
+{
+// Often enough that a replaced convolver's memory goes soon after its crossfade.
+constexpr int retiredConvolverCheckMilliseconds = 500;
+} // namespace
+
 MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputChoice)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -16,27 +22,30 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
 {
     presetManager = std::make_unique<PresetManager> (parameterState);
 
-    static_assert (EmbeddedLists::impulseResponseFiles.size() == ReverbStage::numEngines, "one impulse response per engine");
-    for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
-        loadImpulseResonse (engine, EmbeddedLists::impulseResponseFiles[(size_t) engine]);
+    static_assert (EmbeddedLists::impulseResponseFiles.size() == ReverbStage::numSpaces, "one impulse response per space");
+    for (int space = 0; space < ReverbStage::numSpaces; ++space)
+        loadImpulseResonse (space, EmbeddedLists::impulseResponseFiles[(size_t) space]);
     userSpaces = std::make_unique<UserSpaces> (parameterState, chain);
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (retiredConvolverCheckMilliseconds);
 }
 
 MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor()
 {
+    stopTimer();
     userSpaces.reset();
 }
 
-void MarovineVerbAudioProcessor::loadImpulseResonse (int engine, juce::String name)
+void MarovineVerbAudioProcessor::loadImpulseResonse (int space, juce::String name)
 {
-    // The engine decodes the embedded bytes, never the file another instance may be rewriting.
+    // The reverb decodes the embedded bytes, never the file another instance may be rewriting.
     const auto resource = ImpulseResponseFiles::writeUserCopy (name);
-    chain.setImpulseResponse (engine, resource.data, (size_t) resource.size);
+    chain.setImpulseResponse (space, resource.data, (size_t) resource.size);
 }
 
-int MarovineVerbAudioProcessor::getImpulseResponseLength (int engine) const
+int MarovineVerbAudioProcessor::getImpulseResponseLength (int space) const
 {
-    return chain.getImpulseResponseLength (engine);
+    return chain.getImpulseResponseLength (space);
 }
 
 const juce::String MarovineVerbAudioProcessor::getName() const { return JucePlugin_Name; }

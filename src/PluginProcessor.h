@@ -5,7 +5,7 @@
 #include "state/ChainParameters.h"
 #include "state/PresetManager.h"
 #include "state/VUMeterState.h"
-#include "UserSpaces.h"
+#include "state/UserSpaces.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -17,10 +17,12 @@
     signal chain (SignalChain), which it feeds in blocks of the announced size with the parameters
     read once per block.
 
-    Thread: constructed and destroyed on the message thread; prepareToPlay and processBlock run on
-    the host's audio thread, never at the same time. processBlock allocates nothing and takes no
-    lock: every buffer is sized in prepareToPlay. */
-class MarovineVerbAudioProcessor final : public juce::AudioProcessor
+    Thread: constructed and destroyed on the message thread, where its timer also runs;
+    prepareToPlay on the thread the host prepares on (most hosts use the message thread), never
+    while processBlock runs; processBlock on the host's audio thread, where it allocates nothing
+    and takes no lock: every buffer is sized in prepareToPlay. */
+class MarovineVerbAudioProcessor final : public juce::AudioProcessor,
+                                         private juce::Timer
 {
 public:
     using SilentInput = SignalChain::SilentInput;
@@ -53,12 +55,16 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     /** Writes the embedded impulse response of that file name into the user folder (for the user
-        to find) and gives it to reverb engine 0..3, which decodes it in prepareToPlay. */
-    void loadImpulseResonse (int engine, juce::String name);
+        to find) and gives it to reverb space 0..3, which decodes it in prepareToPlay. */
+    void loadImpulseResonse (int space, juce::String name);
 
-    /** Length in samples of the impulse response that engine 0..3 runs at the prepared rate; 0
+    /** Length in samples of the impulse response that space 0..3 plays at the prepared rate; 0
         before the first prepareToPlay. */
-    int getImpulseResponseLength (int engine) const;
+    int getImpulseResponseLength (int space) const;
+
+    /** Frees the reverb's convolvers that the audio thread has crossfaded from; the processor's
+        timer does this twice a second on the message thread. */
+    void releaseRetiredConvolver() { chain.releaseRetiredConvolver(); }
 
     /** Whether the last block was answered by writing silence, without running the chain. */
     bool isSkippingSilence() const noexcept { return chain.isSkippingSilence(); }
@@ -75,6 +81,8 @@ public:
     VUMeterState vuMeterState;
 
 private:
+    void timerCallback() override { releaseRetiredConvolver(); }
+
     const ChainParameters chainParameters { parameterState };
     SignalChain chain;
 

@@ -1,4 +1,4 @@
-#include "dsp/ConvolverPlan.h"
+#include "dsp/convolver/ConvolverPlan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/PartitionedConvolver.h"
+#include "dsp/convolver/PartitionedConvolver.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ void runAndCompare (PartitionedConvolver& convolver, const std::vector<Signal>& 
                 spans.emplace_back (start, start + size);
         }
 
-        convolver.process (juce::dsp::AudioBlock<const float> (inputBuffer).getSubBlock ((size_t) start, (size_t) size), outputs);
+        convolver.process (juce::dsp::AudioBlock<const float> (inputBuffer).getSubBlock ((size_t) start, (size_t) size), false, outputs);
         start += size;
     }
 
@@ -200,7 +200,7 @@ TEST (ConvolverTest, AnImpulseReproducesTheResponse)
         {
             auto block = juce::dsp::AudioBlock<float> (signal).getSubBlock ((size_t) start, (size_t) std::min (blockSize, signal.getNumSamples() - start));
             const PartitionedConvolver::Output output { 0, block };
-            convolver.process (block, { &output, 1 });
+            convolver.process (block, false, { &output, 1 });
         }
 
         float error = 0.0f;
@@ -295,7 +295,7 @@ TEST (ConvolverTest, SkippingSilenceOnceItHoldsNothingChangesNothing)
 
                 const auto in = juce::dsp::AudioBlock<const float> (input).getSubBlock (0, (size_t) size);
                 const PartitionedConvolver::Output computed { response, juce::dsp::AudioBlock<float> (computing).getSubBlock (0, (size_t) size) };
-                convolvers[1].process (in, { &computed, 1 });
+                convolvers[1].process (in, ! sound, { &computed, 1 });
 
                 const PartitionedConvolver::Output skipped { response, juce::dsp::AudioBlock<float> (skipping).getSubBlock (0, (size_t) size) };
                 skipping.clear();
@@ -306,7 +306,7 @@ TEST (ConvolverTest, SkippingSilenceOnceItHoldsNothingChangesNothing)
                 }
                 else
                 {
-                    convolvers[0].process (in, { &skipped, 1 });
+                    convolvers[0].process (in, ! sound, { &skipped, 1 });
                 }
                 for (int channel = 0; channel < 2; ++channel)
                     for (int i = 0; i < size; ++i)
@@ -320,7 +320,7 @@ TEST (ConvolverTest, SkippingSilenceOnceItHoldsNothingChangesNothing)
         // Response 0 enters within a tick.
         input.clear();
         for (auto& convolver : convolvers)
-            convolver.process (juce::dsp::AudioBlock<const float> (input).getSubBlock (0, (size_t) std::min (37, maximumCall)), {});
+            convolver.process (juce::dsp::AudioBlock<const float> (input).getSubBlock (0, (size_t) std::min (37, maximumCall)), true, {});
 
         const auto callsFor = [maximumCall] (int samples) { return 2 * samples / (maximumCall + 1) + 1; };
         run (0, true, callsFor (2000));

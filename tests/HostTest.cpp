@@ -597,7 +597,7 @@ TEST (HostTest, Vst3StateCarriesAUsersSpace)
     ProcessorHarness reference, builtIn;
     springOnly (reference);
     springOnly (builtIn);
-    reference.processor.userSpaces->load (spring, { "Tunnel.wav", decayingNoise (2, 44100.0, 0.6), 44100.0, 24, false });
+    reference.processor.userSpaces->loadNow (spring, { "Tunnel.wav", decayingNoise (2, 44100.0, 0.6), 44100.0, 24, false });
     reference.processor.userSpaces->applyState();
     juce::MemoryBlock state;
     reference.processor.getStateInformation (state);

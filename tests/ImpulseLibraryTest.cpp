@@ -26,7 +26,7 @@ const juce::File committedFolder { MAROVINE_SOURCE_DIR "/resources/impulses" };
 struct ImpulseCase
 {
     const char* label;
-    size_t engine;
+    size_t space;
     int numChannels;
     int numFrames;
     double midT30;
@@ -35,7 +35,7 @@ struct ImpulseCase
     bool decorrelatedTail;
     bool reflectionGap;
 
-    juce::String fileName() const { return EmbeddedLists::impulseResponseFiles[engine]; }
+    juce::String fileName() const { return EmbeddedLists::impulseResponseFiles[space]; }
     // The name says the format.
     bool aiffC() const { return fileName().endsWith (".aif"); }
 };

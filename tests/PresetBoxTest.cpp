@@ -17,15 +17,6 @@ namespace
 {
 using namespace PresetFixtures;
 
-// Runs the message loop until the condition holds, for a bounded number of rounds.
-template <typename Condition>
-bool dispatchUntil (Condition done)
-{
-    for (int round = 0; round < 500 && ! done(); ++round)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    return done();
-}
-
 class PresetBoxTest : public testing::Test
 {
 protected:

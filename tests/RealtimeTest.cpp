@@ -139,9 +139,9 @@ TEST (RealtimeTest, ProcessBlockNeverAllocatesNorLocks)
     }
 }
 
-// Time swept back and forth moves the reverb through every pair of engines, each entering and
+// Time swept back and forth moves the reverb through every pair of spaces, each entering and
 // leaving, while the host changes its call size at every block.
-TEST (RealtimeTest, TimeSweepsSwitchingEnginesNeverAllocateNorLock)
+TEST (RealtimeTest, TimeSweepsSwitchingSpacesNeverAllocateNorLock)
 {
     const struct { int preparedBlock, largestCall; } cases[] = { { 64, 64 }, { 256, 1024 }, { 1024, 4096 } };
     juce::Random random (77);
@@ -221,7 +221,7 @@ TEST (RealtimeTest, AnInstanceDestroyedWhileAnotherPlaysLeavesTheAudioThreadClea
     expectNone (violations);
 }
 
-// Users load, replace and drop their own responses while audio plays: each new set of engines is
+// Users load, replace and drop their own responses while audio plays: each new convolver is
 // partitioned on the loading thread, taken by the audio thread at a block boundary and crossfaded,
 // and handed back to be freed elsewhere; the audio thread never touches the heap or a lock.
 TEST (RealtimeTest, ResponsesLoadedWhilePlayingNeverAllocateNorLock)
@@ -250,12 +250,12 @@ TEST (RealtimeTest, ResponsesLoadedWhilePlayingNeverAllocateNorLock)
         if (response < 0)
             spaces.useBuiltIn (space);
         else
-            spaces.load (space, responses[(size_t) response]);
+            spaces.loadNow (space, responses[(size_t) response]);
         spaces.applyState();
     }
     audioThread.testDone = true;
     while (! audioThread.finished)
-        spaces.applyState(); // collects the set the audio thread faded from, as the window's timer does
+        harness.processor.releaseRetiredConvolver(); // as the processor's timer does
     expectNone (audioThread.join());
     EXPECT_EQ (spaces.getFileName (3), "medium.wav");
     EXPECT_NEAR (harness.processor.getImpulseResponseLength (3), 0.7 * rate, 0.05 * 0.7 * rate);

@@ -255,7 +255,7 @@ TEST (RenderToolTest, RenderEqualsTheSameBlocksProcessedInProcess)
           [] (ProcessorHarness& h, const juce::MemoryBlock&)
           {
               h.set ("Time", 0.4f);
-              ASSERT_TRUE (h.processor.userSpaces->load (1, userResponse()).wasOk());
+              ASSERT_TRUE (h.processor.userSpaces->loadNow (1, userResponse()).wasOk());
               h.processor.userSpaces->applyState();
           } },
     };

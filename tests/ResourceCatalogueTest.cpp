@@ -105,7 +105,7 @@ TEST (ResourceCatalogueTest, EveryFactoryPresetIsEmbeddedAsCommitted)
 }
 
 // The catalogue starts with the lists the code shares with the build, each in its own order.
-TEST (ResourceCatalogueTest, StartsWithTheFactoryPresetsInMenuOrderThenTheImpulseResponsesInEngineOrder)
+TEST (ResourceCatalogueTest, StartsWithTheFactoryPresetsInMenuOrderThenTheImpulseResponsesInSpaceOrder)
 {
     juce::StringArray lists;
     for (const auto* name : EmbeddedLists::factoryPresetNames)

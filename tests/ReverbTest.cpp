@@ -15,14 +15,14 @@ constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 constexpr auto& impulseFiles = EmbeddedLists::impulseResponseFiles;
 
-// The impulse response as a convolution engine should run it, worked out here from the committed
+// The impulse response as the reverb should run it, worked out here from the committed
 // file: two channels (a mono file feeds both), silence below -80 dB trimmed from both ends, scaled
 // so the louder channel has an energy of 1/64.
-juce::AudioBuffer<float> referenceImpulse (int engine)
+juce::AudioBuffer<float> referenceImpulse (int space)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const auto file = juce::File (MAROVINE_SOURCE_DIR).getChildFile ("resources/impulses").getChildFile (impulseFiles[engine]);
+    const auto file = juce::File (MAROVINE_SOURCE_DIR).getChildFile ("resources/impulses").getChildFile (impulseFiles[space]);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         throw std::runtime_error ("cannot read " + file.getFullPathName().toStdString());
@@ -98,10 +98,10 @@ const ChainSettings timeAtHalf { .time = 0.5f };
 std::unique_ptr<ReverbStage> preparedStage (double rate, int maximumBlockSize)
 {
     auto stage = std::make_unique<ReverbStage>();
-    for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
+    for (int space = 0; space < ReverbStage::numSpaces; ++space)
     {
-        const auto resource = findResourceByFileName (impulseFiles[engine]);
-        stage->setImpulseResponse (engine, resource.data, (size_t) resource.size);
+        const auto resource = findResourceByFileName (impulseFiles[space]);
+        stage->setImpulseResponse (space, resource.data, (size_t) resource.size);
     }
     stage->prepare ({ rate, (juce::uint32) maximumBlockSize, 2 });
     stage->jumpTo (timeAtHalf);
@@ -115,15 +115,15 @@ void reverbOnly (ProcessorHarness& harness, float time)
 }
 } // namespace
 
-TEST (ReverbTest, EveryEngineRunsItsTrimmedImpulseResponseOncePrepared)
+TEST (ReverbTest, EverySpaceRunsItsTrimmedImpulseResponseOncePrepared)
 {
     ProcessorHarness harness;
     harness.prepare (sampleRate, blockSize);
-    for (int engine = 0; engine < 4; ++engine)
-        EXPECT_EQ (harness.processor.getImpulseResponseLength (engine), referenceImpulse (engine).getNumSamples()) << impulseFiles[engine];
+    for (int space = 0; space < 4; ++space)
+        EXPECT_EQ (harness.processor.getImpulseResponseLength (space), referenceImpulse (space).getNumSamples()) << impulseFiles[space];
 }
 
-// Time picks two neighbouring engines and a crossfade position; compare with a convolution done here.
+// Time picks two neighbouring spaces and a crossfade position; compare with a convolution done here.
 TEST (ReverbTest, TimeCrossfadesBetweenNeighbouringImpulseResponses)
 {
     struct Case { float time; int first, second; float position; int channels; };
@@ -161,10 +161,10 @@ TEST (ReverbTest, TimeCrossfadesBetweenNeighbouringImpulseResponses)
     }
 }
 
-// Time moving to the far end and back brings every engine into the pair and out again, each
+// Time moving to the far end and back brings every space into the pair and out again, each
 // entering mid-sound. Once Time has arrived, the reverb sounds exactly as one that sat there all
-// along: an entering engine neither replays a tail it held before nor starts from silence.
-TEST (ReverbTest, EnginesEnteringThePairSoundAsIfTheyHadRunAllAlong)
+// along: an entering space neither replays a tail it held before nor starts from silence.
+TEST (ReverbTest, SpacesEnteringThePairSoundAsIfTheyHadRunAllAlong)
 {
     const auto input = makeNoise (2, blockSize * 200, 0.5f, 4);
     const auto playedAt = [&] (std::function<float (int block)> time)
@@ -192,7 +192,7 @@ TEST (ReverbTest, EnginesEnteringThePairSoundAsIfTheyHadRunAllAlong)
     compare (still, 120, 200, "room and plate entering again");
 }
 
-TEST (ReverbTest, SwitchedOffTheEnginesKeepTheirHistory)
+TEST (ReverbTest, SwitchedOffTheSpacesKeepTheirHistory)
 {
     ProcessorHarness harness;
     reverbOnly (harness, 0.5f);
@@ -245,8 +245,8 @@ TEST (ReverbTest, InstancesBuiltTogetherAllReverberateAndLeaveIntactFiles)
     for (auto& processor : processors)
     {
         processor->prepareToPlay (sampleRate, blockSize);
-        for (int engine = 0; engine < 4; ++engine)
-            EXPECT_EQ (processor->getImpulseResponseLength (engine), referenceImpulse (engine).getNumSamples()) << "engine " << engine;
+        for (int space = 0; space < 4; ++space)
+            EXPECT_EQ (processor->getImpulseResponseLength (space), referenceImpulse (space).getNumSamples()) << "space " << space;
     }
 }
 
@@ -262,7 +262,7 @@ TEST (ReverbTest, StagesAtOneRateShareTheImpulseResponsesAndFreeThemWithTheLast)
 
         EXPECT_TRUE (first->sharesImpulseResponsesWith (*second));
         EXPECT_FALSE (first->sharesImpulseResponsesWith (*otherRate));
-        EXPECT_EQ (PartitionedConvolver::getNumPartitionSetsAlive(), 2 * ReverbStage::numEngines);
+        EXPECT_EQ (PartitionedConvolver::getNumPartitionSetsAlive(), 2 * ReverbStage::numSpaces);
 
         // Sharing changes nothing that is heard.
         const auto input = makeNoise (2, 4096, 0.5f, 3);
@@ -287,7 +287,7 @@ TEST (ReverbTest, StagesPreparedOnFourThreadsAtOnceShareOneCopy)
             thread.join();
     }
 
-    EXPECT_EQ (PartitionedConvolver::getNumPartitionSetsAlive(), ReverbStage::numEngines);
+    EXPECT_EQ (PartitionedConvolver::getNumPartitionSetsAlive(), ReverbStage::numSpaces);
     for (size_t i = 1; i < stages.size(); ++i)
         EXPECT_TRUE (stages[0]->sharesImpulseResponsesWith (*stages[i])) << "stage " << i;
 }

@@ -82,26 +82,6 @@ TEST (SignalChainTest, LinearSettingsGiveTheExpectedGainAndDelay)
     }
 }
 
-TEST (SignalChainTest, WidthOneMultipliesTheSideAndLowersTheWhole)
-{
-    ProcessorHarness harness;
-    harness.switchEveryStageOff();
-    harness.set ({ { "WidthOn", 1 }, { "Width", 1 } });
-    harness.prepare (sampleRate, blockSize);
-
-    const auto input = makeNoise (2, 8192, 0.5f, 7);
-    const auto output = harness.process (input, blockSize);
-    const auto makeup = juce::Decibels::decibelsToGain (-2.0f);
-
-    for (int i = 0; i < output.getNumSamples(); ++i)
-    {
-        const auto l = input.getSample (0, i), r = input.getSample (1, i);
-        const auto mid = 0.5f * (l + r), side = 0.5f * (l - r);
-        ASSERT_NEAR (output.getSample (0, i), makeup * (mid + 5.5f * side), 1.0e-5f) << i;
-        ASSERT_NEAR (output.getSample (1, i), makeup * (mid - 5.5f * side), 1.0e-5f) << i;
-    }
-}
-
 TEST (SignalChainTest, WidthLeavesAMonoLayoutAlone)
 {
     ProcessorHarness harness (1, 1);

@@ -57,6 +57,15 @@ struct SpaceMenuTest : testing::Test
         folder.deleteRecursively();
     }
 
+    // A load reads the file in the background and ends on the message thread: with a refusal
+    // shown, or with the preset marked modified.
+    void loadAndWait (int space, const juce::File& file)
+    {
+        const auto refusalsBefore = refusals.size();
+        panel->getSpaceMenu().load (space, file);
+        EXPECT_TRUE (dispatchUntil ([&] { return refusals.size() > refusalsBefore || processor.presetManager->isDirty; }));
+    }
+
     juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
     {
         const auto file = folder.getChildFile (name);
@@ -93,8 +102,7 @@ TEST_F (SpaceMenuTest, OffersEachSpaceALoadAndAWayBackToItsBuiltInResponse)
     }
 
     const auto file = write ("Stairwell.wav", wav (decayingNoise (2, 48000.0, 0.5), 48000.0, 24));
-    menu.load (2, file);
-    processor.userSpaces->applyState();
+    loadAndWait (2, file);
     const auto loaded = itemsOf (menu.createMenu());
     EXPECT_EQ (loaded.at ("Spring")[0].text, "Stairwell.wav");
     EXPECT_TRUE (loaded.at ("Spring")[2].enabled);
@@ -108,8 +116,7 @@ TEST_F (SpaceMenuTest, ALoadMarksThePresetModifiedAndNamesTheFileInTheTooltip)
     EXPECT_FALSE (processor.presetManager->isDirty);
     EXPECT_FALSE (menu.describe().contains ("Cathedral"));
 
-    menu.load (1, file);
-    processor.userSpaces->applyState();
+    loadAndWait (1, file);
     EXPECT_TRUE (processor.presetManager->isDirty);
     EXPECT_TRUE (menu.describe().contains ("Plate: Cathedral.aiff")) << menu.describe();
     EXPECT_TRUE (refusals.isEmpty());
@@ -121,10 +128,9 @@ TEST_F (SpaceMenuTest, ALoadMarksThePresetModifiedAndNamesTheFileInTheTooltip)
 
 TEST_F (SpaceMenuTest, ARefusedFileChangesNothingAndSaysWhy)
 {
-    auto& menu = panel->getSpaceMenu();
     const auto state = processor.parameterState.copyState().toXmlString();
-    menu.load (0, write ("notes.wav", juce::MemoryBlock ("these are words", 15)));
-    menu.load (0, folder.getChildFile ("missing.wav"));
+    loadAndWait (0, write ("notes.wav", juce::MemoryBlock ("these are words", 15)));
+    loadAndWait (0, folder.getChildFile ("missing.wav"));
 
     ASSERT_EQ (refusals.size(), 2);
     EXPECT_TRUE (refusals[0].contains ("notes.wav") && refusals[0].contains ("not an audio file")) << refusals[0];

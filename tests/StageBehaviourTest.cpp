@@ -172,6 +172,7 @@ TEST (StageBehaviourTest, CutFiltersHalveTheCutoffAndPassAndStopTwoOctavesAway)
 
 // Width keeps the mid, (L + R) / 2, and multiplies the side, (L - R) / 2, by 1 + 4.5 x Width, then
 // lowers the whole by 2 dB x Width: at 0 stereo passes as it is, at 1 the side is 5.5 times louder.
+// A width set before the audio starts holds from the first sample.
 TEST (StageBehaviourTest, WidthKeepsTheMidAndWidensTheSide)
 {
     const float widths[] = { 0.0f, 0.25f, 0.5f, 1.0f };
@@ -185,10 +186,9 @@ TEST (StageBehaviourTest, WidthKeepsTheMidAndWidensTheSide)
         onlyThese (harness, { { "WidthOn", 1 }, { "Width", width } });
         harness.prepare (rate, blockSize);
 
-        // Two independent noises: a side as loud as the mid. The first 0.1 s lets the level settle.
+        // Two independent noises: a side as loud as the mid.
         const auto input = makeNoise (2, samplesIn (0.5, rate), 0.4f, 17);
         const auto output = harness.process (input, blockSize);
-        const auto settled = samplesIn (0.1, rate);
 
         const auto sideGain = 1.0f + 4.5f * width;
         const auto wholeGain = juce::Decibels::decibelsToGain (-2.0f * width);
@@ -200,7 +200,7 @@ TEST (StageBehaviourTest, WidthKeepsTheMidAndWidensTheSide)
             expected.setSample (0, i, wholeGain * (mid + sideGain * side));
             expected.setSample (1, i, wholeGain * (mid - sideGain * side));
         }
-        EXPECT_LT (maxDifference (output, expected, settled, output.getNumSamples() - settled), 1.0e-5f);
+        EXPECT_LT (maxDifference (output, expected, 0, output.getNumSamples()), 1.0e-5f);
     }
 }
 

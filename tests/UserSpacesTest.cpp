@@ -7,6 +7,7 @@
 #include "state/ResourceCatalogue.h"
 #include "state/StoredImpulse.h"
 #include "support/AudioFiles.h"
+#include "support/GuiEvents.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
 
@@ -16,24 +17,25 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-// Time values whose pair plays one engine alone: the first of pairs 0-1, 1-2, 2-3, then the second of 2-3.
-constexpr std::array<float, 4> timeForEngine { 0.0f, 0.33f, 0.66f, 1.0f };
+// Time values whose pair plays one space alone: the first of pairs 0-1, 1-2, 2-3, then the second of 2-3.
+constexpr std::array<float, 4> timeForSpace { 0.0f, 0.33f, 0.66f, 1.0f };
 
-juce::File impulseSource (int engine)
+juce::File impulseSource (int space)
 {
-    return juce::File (MAROVINE_SOURCE_DIR).getChildFile ("resources/impulses").getChildFile (EmbeddedLists::impulseResponseFiles[(size_t) engine]);
+    return juce::File (MAROVINE_SOURCE_DIR).getChildFile ("resources/impulses").getChildFile (EmbeddedLists::impulseResponseFiles[(size_t) space]);
 }
 
-void reverbOnly (ProcessorHarness& harness, int engine)
+void reverbOnly (ProcessorHarness& harness, int space)
 {
     harness.switchEveryStageOff();
-    harness.set ({ { Parameters::ids.TimeOn, 1 }, { Parameters::ids.Time, timeForEngine[(size_t) engine] } });
+    harness.set ({ { Parameters::ids.TimeOn, 1 }, { Parameters::ids.Time, timeForSpace[(size_t) space] } });
 }
 
 juce::AudioBuffer<float> played (ProcessorHarness& harness)
@@ -78,16 +80,16 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 
 TEST (UserSpacesTest, AHandLoadedCopyOfEachBuiltInFileSoundsLikeTheBuiltInSpace)
 {
-    for (int engine = 0; engine < UserSpaces::numSpaces; ++engine)
+    for (int space = 0; space < UserSpaces::numSpaces; ++space)
     {
-        SCOPED_TRACE (EmbeddedLists::impulseResponseFiles[(size_t) engine]);
+        SCOPED_TRACE (EmbeddedLists::impulseResponseFiles[(size_t) space]);
         ProcessorHarness builtIn, handLoaded;
-        reverbOnly (builtIn, engine);
-        reverbOnly (handLoaded, engine);
-        const auto result = handLoaded.processor.userSpaces->load (engine, impulseSource (engine));
+        reverbOnly (builtIn, space);
+        reverbOnly (handLoaded, space);
+        const auto result = handLoaded.processor.userSpaces->loadNow (space, impulseSource (space));
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
         handLoaded.processor.userSpaces->applyState();
-        EXPECT_EQ (handLoaded.processor.userSpaces->getFileName (engine), impulseSource (engine).getFileName());
+        EXPECT_EQ (handLoaded.processor.userSpaces->getFileName (space), impulseSource (space).getFileName());
 
         const auto expected = played (builtIn);
         const auto output = played (handLoaded);
@@ -129,6 +131,78 @@ TEST (UserSpacesTest, TheStoredCopyReadsBackToTheFilesOwnSamples)
     }
 }
 
+// The window's load reads the file once, on the loader thread, and hands the message thread only
+// the copy for the tree: the tree's change that follows decodes nothing. A restore decodes the
+// stored copy once, and nothing after it.
+TEST (UserSpacesTest, ALoadDecodesTheFileOnceAndARestoreDecodesItsCopyOnce)
+{
+    ResponseFolder folder;
+    const auto file = folder.write ("Stairwell.wav", wav (decayingNoise (2, 48000.0, 1.0, 21), 48000.0, 24));
+    constexpr int plate = 1;
+
+    ProcessorHarness loaded;
+    auto& spaces = *loaded.processor.userSpaces;
+    const auto decodesBefore = UserImpulseFile::getNumDecodes();
+    std::optional<juce::Result> result;
+    spaces.load (plate, file, [&] (const juce::Result& outcome) { result = outcome; });
+    EXPECT_FALSE (result.has_value()) << "the message thread hears of the load only after returning";
+    ASSERT_TRUE (dispatchUntil ([&] { return result.has_value() && ! spaces.isBusy(); }));
+    EXPECT_TRUE (result->wasOk()) << result->getErrorMessage();
+    EXPECT_EQ (spaces.getFileName (plate), "Stairwell.wav");
+    EXPECT_TRUE (loaded.processor.parameterState.state.getChildWithName (StoredImpulse::type).isValid());
+    spaces.applyState();
+    EXPECT_EQ (UserImpulseFile::getNumDecodes() - decodesBefore, 1);
+
+    const auto state = stateOf (loaded.processor);
+    ProcessorHarness restored;
+    const auto decodesBeforeRestore = UserImpulseFile::getNumDecodes();
+    restored.processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (dispatchUntil ([&] { return ! restored.processor.userSpaces->isBusy(); }));
+    EXPECT_EQ (restored.processor.userSpaces->getFileName (plate), "Stairwell.wav");
+    EXPECT_EQ (UserImpulseFile::getNumDecodes() - decodesBeforeRestore, 1);
+}
+
+// A file the window loads plays as the same file loaded at once; a refusal reaches the window and
+// changes nothing; a load that finishes after the user chose the built-in space again leaves the
+// space built-in.
+TEST (UserSpacesTest, TheWindowsLoadEndsAsTheUsersLastChoice)
+{
+    ResponseFolder folder;
+    const auto file = folder.write ("Cellar.wav", wav (decayingNoise (2, 44100.0, 0.8, 22), 44100.0, 16));
+    const auto notAudio = folder.write ("notes.wav", juce::MemoryBlock ("these are words", 15));
+    constexpr int spring = 2;
+
+    ProcessorHarness inWindow, atOnce;
+    reverbOnly (inWindow, spring);
+    reverbOnly (atOnce, spring);
+    ASSERT_TRUE (atOnce.processor.userSpaces->loadNow (spring, file).wasOk());
+    auto& spaces = *inWindow.processor.userSpaces;
+    const auto waitFor = [&] (int space, const juce::File& chosen)
+    {
+        std::optional<juce::Result> outcome;
+        spaces.load (space, chosen, [&] (const juce::Result& r) { outcome = r; });
+        EXPECT_TRUE (dispatchUntil ([&] { return outcome.has_value() && ! spaces.isBusy(); }));
+        return outcome.value_or (juce::Result::fail ("no answer"));
+    };
+
+    const auto refused = waitFor (spring, notAudio);
+    EXPECT_TRUE (refused.failed() && refused.getErrorMessage().contains ("notes.wav"));
+    EXPECT_EQ (spaces.getFileName (spring), juce::String());
+    EXPECT_FALSE (inWindow.processor.parameterState.state.getChildWithName (StoredImpulse::type).isValid());
+
+    ASSERT_TRUE (waitFor (spring, file).wasOk());
+    const auto expected = played (atOnce);
+    EXPECT_LE (maxDifference (played (inWindow), expected, 0, expected.getNumSamples()), 0.0f);
+
+    spaces.useBuiltIn (spring);
+    std::optional<juce::Result> late;
+    spaces.load (spring, file, [&] (const juce::Result& r) { late = r; });
+    spaces.useBuiltIn (spring);
+    ASSERT_TRUE (dispatchUntil ([&] { return late.has_value() && ! spaces.isBusy(); }));
+    EXPECT_EQ (spaces.getFileName (spring), juce::String());
+    EXPECT_FALSE (inWindow.processor.parameterState.state.getChildWithName (StoredImpulse::type).isValid());
+}
+
 // A project saved with a space of the user's sounds the same when opened by another instance (as on
 // another machine: the file is gone), and a state without copies brings the built-in spaces back.
 TEST (UserSpacesTest, TheStateCarriesTheLoadedResponsesAndTheirNames)
@@ -139,7 +213,7 @@ TEST (UserSpacesTest, TheStateCarriesTheLoadedResponsesAndTheirNames)
 
     ProcessorHarness saved;
     reverbOnly (saved, plate);
-    ASSERT_TRUE (saved.processor.userSpaces->load (plate, file).wasOk());
+    ASSERT_TRUE (saved.processor.userSpaces->loadNow (plate, file).wasOk());
     const auto state = stateOf (saved.processor);
     file.deleteFile();
 
@@ -173,7 +247,7 @@ TEST (UserSpacesTest, UserPresetsRememberTheLoadedResponses)
     ProcessorHarness harness;
     auto& spaces = *harness.processor.userSpaces;
     auto& presets = *harness.processor.presetManager;
-    ASSERT_TRUE (spaces.load (hall, file).wasOk());
+    ASSERT_TRUE (spaces.loadNow (hall, file).wasOk());
     ASSERT_TRUE (presets.savePreset ("With cellar", harness.processor.parameterState.copyState()).wasOk());
     file.deleteFile();
 
@@ -245,22 +319,24 @@ TEST (UserSpacesTest, ADamagedCopyPlaysTheBuiltInSpaceAndSaysWhy)
         const auto problem = restored.processor.userSpaces->getProblem();
         EXPECT_EQ (problem.contains ("damaged"), c.damaged) << problem;
         if (c.damaged)
+        {
             EXPECT_TRUE (problem.contains ("Broken.wav")) << "the name is shown on one line, without control characters: " << problem;
+        }
         EXPECT_EQ (restored.get (Parameters::ids.Time), builtIn.get (Parameters::ids.Time));
         EXPECT_LE (maxDifference (played (restored), expected, 0, expected.getNumSamples()), 0.0f);
     }
 }
 
-// Replacing a response while a steady tone plays: the old engines fade out as the new ones fade
+// Replacing a response while a steady tone plays: the old convolver fades out as the new one fades
 // in, so no sample steps further than the reverberated tone's own steps do, and the new response
 // plays once the fade is over.
 TEST (UserSpacesTest, AResponseReplacedWhilePlayingCrossfadesWithoutAStep)
 {
     ReverbStage stage;
-    for (int engine = 0; engine < ReverbStage::numEngines; ++engine)
+    for (int space = 0; space < ReverbStage::numSpaces; ++space)
     {
-        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) engine]);
-        stage.setImpulseResponse (engine, resource.data, (size_t) resource.size);
+        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) space]);
+        stage.setImpulseResponse (space, resource.data, (size_t) resource.size);
     }
     constexpr int block = 256;
     stage.prepare ({ sampleRate, (juce::uint32) block, 2 });
@@ -333,7 +409,7 @@ TEST (UserSpacesTest, LoadsRacingTheHostsPreparesEndConsistent)
     {
         for (int load = 0; load < numLoads; ++load)
         {
-            spaces.load (hall, { "response " + juce::String (load), decayingNoise (2, 44100.0, lengthOf (load), load), 44100.0, 24, false });
+            spaces.loadNow (hall, { "response " + juce::String (load), decayingNoise (2, 44100.0, lengthOf (load), load), 44100.0, 24, false });
             spaces.applyState();
         }
         loadsDone = true;

@@ -1,7 +1,7 @@
 #include "ImpulseResponse.h"
 
 #include "ImpulseResampler.h"
-#include "SharedCache.h"
+#include "dsp/convolver/SharedCache.h"
 
 #include <memory>
 #include <numeric>

@@ -1,6 +1,7 @@
 #include "ReverbStage.h"
 
 #include "ImpulseResponse.h"
+#include "Silence.h"
 
 #include <algorithm>
 
@@ -8,13 +9,13 @@ ReverbStage::ReverbStage() = default;
 
 ReverbStage::~ReverbStage()
 {
-    discardWaitingEngines();
+    discardWaitingConvolvers();
 }
 
-void ReverbStage::setImpulseResponse (int engine, const void* fileData, size_t fileSize)
+void ReverbStage::setImpulseResponse (int space, const void* fileData, size_t fileSize)
 {
     const std::scoped_lock lock (buildMutex);
-    files[(size_t) engine] = { fileData, fileSize, ImpulseResponse::fileDurationSeconds (fileData, fileSize) };
+    files[(size_t) space] = { fileData, fileSize, ImpulseResponse::fileDurationSeconds (fileData, fileSize) };
     updateTailSeconds();
 }
 
@@ -22,17 +23,17 @@ void ReverbStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const std::scoped_lock lock (buildMutex);
     // Nothing runs now: whatever was on its way to the audio thread or back is dropped, and the
-    // new set below is built from the newest responses.
-    discardWaitingEngines();
+    // convolver below is built from the newest responses.
+    discardWaitingConvolvers();
     preparedSpec = spec;
-    // The set that sounds is prepared again in place, which keeps its memory.
-    if (engines == nullptr)
-        engines = std::make_unique<PartitionedConvolver>();
-    engines->prepare (currentResponses(), (int) spec.numChannels, (int) spec.maximumBlockSize);
+    // The convolver that sounds is prepared again in place, which keeps its memory.
+    if (convolver == nullptr)
+        convolver = std::make_unique<PartitionedConvolver>();
+    convolver->prepare (currentResponses(), (int) spec.numChannels, (int) spec.maximumBlockSize);
 
     const auto numChannels = (int) spec.numChannels;
     const auto maximumBlockSize = (int) spec.maximumBlockSize;
-    for (auto* buffer : { &firstEngineOutput, &fadingFirstOutput, &fadingSecondOutput })
+    for (auto* buffer : { &firstSpaceOutput, &fadingFirstOutput, &fadingSecondOutput })
         buffer->setSize (numChannels, maximumBlockSize);
     fadeLength = std::max (1, juce::roundToInt (fadeSeconds * spec.sampleRate));
     timeSmoothed.reset (spec.sampleRate, Ramp::seconds);
@@ -43,7 +44,7 @@ void ReverbStage::prepare (const juce::dsp::ProcessSpec& spec)
 void ReverbStage::setUserResponses (const UserResponses& responses)
 {
     const std::scoped_lock lock (buildMutex);
-    releaseRetiredEngines();
+    releaseRetiredConvolver();
     if (responses == userResponses)
         return;
 
@@ -52,41 +53,41 @@ void ReverbStage::setUserResponses (const UserResponses& responses)
     if (! preparedSpec.has_value())
         return;
 
-    // A set the audio thread has not taken yet is replaced: it was built from older responses.
+    // A convolver the audio thread has not taken yet is replaced: it was built from older responses.
     auto built = std::make_unique<PartitionedConvolver>();
     built->prepare (currentResponses(), (int) preparedSpec->numChannels, (int) preparedSpec->maximumBlockSize);
-    delete incomingEngines.exchange (built.release());
+    delete incomingConvolver.exchange (built.release());
 }
 
-void ReverbStage::releaseRetiredEngines()
+void ReverbStage::releaseRetiredConvolver()
 {
-    delete retiredEngines.exchange (nullptr);
+    delete retiredConvolver.exchange (nullptr);
 }
 
-void ReverbStage::discardWaitingEngines()
+void ReverbStage::discardWaitingConvolvers()
 {
-    delete incomingEngines.exchange (nullptr);
-    releaseRetiredEngines();
-    fadingEngines.reset();
+    delete incomingConvolver.exchange (nullptr);
+    releaseRetiredConvolver();
+    fadingConvolver.reset();
 }
 
-PartitionedConvolver::Samples ReverbStage::samplesFor (int engine)
+PartitionedConvolver::Samples ReverbStage::samplesFor (int space)
 {
     const auto hostSampleRate = preparedSpec->sampleRate;
-    const auto& user = userResponses[(size_t) engine];
+    const auto& user = userResponses[(size_t) space];
     if (user.audio != nullptr)
     {
-        auto& prepared = preparedUserResponses[(size_t) engine];
+        auto& prepared = preparedUserResponses[(size_t) space];
         if (prepared.source != user || prepared.hostSampleRate != hostSampleRate)
             prepared = { user, hostSampleRate,
                          std::make_shared<const juce::AudioBuffer<float>> (ImpulseResponse::prepare (*user.audio, user.sampleRate, hostSampleRate)) };
         return prepared.samples;
     }
 
-    const auto& file = files[(size_t) engine];
+    const auto& file = files[(size_t) space];
     auto samples = file.data != nullptr ? ImpulseResponse::shared (file.data, file.size, hostSampleRate) : nullptr;
-    // An engine without a response of its own passes the signal through, as an empty convolution
-    // engine does.
+    // A space without a response of its own passes the signal through, as an empty convolution
+    // does.
     if (samples == nullptr || samples->getNumSamples() == 0)
     {
         auto impulse = std::make_shared<juce::AudioBuffer<float>> (1, 1);
@@ -99,46 +100,46 @@ PartitionedConvolver::Samples ReverbStage::samplesFor (int engine)
 std::vector<PartitionedConvolver::Samples> ReverbStage::currentResponses()
 {
     std::vector<PartitionedConvolver::Samples> responses;
-    for (int engine = 0; engine < numEngines; ++engine)
-        responses.push_back (samplesFor (engine));
+    for (int space = 0; space < numSpaces; ++space)
+        responses.push_back (samplesFor (space));
     return responses;
 }
 
 void ReverbStage::updateTailSeconds()
 {
     auto longest = 0.0;
-    for (int engine = 0; engine < numEngines; ++engine)
+    for (int space = 0; space < numSpaces; ++space)
     {
-        const auto& user = userResponses[(size_t) engine];
+        const auto& user = userResponses[(size_t) space];
         longest = std::max (longest, user.audio != nullptr ? user.audio->getNumSamples() / user.sampleRate
-                                                           : files[(size_t) engine].durationSeconds);
+                                                           : files[(size_t) space].durationSeconds);
     }
     tailSeconds = longest;
 }
 
-void ReverbStage::takeIncomingEngines() noexcept
+void ReverbStage::takeIncomingConvolver() noexcept
 {
-    // One crossfade at a time, and only once the set before the last has been collected, so that
-    // the audio thread never has two sets to hand back.
-    if (fadingEngines != nullptr || retiredEngines.load() != nullptr || incomingEngines.load() == nullptr)
+    // One crossfade at a time, and only once the convolver before the last has been collected, so that
+    // the audio thread never has two convolvers to hand back.
+    if (fadingConvolver != nullptr || retiredConvolver.load() != nullptr || incomingConvolver.load() == nullptr)
         return;
 
-    fadingEngines = std::move (engines);
-    engines.reset (incomingEngines.exchange (nullptr));
+    fadingConvolver = std::move (convolver);
+    convolver.reset (incomingConvolver.exchange (nullptr));
     fadePosition = 0;
 }
 
-void ReverbStage::retireFadingEngines() noexcept
+void ReverbStage::retireFadingConvolver() noexcept
 {
-    retiredEngines = fadingEngines.release();
+    retiredConvolver = fadingConvolver.release();
 }
 
 void ReverbStage::jumpTo (const ChainSettings& settings) noexcept { timeSmoothed.setCurrentAndTargetValue (settings.time); }
 
 namespace
 {
-// The first engine of the pair Time plays, and the second's share of the pair.
-int firstEngineAt (float t) noexcept
+// The first space of the pair Time plays, and the second's share of the pair.
+int firstSpaceAt (float t) noexcept
 {
     const auto [lowEdge, highEdge] = ReverbStage::timeBandEdges;
     return t >= highEdge ? 2 : (t >= lowEdge ? 1 : 0);
@@ -154,13 +155,13 @@ float secondShareAt (float t, int first) noexcept
 
 void ReverbStage::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
-    takeIncomingEngines();
+    takeIncomingConvolver();
     ran = settings.timeOn;
     if (! ran)
     {
-        // Nothing of the stage is heard: the new set simply takes over.
-        if (fadingEngines != nullptr)
-            retireFadingEngines();
+        // Nothing of the stage is heard: the new convolver simply takes over.
+        if (fadingConvolver != nullptr)
+            retireFadingConvolver();
         return;
     }
 
@@ -179,21 +180,21 @@ void ReverbStage::process (juce::dsp::AudioBlock<float> block, const ChainSettin
     // Time moves one way within a block, so each pair it passes plays one run.
     for (size_t start = 0; start < numSamples;)
     {
-        const auto first = firstEngineAt (timeValues[start]);
+        const auto first = firstSpaceAt (timeValues[start]);
         auto end = start + 1;
-        while (end < numSamples && firstEngineAt (timeValues[end]) == first)
+        while (end < numSamples && firstSpaceAt (timeValues[end]) == first)
             ++end;
         processPair (block.getSubBlock (start, end - start), first, timeValues.data() + start);
         start = end;
     }
 
-    if (fadingEngines != nullptr && fadePosition >= fadeLength)
-        retireFadingEngines();
+    if (fadingConvolver != nullptr && fadePosition >= fadeLength)
+        retireFadingConvolver();
 }
 
 void ReverbStage::processPair (juce::dsp::AudioBlock<float> run, int first, float* times) noexcept
 {
-    // From here on the run's times are the second engine's shares.
+    // From here on the run's times are the second space's shares.
     auto* secondShares = times;
     if (const auto length = run.getNumSamples(); times[0] == times[length - 1])
         std::fill_n (secondShares, length, secondShareAt (times[0], first));
@@ -206,19 +207,20 @@ void ReverbStage::processPair (juce::dsp::AudioBlock<float> run, int first, floa
     const auto outputBlock = [&] (juce::AudioBuffer<float>& buffer)
     { return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples); };
 
-    // The old set reads the run before the new set's second engine overwrites it; each engine
+    // The old convolver reads the run before the new one's second space overwrites it; each
     // reads its input per tick before it writes that tick.
+    const auto runIsSilent = Silence::isSilent (run);
     const auto fadingFirst = outputBlock (fadingFirstOutput);
     const auto fadingSecond = outputBlock (fadingSecondOutput);
-    if (fadingEngines != nullptr)
+    if (fadingConvolver != nullptr)
     {
         const std::array<PartitionedConvolver::Output, 2> fadingOutputs { { { first, fadingFirst }, { first + 1, fadingSecond } } };
-        fadingEngines->process (run, fadingOutputs);
+        fadingConvolver->process (run, runIsSilent, fadingOutputs);
     }
 
-    const auto firstOutput = outputBlock (firstEngineOutput);
+    const auto firstOutput = outputBlock (firstSpaceOutput);
     const std::array<PartitionedConvolver::Output, 2> outputs { { { first, firstOutput }, { first + 1, run } } };
-    engines->process (run, outputs);
+    convolver->process (run, runIsSilent, outputs);
 
     const auto makeUp = juce::Decibels::decibelsToGain (reverbMakeUpGainDb);
     const auto pairMix = [] (float firstSample, float secondSample, float secondShare)
@@ -228,7 +230,7 @@ void ReverbStage::processPair (juce::dsp::AudioBlock<float> run, int first, floa
     {
         const auto* firstSamples = firstOutput.getChannelPointer (channel);
         auto* mixed = run.getChannelPointer (channel);
-        if (fadingEngines == nullptr)
+        if (fadingConvolver == nullptr)
         {
             for (size_t i = 0; i < numSamples; ++i)
                 mixed[i] = pairMix (firstSamples[i], mixed[i], secondShares[i]) * makeUp;
@@ -246,43 +248,43 @@ void ReverbStage::processPair (juce::dsp::AudioBlock<float> run, int first, floa
         }
     }
 
-    if (fadingEngines != nullptr)
+    if (fadingConvolver != nullptr)
         fadePosition += (int) numSamples;
 }
 
 void ReverbStage::reset() noexcept
 {
-    if (engines != nullptr)
-        engines->reset();
-    if (fadingEngines != nullptr)
-        fadingEngines->reset();
+    if (convolver != nullptr)
+        convolver->reset();
+    if (fadingConvolver != nullptr)
+        fadingConvolver->reset();
 }
 
 bool ReverbStage::isSettled() const noexcept
 {
-    if (incomingEngines.load() != nullptr)
+    if (incomingConvolver.load() != nullptr)
         return false;
-    return ! ran || (! timeSmoothed.isSmoothing() && fadingEngines == nullptr && engines != nullptr && engines->holdsNothing());
+    return ! ran || (! timeSmoothed.isSmoothing() && fadingConvolver == nullptr && convolver != nullptr && convolver->holdsNothing());
 }
 
 void ReverbStage::skipSilence (int numSamples) noexcept
 {
     jassert (isSettled());
     if (ran)
-        engines->skipSilence (numSamples);
+        convolver->skipSilence (numSamples);
 }
 
-int ReverbStage::getImpulseResponseLength (int engine) const noexcept
+int ReverbStage::getImpulseResponseLength (int space) const noexcept
 {
-    return engines != nullptr && engine < engines->getNumResponses() ? engines->getResponseLength (engine) : 0;
+    return convolver != nullptr && space < convolver->getNumResponses() ? convolver->getResponseLength (space) : 0;
 }
 
 bool ReverbStage::sharesImpulseResponsesWith (const ReverbStage& other) const noexcept
 {
-    if (engines == nullptr || other.engines == nullptr)
+    if (convolver == nullptr || other.convolver == nullptr)
         return false;
-    for (int engine = 0; engine < numEngines; ++engine)
-        if (engine >= engines->getNumResponses() || engine >= other.engines->getNumResponses() || ! engines->sharesPartitions (*other.engines, engine))
+    for (int space = 0; space < numSpaces; ++space)
+        if (space >= convolver->getNumResponses() || space >= other.convolver->getNumResponses() || ! convolver->sharesPartitions (*other.convolver, space))
             return false;
     return true;
 }

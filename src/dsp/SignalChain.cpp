@@ -5,9 +5,9 @@
 
 SignalChain::SignalChain (SilentInput silentInputChoice) : silentInput (silentInputChoice) {}
 
-void SignalChain::setImpulseResponse (int engine, const void* fileData, size_t fileSize)
+void SignalChain::setImpulseResponse (int space, const void* fileData, size_t fileSize)
 {
-    reverbStage.setImpulseResponse (engine, fileData, fileSize);
+    reverbStage.setImpulseResponse (space, fileData, fileSize);
 }
 
 void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& settings)

@@ -21,7 +21,7 @@
     which it answers in the same block as if it had run all along.
 
     Thread: setImpulseResponse on the message thread before prepare; prepare and jumpTo where the
-    host prepares or restores the processor; setUserResponses and releaseRetiredEngines on any
+    host prepares or restores the processor; setUserResponses and releaseRetiredConvolver on any
     thread but the audio thread; process and reset on the audio thread, where they
     allocate nothing, lock nothing and wait on nothing. */
 class SignalChain
@@ -41,14 +41,14 @@ public:
 
     explicit SignalChain (SilentInput silentInput = SilentInput::skip);
 
-    /** The embedded impulse-response file reverb engine 0..3 runs; its bytes must outlive the chain. */
-    void setImpulseResponse (int engine, const void* fileData, size_t fileSize);
+    /** The embedded impulse-response file reverb space 0..3 plays; its bytes must outlive the chain. */
+    void setImpulseResponse (int space, const void* fileData, size_t fileSize);
 
-    /** Gives each reverb engine the user's response, or its embedded file (see ReverbStage). */
+    /** Gives each reverb space the user's response, or its embedded file (see ReverbStage). */
     void setUserResponses (const ReverbStage::UserResponses& responses) { reverbStage.setUserResponses (responses); }
 
-    /** Frees the reverb engines the audio thread has finished crossfading from. */
-    void releaseRetiredEngines() { reverbStage.releaseRetiredEngines(); }
+    /** Frees the reverb's convolver that the audio thread has finished crossfading from. */
+    void releaseRetiredConvolver() { reverbStage.releaseRetiredConvolver(); }
 
     /** Prepares every stage for blocks of up to spec.maximumBlockSize and puts each at the settings. */
     void prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& settings);
@@ -68,7 +68,7 @@ public:
     /** Whether the last block was answered by writing silence, without running the stages. */
     bool isSkippingSilence() const noexcept { return skippingSilence; }
 
-    int getImpulseResponseLength (int engine) const noexcept { return reverbStage.getImpulseResponseLength (engine); }
+    int getImpulseResponseLength (int space) const noexcept { return reverbStage.getImpulseResponseLength (space); }
     const ReverbStage& getReverbStage() const noexcept { return reverbStage; }
 
 private:

@@ -8,10 +8,11 @@ float makeUpGain (const ChainSettings& settings) { return Decibels::toGain (sett
 
 void widen (float& left, float& right, float a) noexcept
 {
+    // Each side comes out as the mid plus or minus (1 + a) times the side.
     const auto mid = (left + right) * 0.5f;
-    const auto side = right - left;
-    left = (1.0f - a) * left + a * (mid - side);
-    right = (1.0f - a) * right + a * (mid + side);
+    const auto side = (left - right) * 0.5f;
+    left = (1.0f - a) * left + a * (mid + 2.0f * side);
+    right = (1.0f - a) * right + a * (mid - 2.0f * side);
 }
 } // namespace
 

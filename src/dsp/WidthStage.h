@@ -5,7 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-/** The stereo widener: keeps the mid and multiplies the side by 1 + 4.5 x Width, then lowers the
+/** The stereo widener: keeps the mid (L + R) / 2 and multiplies the side (L - R) / 2 by
+    1 + 4.5 x Width, then lowers the
     whole by up to 2 dB; both glide per sample. It runs on stereo blocks only; a mono chain passes
     unchanged.
 

@@ -77,12 +77,15 @@ void SpaceMenu::chooseFileFor (int space)
 
 void SpaceMenu::load (int space, const juce::File& file)
 {
-    if (const auto result = spaces.load (space, file); result.failed())
-    {
-        showRefusal (result.getErrorMessage());
-        return;
-    }
-    onChange();
+    spaces.load (space, file, [self = juce::WeakReference<SpaceMenu> (this)] (const juce::Result& result)
+                 {
+                     if (self == nullptr)
+                         return;
+                     if (result.failed())
+                         self->showRefusal (result.getErrorMessage());
+                     else
+                         self->onChange();
+                 });
 }
 
 void SpaceMenu::useBuiltIn (int space)

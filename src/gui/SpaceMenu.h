@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RotaryKnob.h"
-#include "UserSpaces.h"
+#include "state/UserSpaces.h"
 
 /** The Time knob's menu of the reverb's four spaces: for each, "Load impulse response..." (a file
     chooser) and "Use the built-in <space>", reached by a right click on the knob or, with the knob
@@ -25,7 +25,8 @@ public:
 
     void offerDroppedFile (const juce::File& file);
 
-    /** Loads the file into the space, or shows why it is refused. */
+    /** Loads the file into the space in the background, then calls onChange, or shows why it is
+        refused. */
     void load (int space, const juce::File& file);
     void useBuiltIn (int space);
 
@@ -47,5 +48,6 @@ private:
     std::function<void()> onChange;
     std::unique_ptr<juce::FileChooser> chooser;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SpaceMenu)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpaceMenu)
 };

@@ -184,7 +184,7 @@ juce::ValueTree treeFromStored (const juce::ValueTree& stored, const juce::Audio
                               nullptr);
 
         // A space's copy of a user response is kept as text, and read only when it is played
-        // (StoredImpulse::fromTree); the first copy of a space counts.
+        // (StoredImpulse::fromCopy); the first copy of a space counts.
         if (const auto space = StoredImpulse::spaceOf (child, (int) EmbeddedLists::impulseResponseFiles.size());
             space.has_value() && spacesWithCopies.insert (*space).second)
             tree.appendChild (juce::ValueTree (StoredImpulse::type, { { StoredImpulse::space, *space },

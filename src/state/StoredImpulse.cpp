@@ -48,7 +48,10 @@ juce::MemoryBlock writeWav (const UserImpulseFile::Audio& audio)
     writer.reset();
     return wav;
 }
-// A stored name comes from outside and is only ever shown: one line of reasonable length.
+} // namespace
+
+namespace StoredImpulse
+{
 juce::String shownName (const juce::String& stored)
 {
     constexpr int longestName = 255;
@@ -58,13 +61,10 @@ juce::String shownName (const juce::String& stored)
             name += juce::String::charToString (c);
     return name;
 }
-} // namespace
 
-namespace StoredImpulse
+juce::MemoryBlock encode (const UserImpulseFile::Audio& decoded)
 {
-juce::MemoryBlock encode (const UserImpulseFile::Audio& audio)
-{
-    const auto wav = writeWav (audio);
+    const auto wav = writeWav (decoded);
     juce::MemoryBlock compressed;
     {
         juce::MemoryOutputStream compressedStream (compressed, false);
@@ -101,12 +101,20 @@ UserImpulseFile::Result decode (const void* data, size_t size, const juce::Strin
     return result;
 }
 
-juce::ValueTree toTree (int spaceIndex, const UserImpulseFile::Audio& audio)
+Copy toCopy (const UserImpulseFile::Audio& decoded)
 {
-    const auto compressed = encode (audio);
-    return juce::ValueTree (type, { { space, spaceIndex },
-                                    { file, audio.fileName },
-                                    { StoredImpulse::audio, juce::Base64::toBase64 (compressed.getData(), compressed.getSize()) } });
+    const auto compressed = encode (decoded);
+    return { decoded.fileName, juce::Base64::toBase64 (compressed.getData(), compressed.getSize()) };
+}
+
+juce::ValueTree toTree (int spaceIndex, const Copy& copy)
+{
+    return juce::ValueTree (type, { { space, spaceIndex }, { file, copy.fileName }, { audio, copy.audioText } });
+}
+
+juce::ValueTree toTree (int spaceIndex, const UserImpulseFile::Audio& decoded)
+{
+    return toTree (spaceIndex, toCopy (decoded));
 }
 
 std::optional<int> spaceOf (const juce::ValueTree& child, int numSpaces)
@@ -121,11 +129,16 @@ std::optional<int> spaceOf (const juce::ValueTree& child, int numSpaces)
     return index < numSpaces ? std::optional<int> (index) : std::nullopt;
 }
 
-UserImpulseFile::Result fromTree (const juce::ValueTree& child)
+Copy copyOf (const juce::ValueTree& child)
 {
-    const auto fileName = shownName (child.getProperty (file).toString());
+    return { child.getProperty (file).toString(), child.getProperty (audio).toString() };
+}
+
+UserImpulseFile::Result fromCopy (const Copy& copy)
+{
+    const auto fileName = shownName (copy.fileName);
     juce::MemoryOutputStream compressed;
-    if (! juce::Base64::convertFromBase64 (compressed, child.getProperty (audio).toString()))
+    if (! juce::Base64::convertFromBase64 (compressed, copy.audioText))
         return UserImpulseFile::refuse (UserImpulseFile::Rule::intactStoredCopy, fileName);
     return decode (compressed.getData(), compressed.getDataSize(), fileName);
 }

@@ -27,13 +27,30 @@ inline const juce::Identifier audio { "audio" };
 juce::MemoryBlock encode (const UserImpulseFile::Audio& audio);
 UserImpulseFile::Result decode (const void* data, size_t size, const juce::String& fileName);
 
-/** The child holding the audio as the copy of that space's response. */
+/** A copy as the tree holds it: the file's name and the audio's text, as stored. */
+struct Copy
+{
+    juce::String fileName, audioText;
+    bool operator== (const Copy&) const = default;
+};
+
+/** The copy of the audio, encoded. */
+Copy toCopy (const UserImpulseFile::Audio& audio);
+
+/** The child holding the copy of that space's response. */
+juce::ValueTree toTree (int spaceIndex, const Copy& copy);
 juce::ValueTree toTree (int spaceIndex, const UserImpulseFile::Audio& audio);
 
 /** The space 0..3 a child is the copy for, or nothing when it is no well-formed copy: of another
     type, without a space in range, a file name or audio text. */
 std::optional<int> spaceOf (const juce::ValueTree& child, int numSpaces);
 
-/** The child's audio, or the refusal of a damaged copy. */
-UserImpulseFile::Result fromTree (const juce::ValueTree& child);
+/** The child's copy, as stored; only a child spaceOf accepts holds one. */
+Copy copyOf (const juce::ValueTree& child);
+
+/** A stored name comes from outside and is only ever shown: one line of reasonable length. */
+juce::String shownName (const juce::String& stored);
+
+/** The copy's audio, or the refusal of a damaged copy. */
+UserImpulseFile::Result fromCopy (const Copy& copy);
 } // namespace StoredImpulse

@@ -2,6 +2,7 @@
 
 #include "dsp/ImpulseResponse.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -158,6 +159,8 @@ std::optional<Header> readHeader (juce::InputStream& stream)
     return header;
 }
 
+std::atomic<int> numSamplesDecoded { 0 };
+
 Result decodeStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
     const auto refuse = [&] (Rule rule, double value = 0.0) { return UserImpulseFile::refuse (rule, name, value); };
@@ -195,6 +198,7 @@ Result decodeStream (std::unique_ptr<juce::InputStream> stream, const juce::Stri
         return refuse (Rule::atMostThirtySeconds, seconds);
 
     auto samples = ImpulseResponse::decode (*reader);
+    ++numSamplesDecoded;
     for (int channel = 0; channel < samples.getNumChannels(); ++channel)
         for (int i = 0; i < samples.getNumSamples(); ++i)
             if (! std::isfinite (samples.getSample (channel, i)))
@@ -221,4 +225,6 @@ Result decode (const void* data, size_t size, const juce::String& fileName)
 {
     return decodeStream (std::make_unique<juce::MemoryInputStream> (data, size, false), fileName);
 }
+
+int getNumDecodes() noexcept { return numSamplesDecoded.load(); }
 } // namespace UserImpulseFile

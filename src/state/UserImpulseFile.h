@@ -61,4 +61,8 @@ Result read (const juce::File& file);
 
 /** The same rules for a file's bytes already in memory. */
 Result decode (const void* data, size_t size, const juce::String& fileName);
+
+/** How many times this process has decoded a file's or a stored copy's samples (read and decode
+    that got past the header checks), so that the work a load does can be seen. */
+int getNumDecodes() noexcept;
 } // namespace UserImpulseFile

@@ -39,7 +39,7 @@ int main (int argc, char** argv)
     for (int i = 0; i < response.getNumSamples(); ++i)
         for (int channel = 0; channel < 2; ++channel)
             response.setSample (channel, i, 0.5f * std::exp (-0.2f * (float) i) * (i % 2 == channel ? 1.0f : -1.0f));
-    processor.userSpaces->load (3, { "tiny.wav", response, 48000.0, 16, false });
+    processor.userSpaces->loadNow (3, { "tiny.wav", response, 48000.0, 16, false });
     written = write ("user-space") && written;
 
     if (! written)

@@ -2,8 +2,8 @@
 #include "ParameterSettings.h"
 #include "Renderer.h"
 #include "ToolSupport.h"
-#include "dsp/Fft.h"
-#include "dsp/SplitSpectra.h"
+#include "dsp/convolver/Fft.h"
+#include "dsp/convolver/SplitSpectra.h"
 
 #include <iostream>
 

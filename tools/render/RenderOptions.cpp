@@ -1,7 +1,7 @@
 #include "RenderOptions.h"
 
 #include "ToolSupport.h"
-#include "UserSpaces.h"
+#include "state/UserSpaces.h"
 
 namespace marovine::render
 {

@@ -146,7 +146,7 @@ void configureProcessor (MarovineVerbAudioProcessor& processor, const RenderOpti
 
     auto& spaces = *processor.userSpaces;
     for (const auto& [space, file] : options.impulses)
-        if (const auto result = spaces.load (space, file); result.failed())
+        if (const auto result = spaces.loadNow (space, file); result.failed())
             throw ToolError (result.getErrorMessage());
     spaces.applyState();
 }

@@ -1,6 +1,5 @@
 #include "ResponsePartitions.h"
 
-#include "ConvolverLevel.h"
 #include "SharedCache.h"
 
 #include <algorithm>
@@ -21,15 +20,15 @@ SharedCache<Key, ResponsePartitions>& table()
 }
 } // namespace
 
-std::shared_ptr<const ResponsePartitions> ResponsePartitions::find (const Samples& samples, const ConvolverPlan& plan, std::span<ConvolverLevel> levels)
+std::shared_ptr<const ResponsePartitions> ResponsePartitions::find (const Samples& samples, const ConvolverPlan& plan, const Transform& transform)
 {
     return table().get ({ samples.get(), plan.getTick(), plan.getLongestResponse() },
-                        [&] { return std::make_shared<ResponsePartitions> (samples, plan, levels); });
+                        [&] { return std::make_shared<ResponsePartitions> (samples, plan, transform); });
 }
 
 int ResponsePartitions::getNumAlive() { return table().getNumAlive(); }
 
-ResponsePartitions::ResponsePartitions (const Samples& responseSamples, const ConvolverPlan& plan, std::span<ConvolverLevel> levels)
+ResponsePartitions::ResponsePartitions (const Samples& responseSamples, const ConvolverPlan& plan, const Transform& transform)
     : samples (responseSamples), levelSpectra (plan.getLevels().size())
 {
     const auto length = samples->getNumSamples();
@@ -55,7 +54,7 @@ ResponsePartitions::ResponsePartitions (const Samples& responseSamples, const Co
                 std::fill (frame.begin(), frame.begin() + frameLength, 0.0f);
                 if (partitionLength > 0)
                     juce::FloatVectorOperations::copyWithMultiply (frame.data(), samples->getReadPointer (channel, start), scale, partitionLength);
-                levels[levelIndex].transform (frame.data(), partitions.real (partition), partitions.imag (partition));
+                transform (levelIndex, frame.data(), partitions.real (partition), partitions.imag (partition));
             }
         }
     }

@@ -1,10 +1,10 @@
 #include "ConvolverResponse.h"
 
-void ConvolverResponse::prepare (const ResponsePartitions::Samples& samples, const ConvolverPlan& plan, std::span<ConvolverLevel> levels)
+void ConvolverResponse::prepare (const ResponsePartitions::Samples& samples, const ConvolverPlan& plan, const ResponsePartitions::Transform& transform)
 {
     length = samples->getNumSamples();
     numResponseChannels = juce::jlimit (1, ConvolverPlan::maxChannels, samples->getNumChannels());
-    partitions = ResponsePartitions::find (samples, plan, levels);
+    partitions = ResponsePartitions::find (samples, plan, transform);
     levelStates.resize (plan.getLevels().size());
     for (size_t levelIndex = 0; levelIndex < levelStates.size(); ++levelIndex)
         levelStates[levelIndex].numPartitions = partitions->get (levelIndex, 0).count;

@@ -41,7 +41,7 @@ void ConvolverHead::answer (ConvolverLevel& headLevel, ConvolverResponse& respon
             std::copy_n (sum.real (0), sum.stride, partialSum.real (0));
             std::copy_n (sum.imag (0), sum.stride, partialSum.imag (0));
         }
-        response.accumulate (headLevel, channel, 0, tickIndex, total);
+        headLevel.accumulate (response, channel, 0, tickIndex, total);
         headLevel.inverse (total, tickSamples.data());
 
         auto& pendingOutput = response.getPendingOutput (channel);
@@ -65,7 +65,7 @@ void ConvolverHead::catchUp (ConvolverLevel& headLevel, ConvolverResponse& respo
         {
             auto& sum = response.getSum (0, channel);
             gatherOlderPartitions (headLevel, response, channel, tickIndex - 1);
-            response.accumulate (headLevel, channel, 0, tickIndex - 1, sum);
+            headLevel.accumulate (response, channel, 0, tickIndex - 1, sum);
             headLevel.inverse (sum, tickSamples.data());
             const auto skipped = (int) (now - tickStart);
             response.getPendingOutput (channel).add (now, tickSamples.data() + tick + skipped, tick - skipped);
@@ -80,5 +80,5 @@ void ConvolverHead::gatherOlderPartitions (const ConvolverLevel& headLevel, Conv
     auto& sum = response.getSum (0, channel);
     sum.clear();
     for (int partition = 1; partition < response.getNumPartitions (0); ++partition)
-        response.accumulate (headLevel, channel, partition, tickIndex - partition, sum);
+        headLevel.accumulate (response, channel, partition, tickIndex - partition, sum);
 }

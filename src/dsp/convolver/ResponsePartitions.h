@@ -6,11 +6,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
-
-class ConvolverLevel;
 
 /** One response's partition spectra for one plan, per level and response channel, scaled so that
     the unscaled inverse transform gives the convolution. They depend only on the samples and the
@@ -25,14 +24,17 @@ public:
     /** A response's samples, shared so that their partitions can be found again by their address. */
     using Samples = std::shared_ptr<const juce::AudioBuffer<float>>;
 
+    /** The forward transform of a frame of twice the level's partition size into a spectrum. */
+    using Transform = std::function<void (size_t levelIndex, const float* frame, float* real, float* imag)>;
+
     /** The set for these samples and this plan: the one another convolver made, or one made now
-        with the levels' transforms. */
-    static std::shared_ptr<const ResponsePartitions> find (const Samples& samples, const ConvolverPlan& plan, std::span<ConvolverLevel> levels);
+        with the given transform. */
+    static std::shared_ptr<const ResponsePartitions> find (const Samples& samples, const ConvolverPlan& plan, const Transform& transform);
 
     /** How many sets the process holds now, shared or not. */
     static int getNumAlive();
 
-    ResponsePartitions (const Samples& samples, const ConvolverPlan& plan, std::span<ConvolverLevel> levels);
+    ResponsePartitions (const Samples& samples, const ConvolverPlan& plan, const Transform& transform);
 
     /** The level's partitions for this channel of the response (a mono one has only channel 0). */
     const SplitSpectra& get (size_t levelIndex, int channel) const noexcept { return levelSpectra[levelIndex][(size_t) channel]; }

@@ -1,7 +1,5 @@
 #include "PartitionedConvolver.h"
 
-#include "Silence.h"
-
 #include <algorithm>
 
 void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, int numChannels, int maximumBlockSize)
@@ -22,9 +20,11 @@ void PartitionedConvolver::prepare (const std::vector<Samples>& newResponses, in
     for (auto& workspace : workspaces)
         workspace.prepare (plan);
 
+    const auto transform = [this] (size_t levelIndex, const float* frame, float* real, float* imag)
+    { levels[levelIndex].transform (frame, real, imag); };
     responses.resize (newResponses.size());
     for (size_t responseIndex = 0; responseIndex < responses.size(); ++responseIndex)
-        responses[responseIndex].prepare (newResponses[responseIndex], plan, levels);
+        responses[responseIndex].prepare (newResponses[responseIndex], plan, transform);
 
     memorySpan = plan.memorySpan();
     reset();
@@ -55,7 +55,7 @@ void PartitionedConvolver::reset() noexcept
             response.leave();
 }
 
-void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept
+void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& input, bool inputIsSilent, std::span<const Output> outputs) noexcept
 {
     jassert ((int) input.getNumChannels() == plan.getNumChannels());
     jassert ((int) outputs.size() <= maxOutputs);
@@ -77,7 +77,7 @@ void PartitionedConvolver::process (const juce::dsp::AudioBlock<const float>& in
         done += partLength;
     }
 
-    if (! Silence::isSilent (input))
+    if (! inputIsSilent)
         soundEnd = samplesProcessed;
 }
 

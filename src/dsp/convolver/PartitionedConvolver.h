@@ -56,10 +56,11 @@ public:
 
     /** Convolves the input (any length, as many channels as prepared) with each named response
         (at most maxOutputs) into its output block (same size as the input); responses not named
-        go idle. */
-    void process (const juce::dsp::AudioBlock<const float>& input, std::span<const Output> outputs) noexcept;
+        go idle. The caller says whether the input is silent: whatever it counts as silence (zeros,
+        and denormals where they are flushed) gives silence here too. */
+    void process (const juce::dsp::AudioBlock<const float>& input, bool inputIsSilent, std::span<const Output> outputs) noexcept;
 
-    /** Whether everything it holds is silence: its input has been silent (see Silence.h) for
+    /** Whether everything it holds is silence: its input has been called silent for
         longer than the longest response plus the time its levels take to deliver, so that every
         transform, sum and ring it keeps is zero, and silent input can only give silence. */
     bool holdsNothing() const noexcept { return samplesProcessed - soundEnd >= memorySpan; }

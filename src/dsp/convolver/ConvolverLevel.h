@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConvolverPlan.h"
+#include "ConvolverResponse.h"
 #include "Fft.h"
 #include "InputHistory.h"
 #include "SplitSpectra.h"
@@ -9,8 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-
-class ConvolverResponse;
 
 /** One level of partitions: its transform, the spectra of the input segments its partitions
     still reach (per input channel, in a ring by segment number; see ConvolverPlan::Level's
@@ -38,15 +37,15 @@ public:
     /** The segment's first length samples, transformed into its place in the ring. */
     void transformSegment (InputHistory& inputHistory, int channel, std::int64_t segment, int length) noexcept;
 
-    const SplitSpectra& getInputSpectra (int channel) const noexcept { return inputSpectra[(size_t) channel]; }
-
     /** The convolver skipped silence up to this stream position, running no jobs: the segments
         that end there were silent, and the ring's places for them hold older spectra. */
     void skippedTo (std::int64_t position) noexcept { firstHeldSegment = position / levelPlan.partitionSize; }
 
-    /** The oldest segment whose spectrum the ring may hold; those before it were silent. */
-    std::int64_t getFirstHeldSegment() const noexcept { return firstHeldSegment; }
     int ringIndexOf (std::int64_t segment) const noexcept { return (int) (segment % levelPlan.ringLength); }
+
+    /** sum += the response's partition times the spectrum of this level's segment, as the
+        response hears it on that input channel. */
+    void accumulate (const ConvolverResponse& response, int channel, int partition, std::int64_t segment, SplitSpectra& sum) const noexcept;
 
     /** The job's work at the start of this tick for the responses it serves; a sum it completes
         goes through sumSamples (twice the largest partition) to its response's pending output. */
@@ -68,5 +67,19 @@ private:
     int numChannels = 0;            // input channels
     std::optional<RealFft> fft;     // of twice its partition size
     std::array<SplitSpectra, ConvolverPlan::maxChannels> inputSpectra; // per input channel, a ring of spectra by segment
-    std::int64_t firstHeldSegment = 0;                                 // see getFirstHeldSegment
+    std::int64_t firstHeldSegment = 0;                                 // the oldest segment the ring may hold; those before it were silent
 };
+
+// Nothing of the silence before the stream or skipped over. Inline, because the jobs and the head
+// call it once per partition.
+inline void ConvolverLevel::accumulate (const ConvolverResponse& response, int channel, int partition, std::int64_t segment, SplitSpectra& sum) const noexcept
+{
+    if (segment < firstHeldSegment)
+        return;
+
+    const auto& segmentSpectra = inputSpectra[(size_t) channel];
+    const auto spectrumIndex = ringIndexOf (segment);
+    const auto& responseSpectra = response.getPartitions (levelIndex, channel);
+    SplitSpectra::multiplyAdd (sum.real (0), sum.imag (0), responseSpectra.real (partition), responseSpectra.imag (partition),
+                               segmentSpectra.real (spectrumIndex), segmentSpectra.imag (spectrumIndex), sum.stride);
+}

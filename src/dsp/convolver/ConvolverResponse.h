@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ConvolverLevel.h"
 #include "ConvolverPlan.h"
 #include "InputHistory.h"
 #include "ResponsePartitions.h"
@@ -15,7 +14,8 @@
 #include <vector>
 
 /** One response as the convolver runs it: its shared partitions, whether it is named, and per
-    level which of the current job's sums is its. A response that goes idle keeps nothing; named
+    level which of the current job's sums is its. It is the levels' data: ConvolverLevel and
+    ConvolverHead do the work on it. A response that goes idle keeps nothing; named
     again, it is caught up on the work done without it (see PartitionedConvolver).
 
     Thread: prepare on any thread but the audio thread; the rest on the audio thread, where it
@@ -23,7 +23,7 @@
 class ConvolverResponse
 {
 public:
-    void prepare (const ResponsePartitions::Samples& samples, const ConvolverPlan& plan, std::span<ConvolverLevel> levels);
+    void prepare (const ResponsePartitions::Samples& samples, const ConvolverPlan& plan, const ResponsePartitions::Transform& transform);
 
     int getLength() const noexcept { return length; }
     bool sharesPartitionsWith (const ConvolverResponse& other) const noexcept { return partitions == other.partitions; }
@@ -45,8 +45,12 @@ public:
     SplitSpectra& getSum (size_t levelIndex, int channel) noexcept { return workspace->levelSpectra[levelIndex].sum[(size_t) channel]; }
     SampleRing& getPendingOutput (int channel) noexcept { return workspace->pendingOutput[(size_t) channel]; }
 
-    /** sum += its partition times the spectrum of the level's segment as it hears it. */
-    void accumulate (const ConvolverLevel& level, int channel, int partition, std::int64_t segment, SplitSpectra& sum) const noexcept;
+    /** The level's partitions it multiplies an input channel's spectra with: a mono response
+        serves both channels. */
+    const SplitSpectra& getPartitions (size_t levelIndex, int inputChannel) const noexcept
+    {
+        return partitions->get (levelIndex, std::min (inputChannel, numResponseChannels - 1));
+    }
 
 private:
     struct LevelState
@@ -61,18 +65,3 @@ private:
     std::vector<LevelState> levelStates;                  // per level
     ResponseWorkspace* workspace = nullptr;               // where it computes, while active
 };
-
-// Nothing of the silence before the stream or skipped over. Inline, because the jobs and the head
-// call it once per partition.
-inline void ConvolverResponse::accumulate (const ConvolverLevel& level, int channel, int partition, std::int64_t segment, SplitSpectra& sum) const noexcept
-{
-    if (segment < level.getFirstHeldSegment())
-        return;
-
-    const auto levelIndex = level.getIndex();
-    const auto& segmentSpectra = level.getInputSpectra (channel);
-    const auto spectrumIndex = level.ringIndexOf (segment);
-    const auto& responseSpectra = partitions->get (levelIndex, std::min (channel, numResponseChannels - 1));
-    SplitSpectra::multiplyAdd (sum.real (0), sum.imag (0), responseSpectra.real (partition), responseSpectra.imag (partition),
-                               segmentSpectra.real (spectrumIndex), segmentSpectra.imag (spectrumIndex), sum.stride);
-}

@@ -14,7 +14,7 @@ void SplitSpectra::allocate (int numBins, int numSpectra)
     data.assign ((size_t) (2 * stride * count), 0.0f);
 }
 
-// The multiply-adds are most of the engine's own work. Where the processor has AVX2 they run in a
+// The multiply-adds are most of the convolver's own work. Where the processor has AVX2 they run in a
 // copy of the loop compiled for it: the same operations in the same order, only wider (no fused
 // multiply-add), so the output does not depend on the machine. The choice is made once, at load,
 // from the processor's own answer; that works on every system, unlike the loader's function clones.

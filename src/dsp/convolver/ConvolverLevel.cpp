@@ -1,7 +1,5 @@
 #include "ConvolverLevel.h"
 
-#include "ConvolverResponse.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -104,7 +102,7 @@ void ConvolverLevel::addPartitions (ConvolverResponse& response, int channel, st
 {
     auto& sum = response.getSum (levelIndex, channel);
     for (auto partition = first; partition < end; ++partition)
-        response.accumulate (*this, channel, partition, segment - partition, sum);
+        accumulate (response, channel, partition, segment - partition, sum);
 }
 
 // The sum's output, from stream position `from` on: what comes before has been put out already.

@@ -18,7 +18,7 @@ struct SplitSpectra
     const float* imag (int spectrum) const noexcept { return real (spectrum) + stride; }
     void clear() noexcept { std::fill (data.begin(), data.end(), 0.0f); }
 
-    /** acc += a * b over count bins of split spectra: the engine's innermost loop. */
+    /** acc += a * b over count bins of split spectra: the convolver's innermost loop. */
     static void multiplyAdd (float* __restrict accReal, float* __restrict accImag,
                              const float* __restrict aReal, const float* __restrict aImag,
                              const float* __restrict bReal, const float* __restrict bImag, int count) noexcept;

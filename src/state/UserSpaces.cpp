@@ -1,0 +1,207 @@
+#include "UserSpaces.h"
+
+UserSpaces::UserSpaces (juce::AudioProcessorValueTreeState& state, SignalChain& signalChain)
+    : valueTreeState (state), chain (signalChain)
+{
+    valueTreeState.state.addListener (this);
+}
+
+UserSpaces::~UserSpaces()
+{
+    valueTreeState.state.removeListener (this);
+    loader.removeAllJobs (true, -1);
+}
+
+void UserSpaces::load (int space, const juce::File& file, std::function<void (const juce::Result&)> done)
+{
+    jassert (juce::isPositiveAndBelow (space, numSpaces));
+    const auto request = ++latestRequests[(size_t) space];
+    loader.addJob ([this, space, file, request, done = std::move (done), self = juce::WeakReference<UserSpaces> (this)]
+                   {
+                       auto loaded = play (space, UserImpulseFile::read (file));
+                       juce::MessageManager::callAsync ([space, request, done, self, loaded = std::move (loaded)]
+                                                        {
+                                                            if (self == nullptr)
+                                                                return;
+                                                            // A later choice for the space wins; the reverb follows the tree again.
+                                                            if (const auto* copy = std::get_if<StoredImpulse::Copy> (&loaded))
+                                                            {
+                                                                if (self->latestRequests[(size_t) space] == request)
+                                                                    self->store (space, *copy);
+                                                                else
+                                                                    self->applyLater();
+                                                            }
+                                                            if (done != nullptr)
+                                                                done (resultOf (loaded));
+                                                        });
+                   });
+}
+
+juce::Result UserSpaces::loadNow (int space, const juce::File& file)
+{
+    jassert (juce::isPositiveAndBelow (space, numSpaces));
+    const auto loaded = play (space, UserImpulseFile::read (file));
+    if (const auto* copy = std::get_if<StoredImpulse::Copy> (&loaded))
+        store (space, *copy);
+    return resultOf (loaded);
+}
+
+void UserSpaces::loadNow (int space, UserImpulseFile::Audio audio)
+{
+    jassert (juce::isPositiveAndBelow (space, numSpaces));
+    const auto loaded = play (space, std::move (audio));
+    store (space, std::get<StoredImpulse::Copy> (loaded));
+}
+
+// The file's one decode serves both the reverb, which takes its samples, and the tree's copy.
+UserSpaces::Loaded UserSpaces::play (int space, UserImpulseFile::Result read)
+{
+    if (auto* refusal = std::get_if<UserImpulseFile::Refusal> (&read))
+        return std::move (*refusal);
+
+    auto& audio = std::get<UserImpulseFile::Audio> (read);
+    auto copy = StoredImpulse::toCopy (audio);
+    const std::scoped_lock lock (applyMutex);
+    applied[(size_t) space] = copy;
+    responses[(size_t) space] = { std::make_shared<const juce::AudioBuffer<float>> (std::move (audio.samples)), audio.sampleRate };
+    chain.setUserResponses (responses);
+
+    const std::scoped_lock shownLock (shownMutex);
+    playing[(size_t) space] = StoredImpulse::shownName (copy.fileName);
+    problem = {};
+    return copy;
+}
+
+void UserSpaces::store (int space, const StoredImpulse::Copy& copy)
+{
+    auto child = StoredImpulse::toTree (space, copy);
+    if (auto existing = findCopy (space); existing.isValid())
+        existing.copyPropertiesFrom (child, nullptr);
+    else
+        valueTreeState.state.appendChild (child, nullptr);
+}
+
+juce::Result UserSpaces::resultOf (const Loaded& loaded)
+{
+    if (const auto* refusal = std::get_if<UserImpulseFile::Refusal> (&loaded))
+        return juce::Result::fail (refusal->message);
+    return juce::Result::ok();
+}
+
+void UserSpaces::useBuiltIn (int space)
+{
+    ++latestRequests[(size_t) space];
+    valueTreeState.state.removeChild (findCopy (space), nullptr);
+}
+
+juce::String UserSpaces::getFileName (int space) const
+{
+    const std::scoped_lock lock (shownMutex);
+    return playing[(size_t) space];
+}
+
+juce::String UserSpaces::getProblem() const
+{
+    const std::scoped_lock lock (shownMutex);
+    return problem;
+}
+
+juce::ValueTree UserSpaces::findCopy (int space) const
+{
+    for (const auto& child : valueTreeState.state)
+        if (StoredImpulse::spaceOf (child, numSpaces) == space)
+            return child;
+    return {};
+}
+
+UserSpaces::Copies UserSpaces::readTree() const
+{
+    Copies copies;
+    for (int space = 0; space < numSpaces; ++space)
+        if (const auto child = findCopy (space); child.isValid())
+            copies[(size_t) space] = StoredImpulse::copyOf (child);
+    return copies;
+}
+
+void UserSpaces::applyState()
+{
+    apply (readTree());
+}
+
+// Only copies the spaces do not play already are decoded: those a restore or a preset brought.
+void UserSpaces::apply (const Copies& copies)
+{
+    const std::scoped_lock lock (applyMutex);
+    if (copies == applied)
+        return;
+
+    auto shown = playing;
+    juce::StringArray problems;
+    for (int space = 0; space < numSpaces; ++space)
+    {
+        const auto& copy = copies[(size_t) space];
+        if (copy == applied[(size_t) space])
+            continue;
+
+        responses[(size_t) space] = {};
+        shown[(size_t) space] = {};
+        if (copy.audioText.isEmpty())
+            continue;
+
+        auto result = StoredImpulse::fromCopy (copy);
+        if (const auto* refusal = std::get_if<UserImpulseFile::Refusal> (&result))
+        {
+            problems.add (refusal->message);
+            continue;
+        }
+
+        auto& audio = std::get<UserImpulseFile::Audio> (result);
+        responses[(size_t) space] = { std::make_shared<const juce::AudioBuffer<float>> (std::move (audio.samples)), audio.sampleRate };
+        shown[(size_t) space] = audio.fileName;
+    }
+    applied = copies;
+    chain.setUserResponses (responses);
+
+    const std::scoped_lock shownLock (shownMutex);
+    playing = shown;
+    problem = problems.joinIntoString ("\n");
+}
+
+void UserSpaces::applyLater()
+{
+    {
+        const std::scoped_lock lock (pendingMutex);
+        pending = readTree();
+    }
+    if (applyQueued.exchange (true))
+        return;
+
+    loader.addJob ([this]
+                   {
+                       applyQueued = false;
+                       Copies copies;
+                       {
+                           const std::scoped_lock lock (pendingMutex);
+                           copies = pending;
+                       }
+                       apply (copies);
+                   });
+}
+
+void UserSpaces::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&)
+{
+    if (changed.hasType (StoredImpulse::type))
+        applyLater();
+}
+
+void UserSpaces::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType (StoredImpulse::type))
+        applyLater();
+}
+
+void UserSpaces::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (child.hasType (StoredImpulse::type))
+        applyLater();
+}

@@ -1,0 +1,4 @@
+// Within the convolver: allowed.
+#pragma once
+
+#include <cstdint>

@@ -144,7 +144,7 @@ def main():
     if construct is not None:
         add(f"| Construction alone (wall) | – | {construct['real_time']:.0f} ms |")
     if prepared is not None:
-        add(f"| Construction until all four engines sound (wall, prepareToPlay 48 kHz / 256) "
+        add(f"| Construction until all four spaces sound (wall, prepareToPlay 48 kHz / 256) "
             f"| – | {prepared['real_time']:.0f} ms |")
     cells = []
     for rate in (44100, 48000, 96000):
@@ -154,7 +154,7 @@ def main():
 
     user_space = find(medians, "BM_LoadUserSpace")
     if user_space is not None:
-        add(f"| A user's 5 s stereo 24-bit 48 kHz file ({user_space['fileKiB']:.0f} KiB): choice until its engines are ready "
+        add(f"| A user's 5 s stereo 24-bit 48 kHz file ({user_space['fileKiB']:.0f} KiB): choice until its convolver is ready "
             f"(wall), and the state with it (without: {user_space['plainStateKiB']:.1f} KiB) | – | "
             f"{user_space['real_time']:.0f} ms, {user_space['stateKiB']:.0f} KiB |")
 

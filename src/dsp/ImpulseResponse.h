@@ -6,10 +6,11 @@
 #include <memory>
 
 /** Turns an impulse-response file, embedded or the user's, into the samples the reverb convolves
-    with: at most two channels (a mono file stays mono and serves both sides), silence below -80 dB
-    trimmed from both ends, resampled to the host rate by ImpulseResampler, scaled so that the
-    louder channel's energy is 1/64. Both kinds of file take the same steps, so that a user's copy
-    of an embedded file sounds exactly like it.
+    with: at most two channels (a mono file stays mono and serves both sides), the samples below
+    -80 dBFS in every channel trimmed from both ends, resampled to the host rate by
+    ImpulseResampler, scaled so that the louder channel's energy is 1/64 (one whose energy is below
+    1e-8, some 62 dB under that, is left as it is). Both kinds of file take the same steps, so that
+    a user's copy of an embedded file sounds exactly like it.
 
     Thread: any but the audio thread (it decodes and allocates). */
 namespace ImpulseResponse

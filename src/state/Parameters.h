@@ -5,11 +5,14 @@
 #include <array>
 
 /** The plug-in's sixteen host parameters: identifiers, ranges, value texts and the layout the
-    processor's parameter state is built from. The identifiers double as display names, as the "id"
-    of saved PARAM children, and (hashed by the VST3 wrapper) as the host's parameter numbers, so
-    their texts never change.
+    processor's parameter state is built from; the safe reading of a stored tree (a host's state,
+    a preset file) into one the parameter state takes; and PropertyClient, which follows a property
+    of the state's root for the window. The identifiers double as display names, as the "id" of
+    saved PARAM children, and (hashed by the VST3 wrapper) as the host's parameter numbers, so their
+    texts never change.
 
-    Thread: built on the message thread; the identifiers are constant after static initialisation. */
+    Thread: built on the message thread; the identifiers are constant after static initialisation.
+    PropertyClient says its own. */
 namespace Parameters
 {
 struct Ids

@@ -16,8 +16,8 @@ constexpr int blockSize = 512;
 constexpr auto& impulseFiles = EmbeddedLists::impulseResponseFiles;
 
 // The impulse response as the reverb should run it, worked out here from the committed
-// file: two channels (a mono file feeds both), silence below -80 dB trimmed from both ends, scaled
-// so the louder channel has an energy of 1/64.
+// file: two channels (a mono file feeds both), what lies 79 dB under the loudest sample trimmed
+// from both ends, scaled so the louder channel has an energy of 1/64.
 juce::AudioBuffer<float> referenceImpulse (int space)
 {
     juce::AudioFormatManager formats;
@@ -30,7 +30,11 @@ juce::AudioBuffer<float> referenceImpulse (int space)
     juce::AudioBuffer<float> raw ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&raw, 0, raw.getNumSamples(), 0, true, true);
 
-    const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
+    auto peak = 0.0f;
+    for (int channel = 0; channel < raw.getNumChannels(); ++channel)
+        for (int i = 0; i < raw.getNumSamples(); ++i)
+            peak = std::max (peak, std::abs (raw.getSample (channel, i)));
+    const auto threshold = peak * std::pow (10.0f, -79.0f / 20.0f);
     int first = raw.getNumSamples(), last = -1;
     for (int channel = 0; channel < raw.getNumChannels(); ++channel)
         for (int i = 0; i < raw.getNumSamples(); ++i)

@@ -76,6 +76,37 @@ juce::MemoryBlock withOverlongChunk (juce::MemoryBlock bytes, const char* id)
     return bytes;
 }
 
+// The same file as RF64, as recorders that always write it do: "RF64", all ones for the form's
+// size, a ds64 chunk with the true sizes (form, samples, frames, an empty table), then the WAV's
+// chunks, the sample chunk's size all ones.
+juce::MemoryBlock asRf64 (const juce::MemoryBlock& riff)
+{
+    constexpr int ds64Size = 28;
+    const auto data = chunkOf (riff, "data");
+    const auto dataSize = readNumber (riff, data - 4, 4, false);
+    juce::MemoryOutputStream out;
+    out.write ("RF64", 4);
+    out.writeInt (-1);
+    out.write ("WAVE", 4);
+    out.write ("ds64", 4);
+    out.writeInt (ds64Size);
+    out.writeInt64 ((juce::int64) riff.getSize() - 8 + 8 + ds64Size);
+    out.writeInt64 (dataSize);
+    out.writeInt64 (0);
+    out.writeInt (0);
+    out.write (static_cast<const char*> (riff.getData()) + 12, riff.getSize() - 12);
+    juce::MemoryBlock bytes (out.getData(), out.getDataSize());
+    writeNumber (bytes, data - 4 + 8 + ds64Size, 4, false, 0xffffffffu);
+    return bytes;
+}
+
+juce::AudioBuffer<float> silence (int channels, int length)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    buffer.clear();
+    return buffer;
+}
+
 juce::MemoryBlock cut (juce::MemoryBlock bytes, size_t numBytes)
 {
     bytes.setSize (bytes.getSize() - numBytes);
@@ -171,6 +202,8 @@ TEST_F (UserImpulseFileTest, RefusesEachBadFileWithTheMessageOfTheRuleItBrokeAnd
         { "not-a-number.wav", [&] { return withFirstSample (goodFloat(), std::numeric_limits<float>::quiet_NaN()); }, Rule::finiteSamples, "not numbers" },
         { "infinite.wav", [&] { return withFirstSample (goodFloat(), std::numeric_limits<float>::infinity()); }, Rule::finiteSamples, "not numbers" },
         { "thirty-one-seconds.wav", [] { return wav (decayingNoise (1, 44100.0, 31.0), 44100.0, 16); }, Rule::atMostThirtySeconds, "lasts 31.0 s" },
+        { "all-zeros.wav", [] { return wav (silence (2, 48000), 48000.0, 24); }, Rule::hasSound, "no sound" },
+        { "denormals.wav", [] { return withFirstSample (wav (silence (1, 4800), 48000.0, 32), 1.0e-40f); }, Rule::hasSound, "no sound" },
     };
 
     std::map<Rule, juce::String> messages;
@@ -221,6 +254,8 @@ TEST_F (UserImpulseFileTest, ReadsEveryKindOfFileThePlugInTakesWithItsChannelsRa
         { "16-bit-stereo-96k.aiff", 16, 2, 96000.0 },
         { "24-bit-mono-44k1.aif", 24, 1, 44100.0 },
         { "24-bit-stereo-48k.aiff", 24, 2, 48000.0 },
+        { "24-bit-stereo-48k-rf64.wav", 24, 2, 48000.0 },
+        { "32-bit-float-mono-96k-rf64.wav", 32, 1, 96000.0 },
     };
     for (const auto& c : cases)
     {
@@ -231,6 +266,8 @@ TEST_F (UserImpulseFileTest, ReadsEveryKindOfFileThePlugInTakesWithItsChannelsRa
         auto bytes = name.contains (".aif") ? encode (juce::AiffAudioFormat(), audio, c.rate, c.bits) : wav (audio, c.rate, c.bits);
         if (c.bits == 32 && ! isFloat)
             bytes = asIntegerSamples (bytes);
+        if (name.contains ("rf64"))
+            bytes = asRf64 (bytes);
 
         const auto result = UserImpulseFile::read (write (name, bytes));
 
@@ -245,6 +282,33 @@ TEST_F (UserImpulseFileTest, ReadsEveryKindOfFileThePlugInTakesWithItsChannelsRa
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 ASSERT_NEAR (read.samples.getSample (channel, i), audio.getSample (channel, i), step) << "channel " << channel << ", sample " << i;
     }
+}
+
+// A folder chosen by mistake is called a folder; a name that holds line breaks or other control
+// characters is shown on one line in every message.
+TEST_F (UserImpulseFileTest, SaysAFolderIsAFolderAndNamesEveryFileOnOneLine)
+{
+    const auto subfolder = folder.getChildFile ("Responses.wav");
+    ASSERT_TRUE (subfolder.createDirectory());
+    const auto result = UserImpulseFile::read (subfolder);
+    const auto* refusal = std::get_if<UserImpulseFile::Refusal> (&result);
+    ASSERT_NE (refusal, nullptr);
+    EXPECT_EQ (refusal->broken, Rule::isFile);
+    EXPECT_TRUE (refusal->message.contains ("Responses.wav") && refusal->message.contains ("is a folder")) << refusal->message;
+
+    const auto breaksLines = [] (const juce::String& text)
+    { return text.containsAnyOf (juce::String::fromUTF8 ("\n\r\t\u0085\u2028\u2029")); };
+    for (const auto* name : { "Hall\n2.wav", "Hall\r\n2.wav", "Hall\t2.wav", "Hall\u00852.wav", "Hall\u20282.wav" })
+    {
+        const auto message = UserImpulseFile::refuse (Rule::opens, juce::String::fromUTF8 (name)).message;
+        EXPECT_FALSE (breaksLines (message)) << message;
+        EXPECT_TRUE (message.contains ("Hall2.wav")) << message;
+    }
+#if ! JUCE_WINDOWS
+    const auto broken = UserImpulseFile::read (write ("Two\nlines.wav", juce::MemoryBlock ("words", 5)));
+    ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Refusal> (broken));
+    EXPECT_TRUE (std::get<UserImpulseFile::Refusal> (broken).message.contains ("Twolines.wav"));
+#endif
 }
 
 // Users keep their responses in folders named in their own languages, deep inside their projects,

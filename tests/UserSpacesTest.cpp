@@ -131,6 +131,31 @@ TEST (UserSpacesTest, TheStoredCopyReadsBackToTheFilesOwnSamples)
     }
 }
 
+// A response is trimmed relative to its own peak and normalised, so a quiet export of a measurement
+// keeps all of its decay and sounds as the same response at full scale.
+TEST (UserSpacesTest, AQuietFileSoundsAsTheSameFileAtFullScale)
+{
+    constexpr int hall = 3;
+    const auto response = decayingNoise (2, 48000.0, 1.5, 31);
+    ProcessorHarness fullScale;
+    reverbOnly (fullScale, hall);
+    fullScale.processor.userSpaces->loadNow (hall, { "full.wav", response, 48000.0, 32, true });
+    const auto expected = played (fullScale);
+    const auto level = expected.getMagnitude (0, expected.getNumSamples());
+    ASSERT_GT (level, 0.01f);
+
+    for (const auto peakDb : { -60.0f, -100.0f })
+    {
+        SCOPED_TRACE ("peak " + std::to_string (peakDb) + " dB");
+        auto quiet = response;
+        quiet.applyGain (std::pow (10.0f, peakDb / 20.0f)); // the framework's conversion stops at -100 dB
+        ProcessorHarness harness;
+        reverbOnly (harness, hall);
+        harness.processor.userSpaces->loadNow (hall, { "quiet.wav", quiet, 48000.0, 32, true });
+        EXPECT_LE (maxDifference (played (harness), expected, 0, expected.getNumSamples()), level * juce::Decibels::decibelsToGain (-90.0f));
+    }
+}
+
 // The window's load reads the file once, on the loader thread, and hands the message thread only
 // the copy for the tree: the tree's change that follows decodes nothing. A restore decodes the
 // stored copy once, and nothing after it.

@@ -3,19 +3,23 @@
 #include "ImpulseResampler.h"
 #include "dsp/convolver/SharedCache.h"
 
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <tuple>
 
 namespace
 {
-constexpr float trimThresholdDb = -80.0f;
 constexpr float normalisedEnergyRoot = 0.125f;
-constexpr float quietestNormalisedEnergy = 1.0e-8f;
+// Below this the energy is no normal float, and its square root no gain to trust.
+constexpr float quietestNormalisedEnergy = std::numeric_limits<float>::min();
 
 juce::AudioBuffer<float> trim (const juce::AudioBuffer<float>& buffer)
 {
-    const auto threshold = juce::Decibels::decibelsToGain (trimThresholdDb);
+    auto peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = std::max (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+    const auto threshold = peak * juce::Decibels::decibelsToGain (-ImpulseResponse::trimBelowPeakDb);
     const auto numSamples = buffer.getNumSamples();
     auto first = numSamples;
     auto last = -1;
@@ -24,7 +28,7 @@ juce::AudioBuffer<float> trim (const juce::AudioBuffer<float>& buffer)
         const auto* samples = buffer.getReadPointer (channel);
         for (int i = 0; i < numSamples; ++i)
         {
-            if (std::abs (samples[i]) >= threshold)
+            if (std::abs (samples[i]) >= threshold && samples[i] != 0.0f)
             {
                 first = std::min (first, i);
                 last = std::max (last, i);
@@ -32,7 +36,7 @@ juce::AudioBuffer<float> trim (const juce::AudioBuffer<float>& buffer)
         }
     }
 
-    // A silent file leaves one silent sample, as the framework's convolver did.
+    // A silent buffer leaves one silent sample, as the framework's convolver did.
     juce::AudioBuffer<float> trimmed (buffer.getNumChannels(), last < 0 ? 1 : last - first + 1);
     trimmed.clear();
     if (last >= 0)

@@ -6,15 +6,20 @@
 #include <memory>
 
 /** Turns an impulse-response file, embedded or the user's, into the samples the reverb convolves
-    with: at most two channels (a mono file stays mono and serves both sides), the samples below
-    -80 dBFS in every channel trimmed from both ends, resampled to the host rate by
-    ImpulseResampler, scaled so that the louder channel's energy is 1/64 (one whose energy is below
-    1e-8, some 62 dB under that, is left as it is). Both kinds of file take the same steps, so that
+    with: at most two channels (a mono file stays mono and serves both sides), the samples more
+    than trimBelowPeakDb under the loudest one, in every channel, trimmed from both ends (so a quiet
+    file keeps as much of its decay as a loud one), resampled to the host rate by ImpulseResampler,
+    scaled so that the louder channel's energy is 1/64 (one whose energy is no normal float is left
+    as it is). Both kinds of file take the same steps, so that
     a user's copy of an embedded file sounds exactly like it.
 
     Thread: any but the audio thread (it decodes and allocates). */
 namespace ImpulseResponse
 {
+/** How far under its peak a response is cut off at both ends: the built-in responses peak at
+    -1 dBFS and have always been trimmed at -80 dBFS. */
+inline constexpr float trimBelowPeakDb = 79.0f;
+
 /** A reader for the formats an impulse response may come in (WAV and AIFF; the build has no
     FLAC); nullptr when the stream is none of them. */
 std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream);

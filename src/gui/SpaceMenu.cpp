@@ -48,7 +48,7 @@ juce::PopupMenu SpaceMenu::createMenu()
 juce::PopupMenu SpaceMenu::createDropMenu (const juce::File& file)
 {
     juce::PopupMenu menu;
-    menu.addSectionHeader ("Load " + file.getFileName() + " into");
+    menu.addSectionHeader ("Load " + UserImpulseFile::shownName (file.getFileName()) + " into");
     for (int space = 0; space < UserSpaces::numSpaces; ++space)
         menu.addItem (capitalised (spaceName (space)), [this, space, file] { load (space, file); });
     return menu;

@@ -52,16 +52,6 @@ juce::MemoryBlock writeWav (const UserImpulseFile::Audio& audio)
 
 namespace StoredImpulse
 {
-juce::String shownName (const juce::String& stored)
-{
-    constexpr int longestName = 255;
-    juce::String name;
-    for (auto character = stored.getCharPointer(); ! character.isEmpty() && name.length() < longestName;)
-        if (const auto c = character.getAndAdvance(); c >= 0x20 && c != 0x7f)
-            name += juce::String::charToString (c);
-    return name;
-}
-
 juce::MemoryBlock encode (const UserImpulseFile::Audio& decoded)
 {
     const auto wav = writeWav (decoded);
@@ -136,7 +126,7 @@ Copy copyOf (const juce::ValueTree& child)
 
 UserImpulseFile::Result fromCopy (const Copy& copy)
 {
-    const auto fileName = shownName (copy.fileName);
+    const auto fileName = UserImpulseFile::shownName (copy.fileName);
     juce::MemoryOutputStream compressed;
     if (! juce::Base64::convertFromBase64 (compressed, copy.audioText))
         return UserImpulseFile::refuse (UserImpulseFile::Rule::intactStoredCopy, fileName);

@@ -48,9 +48,6 @@ std::optional<int> spaceOf (const juce::ValueTree& child, int numSpaces);
 /** The child's copy, as stored; only a child spaceOf accepts holds one. */
 Copy copyOf (const juce::ValueTree& child);
 
-/** A stored name comes from outside and is only ever shown: one line of reasonable length. */
-juce::String shownName (const juce::String& stored);
-
 /** The copy's audio, or the refusal of a damaged copy. */
 UserImpulseFile::Result fromCopy (const Copy& copy);
 } // namespace StoredImpulse

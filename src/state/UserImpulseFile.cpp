@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace
@@ -16,9 +17,11 @@ using namespace UserImpulseFile;
 juce::String messageFor (Rule rule, const juce::String& name, double value)
 {
     const auto number = std::abs (value) < 1.0e15 && value == std::round (value) ? juce::String ((juce::int64) value) : juce::String (value, 2);
-    const auto quoted = juce::String::fromUTF8 ("\u201c") + name + juce::String::fromUTF8 ("\u201d");
+    const auto quoted = juce::String::fromUTF8 ("\u201c") + shownName (name) + juce::String::fromUTF8 ("\u201d");
     switch (rule)
     {
+        case Rule::isFile:
+            return quoted + " is a folder: choose a WAV or AIFF file inside it.";
         case Rule::opens:
             return quoted + " cannot be opened: it is missing, or you may not read it.";
         case Rule::hasBytes:
@@ -41,6 +44,8 @@ juce::String messageFor (Rule rule, const juce::String& name, double value)
             return quoted + " is cut short or damaged: its header promises more than the file holds.";
         case Rule::finiteSamples:
             return quoted + " is damaged: some of its samples are not numbers (NaN or infinite).";
+        case Rule::hasSound:
+            return quoted + " holds no sound: every sample is silent.";
         case Rule::intactStoredCopy:
             return "The copy of " + quoted + " saved with this project or preset is damaged: the space plays its built-in response.";
     }
@@ -91,11 +96,11 @@ struct Header
     bool sampleChunkEmpty = false;
 };
 
-/** Walks the chunks of a RIFF WAV or an AIFF file: what the header declares, to say why the
-    framework refused a file, and whether every chunk lies inside the file. The framework's readers
-    fill a cut file's missing samples with silence and report success, and size some allocations
-    by a chunk's declared length, so a file with a chunk reaching past its end goes no further.
-    No value for any other kind of file: RF64 serves files above 4 GB, far beyond 30 s. */
+/** Walks the chunks of a RIFF or RF64 WAV or an AIFF file: what the header declares, to say why
+    the framework refused a file, and whether every chunk lies inside the file. The framework's
+    readers fill a cut file's missing samples with silence and report success, and size some
+    allocations by a chunk's declared length, so a file with a chunk reaching past its end goes no
+    further. No value for any other kind of file. */
 std::optional<Header> readHeader (juce::InputStream& stream)
 {
     const auto totalBytes = stream.getTotalLength();
@@ -103,13 +108,33 @@ std::optional<Header> readHeader (juce::InputStream& stream)
     if (stream.read (form, 4) != 4)
         return std::nullopt;
     const auto bigEndian = named (form, "FORM");
-    if (! bigEndian && ! named (form, "RIFF"))
+    const auto rf64 = named (form, "RF64");
+    if (! bigEndian && ! rf64 && ! named (form, "RIFF"))
         return std::nullopt;
-    const auto formSize = (juce::int64) (juce::uint32) (bigEndian ? stream.readIntBigEndian() : stream.readInt());
+    auto formSize = (juce::int64) (juce::uint32) (bigEndian ? stream.readIntBigEndian() : stream.readInt());
     if (stream.read (kind, 4) != 4)
         return std::nullopt;
     if (bigEndian ? ! (named (kind, "AIFF") || named (kind, "AIFC")) : ! named (kind, "WAVE"))
         return std::nullopt;
+
+    // RF64 writes its form's and its sample chunk's true sizes into a first chunk, as the framework
+    // reads them, and all ones in their own places.
+    juce::int64 rf64DataSize = 0;
+    if (rf64)
+    {
+        char id[4];
+        if (stream.read (id, 4) != 4 || ! named (id, "ds64"))
+            return std::nullopt;
+        const auto length = (juce::int64) (juce::uint32) stream.readInt();
+        if (length < 28)
+            return std::nullopt;
+        const auto chunkEnd = stream.getPosition() + length + (length & 1);
+        formSize = stream.readInt64();
+        rf64DataSize = stream.readInt64();
+        if (formSize < 0 || rf64DataSize < 0)
+            return std::nullopt;
+        stream.setPosition (chunkEnd);
+    }
 
     Header header;
     // The walk follows the framework's readers: from chunk to chunk while the position is before
@@ -121,7 +146,9 @@ std::optional<Header> readHeader (juce::InputStream& stream)
         char id[4];
         stream.setPosition (position);
         stream.read (id, 4);
-        const auto size = (juce::int64) (juce::uint32) (bigEndian ? stream.readIntBigEndian() : stream.readInt());
+        auto size = (juce::int64) (juce::uint32) (bigEndian ? stream.readIntBigEndian() : stream.readInt());
+        if (rf64 && named (id, "data") && rf64DataSize > 0)
+            size = rf64DataSize;
         const auto body = position + 8;
         // An AIFF sample chunk starts with 8 bytes of offset and block size.
         if (named (id, bigEndian ? "SSND" : "data") && size <= (bigEndian ? 8 : 0))
@@ -199,10 +226,18 @@ Result decodeStream (std::unique_ptr<juce::InputStream> stream, const juce::Stri
 
     auto samples = ImpulseResponse::decode (*reader);
     ++numSamplesDecoded;
+    auto peak = 0.0f;
     for (int channel = 0; channel < samples.getNumChannels(); ++channel)
         for (int i = 0; i < samples.getNumSamples(); ++i)
-            if (! std::isfinite (samples.getSample (channel, i)))
+        {
+            const auto sample = samples.getSample (channel, i);
+            if (! std::isfinite (sample))
                 return refuse (Rule::finiteSamples);
+            peak = std::max (peak, std::abs (sample));
+        }
+    // Zeros and denormals, which the audio thread flushes to zero.
+    if (peak < std::numeric_limits<float>::min())
+        return refuse (Rule::hasSound);
 
     return Audio { name, std::move (samples), reader->sampleRate, (int) reader->bitsPerSample, reader->usesFloatingPointData };
 }
@@ -217,6 +252,8 @@ Refusal refuse (Rule rule, const juce::String& fileName, double value)
 
 Result read (const juce::File& file)
 {
+    if (file.isDirectory())
+        return refuse (Rule::isFile, file.getFileName());
     auto stream = file.createInputStream();
     return decodeStream (std::move (stream), file.getFileName());
 }
@@ -224,6 +261,16 @@ Result read (const juce::File& file)
 Result decode (const void* data, size_t size, const juce::String& fileName)
 {
     return decodeStream (std::make_unique<juce::MemoryInputStream> (data, size, false), fileName);
+}
+
+juce::String shownName (const juce::String& name)
+{
+    constexpr int longestName = 255;
+    juce::String shown;
+    for (auto character = name.getCharPointer(); ! character.isEmpty() && shown.length() < longestName;)
+        if (const auto c = character.getAndAdvance(); c >= 0x20 && ! (c >= 0x7f && c <= 0x9f) && c != 0x2028 && c != 0x2029)
+            shown += juce::String::charToString (c);
+    return shown;
 }
 
 int getNumDecodes() noexcept { return numSamplesDecoded.load(); }

@@ -6,9 +6,10 @@
 #include <variant>
 
 /** An impulse-response file of the user's, read whole or refused with a message that says which
-    rule it broke. The plug-in reads WAV and AIFF (not FLAC, which the build leaves out, nor RF64,
-    which serves files above 4 GB), 16, 24 and 32-bit integer or 32-bit float samples, one or two channels, up to 30 s at any rate up to
-    768 kHz. Reading has no side effects: a refused file changes nothing.
+    rule it broke. The plug-in reads WAV (RF64 too, which some recorders always write) and AIFF (not
+    FLAC, which the build leaves out), 16, 24 and 32-bit integer or 32-bit float samples, one or
+    two channels, up to 30 s at any rate up to 768 kHz, with some sound in them. Reading has no side
+    effects: a refused file changes nothing. Every message names the file on one line.
 
     Thread: any but the audio thread (it reads files and allocates). */
 namespace UserImpulseFile
@@ -31,6 +32,7 @@ struct Audio
 
 enum class Rule
 {
+    isFile,
     opens,
     hasBytes,
     isReadableAudio,
@@ -42,6 +44,7 @@ enum class Rule
     atMostThirtySeconds,
     isWhole,
     finiteSamples,
+    hasSound,
     intactStoredCopy,
 };
 
@@ -58,6 +61,10 @@ using Result = std::variant<Audio, Refusal>;
 Refusal refuse (Rule rule, const juce::String& fileName, double value = 0.0);
 
 Result read (const juce::File& file);
+
+/** A file's name as the plug-in shows it: one line of reasonable length, without control
+    characters, whatever the file system or a stored state held. */
+juce::String shownName (const juce::String& name);
 
 /** The same rules for a file's bytes already in memory. */
 Result decode (const void* data, size_t size, const juce::String& fileName);

@@ -67,7 +67,7 @@ UserSpaces::Loaded UserSpaces::play (int space, UserImpulseFile::Result read)
     chain.setUserResponses (responses);
 
     const std::scoped_lock shownLock (shownMutex);
-    playing[(size_t) space] = StoredImpulse::shownName (copy.fileName);
+    playing[(size_t) space] = UserImpulseFile::shownName (copy.fileName);
     problem = {};
     return copy;
 }

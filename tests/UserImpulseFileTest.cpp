@@ -76,30 +76,6 @@ juce::MemoryBlock withOverlongChunk (juce::MemoryBlock bytes, const char* id)
     return bytes;
 }
 
-// The same file as RF64, as recorders that always write it do: "RF64", all ones for the form's
-// size, a ds64 chunk with the true sizes (form, samples, frames, an empty table), then the WAV's
-// chunks, the sample chunk's size all ones.
-juce::MemoryBlock asRf64 (const juce::MemoryBlock& riff)
-{
-    constexpr int ds64Size = 28;
-    const auto data = chunkOf (riff, "data");
-    const auto dataSize = readNumber (riff, data - 4, 4, false);
-    juce::MemoryOutputStream out;
-    out.write ("RF64", 4);
-    out.writeInt (-1);
-    out.write ("WAVE", 4);
-    out.write ("ds64", 4);
-    out.writeInt (ds64Size);
-    out.writeInt64 ((juce::int64) riff.getSize() - 8 + 8 + ds64Size);
-    out.writeInt64 (dataSize);
-    out.writeInt64 (0);
-    out.writeInt (0);
-    out.write (static_cast<const char*> (riff.getData()) + 12, riff.getSize() - 12);
-    juce::MemoryBlock bytes (out.getData(), out.getDataSize());
-    writeNumber (bytes, data - 4 + 8 + ds64Size, 4, false, 0xffffffffu);
-    return bytes;
-}
-
 juce::AudioBuffer<float> silence (int channels, int length)
 {
     juce::AudioBuffer<float> buffer (channels, length);

@@ -133,6 +133,9 @@ std::optional<Header> readHeader (juce::InputStream& stream)
         rf64DataSize = stream.readInt64();
         if (formSize < 0 || rf64DataSize < 0)
             return std::nullopt;
+        // Sizes past the file's end are only ever compared with it, and must not overflow.
+        formSize = std::min (formSize, totalBytes);
+        rf64DataSize = std::min (rf64DataSize, totalBytes);
         stream.setPosition (chunkEnd);
     }
 

@@ -1,7 +1,8 @@
-// Writes small valid impulse-response files to seed the user-file fuzzer: a WAV and an AIFF of
-// each sample kind the plug-in reads, the same bytes on every run; with --stored, the copies of
-// them that a saved state carries, for the stored-copy fuzzer.
+// Writes small valid impulse-response files to seed the user-file fuzzer: WAV (one of them RF64)
+// and AIFF files of the sample kinds the plug-in reads, the same bytes on every run; with
+// --stored, the copies of them that a saved state carries, for the stored-copy fuzzer.
 #include "state/StoredImpulse.h"
+#include "support/RiffChunks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -24,6 +25,7 @@ const Seed seeds[] = {
     { "32-bit-float-mono-48k.wav", 1, 32, 48000.0 },
     { "24-bit-mono-96k.aiff", 1, 24, 96000.0 },
     { "16-bit-stereo-48k.aiff", 2, 16, 48000.0 },
+    { "24-bit-stereo-48k-rf64.wav", 2, 24, 48000.0 },
 };
 
 // A 64-sample decaying sine: long enough to hold every header field and a few frames.
@@ -53,6 +55,8 @@ juce::MemoryBlock fileBytes (const Seed& seed)
 bool write (const Seed& seed, const juce::File& folder, bool stored)
 {
     auto bytes = fileBytes (seed);
+    if (juce::String (seed.name).contains ("rf64"))
+        bytes = RiffChunks::asRf64 (bytes);
     if (stored)
     {
         const auto read = UserImpulseFile::decode (bytes.getData(), bytes.getSize(), seed.name);

@@ -6,6 +6,7 @@
 #include "gui/MarovinePanel.h"
 #include "gui/PluginEditor.h"
 #include "support/AudioFiles.h"
+#include "support/HomeFolder.h"
 #include "support/GuiEvents.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ struct SpaceMenuTest : testing::Test
         return file;
     }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("space-menu", "");
+    const juce::File folder = temporaryHomeFolder().getNonexistentChildFile ("space-menu", "", false);
     MarovineVerbAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     MarovinePanel* panel = nullptr;

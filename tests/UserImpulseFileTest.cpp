@@ -6,6 +6,7 @@
 #include "state/ResourceCatalogue.h"
 #include "state/UserImpulseFile.h"
 #include "support/AudioFiles.h"
+#include "support/HomeFolder.h"
 #include "support/RiffChunks.h"
 
 #include <EmbeddedLists.h>
@@ -117,7 +118,7 @@ protected:
         return file;
     }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("user-impulses", "");
+    const juce::File folder = temporaryHomeFolder().getNonexistentChildFile ("user-impulses", "", false);
 };
 
 struct BadFile

@@ -7,6 +7,7 @@
 #include "state/ResourceCatalogue.h"
 #include "state/StoredImpulse.h"
 #include "support/AudioFiles.h"
+#include "support/HomeFolder.h"
 #include "support/GuiEvents.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
@@ -64,7 +65,7 @@ struct ResponseFolder
         return file;
     }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("user-spaces", "");
+    const juce::File folder = temporaryHomeFolder().getNonexistentChildFile ("user-spaces", "", false);
 };
 
 bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

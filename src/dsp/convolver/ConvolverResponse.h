@@ -1,16 +1,13 @@
 #pragma once
 
 #include "ConvolverPlan.h"
-#include "InputHistory.h"
 #include "ResponsePartitions.h"
 #include "ResponseWorkspace.h"
 #include "SampleRing.h"
 #include "SplitSpectra.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <memory>
-#include <span>
 #include <vector>
 
 /** One response as the convolver runs it: its shared partitions, whether it is named, and per

@@ -8,7 +8,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <span>
 #include <vector>
 
 /** One response's partition spectra for one plan, per level and response channel, scaled so that

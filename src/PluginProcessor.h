@@ -64,7 +64,7 @@ public:
 
     /** Frees the reverb's convolvers that the audio thread has crossfaded from; the processor's
         timer does this twice a second on the message thread. */
-    void releaseRetiredConvolver() { chain.releaseRetiredConvolver(); }
+    void releaseRetiredConvolvers() { chain.releaseRetiredConvolvers(); }
 
     /** Whether the last block was answered by writing silence, without running the chain. */
     bool isSkippingSilence() const noexcept { return chain.isSkippingSilence(); }
@@ -81,7 +81,7 @@ public:
     VUMeterState vuMeterState;
 
 private:
-    void timerCallback() override { releaseRetiredConvolver(); }
+    void timerCallback() override { releaseRetiredConvolvers(); }
 
     const ChainParameters chainParameters { parameterState };
     SignalChain chain;

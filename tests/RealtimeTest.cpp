@@ -232,19 +232,20 @@ TEST (RealtimeTest, ResponsesLoadedWhilePlayingNeverAllocateNorLock)
     harness.set (Parameters::ids.Time, 1.0f);
     harness.prepare (rate, blockSize);
     auto& spaces = *harness.processor.userSpaces;
-    const std::array<UserImpulseFile::Audio, 3> responses { {
+    const std::array<UserImpulseFile::Audio, 4> responses { {
         { "short.wav", decayingNoise (2, 44100.0, 0.2, 1), 44100.0, 24, false },
         { "long.wav", decayingNoise (1, 96000.0, 2.5, 2), 96000.0, 32, true },
         { "medium.wav", decayingNoise (2, 48000.0, 0.7, 3), 48000.0, 16, false },
+        { "true-stereo.wav", decayingNoise (4, 48000.0, 0.9, 4), 48000.0, 24, false },
     } };
 
     // Plays on until well after the last set has faded in.
     GuardedAudioThread audioThread (harness.processor, blockSize, 8, 200);
 
-    // Every space loaded, replaced and put back to its built-in response (-1); the hall ends with
-    // the medium response.
-    constexpr std::pair<int, int> steps[] = { { 0, 0 }, { 1, 1 }, { 2, -1 }, { 3, 2 }, { 0, 1 }, { 1, -1 },
-                                              { 2, 2 }, { 3, 0 }, { 0, -1 }, { 2, 0 }, { 3, 2 } };
+    // Every space loaded, replaced and put back to its built-in response (-1), a true-stereo
+    // response coming and going; the hall ends with the medium response.
+    constexpr std::pair<int, int> steps[] = { { 0, 0 }, { 1, 1 }, { 2, -1 }, { 3, 2 }, { 0, 1 }, { 1, -1 }, { 2, 3 },
+                                              { 2, 2 }, { 3, 0 }, { 0, -1 }, { 3, 3 }, { 2, 0 }, { 3, 2 } };
     for (const auto& [space, response] : steps)
     {
         if (response < 0)
@@ -255,7 +256,7 @@ TEST (RealtimeTest, ResponsesLoadedWhilePlayingNeverAllocateNorLock)
     }
     audioThread.testDone = true;
     while (! audioThread.finished)
-        harness.processor.releaseRetiredConvolver(); // as the processor's timer does
+        harness.processor.releaseRetiredConvolvers(); // as the processor's timer does
     expectNone (audioThread.join());
     EXPECT_EQ (spaces.getFileName (3), "medium.wav");
     EXPECT_NEAR (harness.processor.getImpulseResponseLength (3), 0.7 * rate, 0.05 * 0.7 * rate);

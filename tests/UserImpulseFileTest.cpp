@@ -175,7 +175,8 @@ TEST_F (UserImpulseFileTest, RefusesEachBadFileWithTheMessageOfTheRuleItBrokeAnd
         { "bits-zero.wav", [&] { return patched (good16(), "fmt ", 14, 2, 0); }, Rule::supportedBitDepth, "(0 bits)" },
         { "bits-twelve.wav", [&] { return patched (good16(), "fmt ", 14, 2, 12); }, Rule::supportedBitDepth, "(12 bits)" },
         { "eight-bit.wav", [&] { return wav (stereo, 44100.0, 8); }, Rule::supportedBitDepth, "(8 bits)" },
-        { "three-channels.wav", [] { return wav (decayingNoise (3, 44100.0, 0.5), 44100.0, 24); }, Rule::atMostTwoChannels, "has 3 channels" },
+        { "three-channels.wav", [] { return wav (decayingNoise (3, 44100.0, 0.5), 44100.0, 24); }, Rule::oneTwoOrFourChannels, "has 3 channels" },
+        { "five-channels.wav", [] { return wav (decayingNoise (5, 44100.0, 0.2), 44100.0, 16); }, Rule::oneTwoOrFourChannels, "has 5 channels" },
         { "not-a-number.wav", [&] { return withFirstSample (goodFloat(), std::numeric_limits<float>::quiet_NaN()); }, Rule::finiteSamples, "not numbers" },
         { "infinite.wav", [&] { return withFirstSample (goodFloat(), std::numeric_limits<float>::infinity()); }, Rule::finiteSamples, "not numbers" },
         { "thirty-one-seconds.wav", [] { return wav (decayingNoise (1, 44100.0, 31.0), 44100.0, 16); }, Rule::atMostThirtySeconds, "lasts 31.0 s" },
@@ -231,6 +232,7 @@ TEST_F (UserImpulseFileTest, ReadsEveryKindOfFileThePlugInTakesWithItsChannelsRa
         { "16-bit-stereo-96k.aiff", 16, 2, 96000.0 },
         { "24-bit-mono-44k1.aif", 24, 1, 44100.0 },
         { "24-bit-stereo-48k.aiff", 24, 2, 48000.0 },
+        { "24-bit-true-stereo-48k.wav", 24, 4, 48000.0 },
         { "24-bit-stereo-48k-rf64.wav", 24, 2, 48000.0 },
         { "32-bit-float-mono-96k-rf64.wav", 32, 1, 96000.0 },
     };

@@ -110,7 +110,7 @@ TEST (UserSpacesTest, TheStoredCopyReadsBackToTheFilesOwnSamples)
         double rate;
     } cases[] = { { "16-bit-mono-44k1.wav", 16, 1, 44100.0 }, { "24-bit-stereo-48k.wav", 24, 2, 48000.0 },
                   { "32-bit-float-stereo-96k.wav", 32, 2, 96000.0 }, { "16-bit-stereo-22k05.aiff", 16, 2, 22050.0 },
-                  { "24-bit-mono-88k2.aiff", 24, 1, 88200.0 } };
+                  { "24-bit-mono-88k2.aiff", 24, 1, 88200.0 }, { "24-bit-true-stereo-48k.wav", 24, 4, 48000.0 } };
     ResponseFolder folder;
     for (const auto& c : cases)
     {
@@ -130,6 +130,61 @@ TEST (UserSpacesTest, TheStoredCopyReadsBackToTheFilesOwnSamples)
         EXPECT_TRUE (sameSamples (copy.samples, original.samples));
         EXPECT_LT (compressed.getSize(), bytes.getSize());
     }
+}
+
+// A true-stereo file's four channels: left in to left out, left in to right out, right in to left
+// out, right in to right out. Without cross terms it is the stereo file of its direct terms;
+// without direct terms it is the stereo file of its cross terms heard with the input's channels
+// swapped; a mono input feeds both of its inputs.
+TEST (UserSpacesTest, ATrueStereoFileConvolvesEachInputWithItsTwoResponses)
+{
+    constexpr int hall = 3;
+    const std::array<juce::AudioBuffer<float>, 4> terms { decayingNoise (1, 48000.0, 0.6, 41), decayingNoise (1, 48000.0, 0.7, 42),
+                                                          decayingNoise (1, 48000.0, 0.5, 43), decayingNoise (1, 48000.0, 0.8, 44) };
+    const auto silent = [&] (int term) { auto none = terms[(size_t) term]; none.clear(); return none; };
+    const auto joined = [] (std::initializer_list<juce::AudioBuffer<float>> channels)
+    {
+        auto length = 0;
+        for (const auto& channel : channels)
+            length = std::max (length, channel.getNumSamples());
+        juce::AudioBuffer<float> buffer ((int) channels.size(), length);
+        buffer.clear();
+        auto index = 0;
+        for (const auto& channel : channels)
+            buffer.copyFrom (index++, 0, channel, 0, 0, channel.getNumSamples());
+        return buffer;
+    };
+    const auto playing = [&] (const juce::AudioBuffer<float>& response, int numInputs, const juce::AudioBuffer<float>& input)
+    {
+        ProcessorHarness harness (numInputs, 2);
+        reverbOnly (harness, hall);
+        harness.processor.userSpaces->loadNow (hall, { "response.wav", response, 48000.0, 32, true });
+        harness.prepare (sampleRate, blockSize);
+        return harness.process (input, blockSize);
+    };
+    const auto input = makeNoise (2, (int) sampleRate, 0.5f, 3);
+    auto swapped = input;
+    swapped.copyFrom (0, 0, input, 1, 0, input.getNumSamples());
+    swapped.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
+    const auto tolerance = [] (const juce::AudioBuffer<float>& expected) { return 1.0e-5f * expected.getMagnitude (0, expected.getNumSamples()); };
+
+    const auto directOnly = playing (joined ({ terms[0], silent (1), silent (2), terms[3] }), 2, input);
+    const auto direct = playing (joined ({ terms[0], terms[3] }), 2, input);
+    EXPECT_LE (maxDifference (directOnly, direct, 0, direct.getNumSamples()), tolerance (direct));
+
+    const auto crossOnly = playing (joined ({ silent (0), terms[1], terms[2], silent (3) }), 2, input);
+    const auto cross = playing (joined ({ terms[2], terms[1] }), 2, swapped);
+    EXPECT_LE (maxDifference (crossOnly, cross, 0, cross.getNumSamples()), tolerance (cross));
+    EXPECT_GT (maxDifference (crossOnly, playing (joined ({ terms[2], terms[1] }), 2, input), 0, cross.getNumSamples()), 0.01f);
+
+    const auto full = joined ({ terms[0], terms[1], terms[2], terms[3] });
+    juce::AudioBuffer<float> mono (1, input.getNumSamples()), both (2, input.getNumSamples());
+    mono.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+    both.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+    both.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
+    const auto fromBoth = playing (full, 2, both);
+    EXPECT_LE (maxDifference (playing (full, 1, mono), fromBoth, 0, fromBoth.getNumSamples()), tolerance (fromBoth));
+    EXPECT_GT (fromBoth.getMagnitude (0, fromBoth.getNumSamples()), 0.01f);
 }
 
 // A response is trimmed relative to its own peak and normalised, so a quiet export of a measurement

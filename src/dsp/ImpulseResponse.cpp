@@ -45,15 +45,25 @@ juce::AudioBuffer<float> trim (const juce::AudioBuffer<float>& buffer)
     return trimmed;
 }
 
+float energyOf (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    const auto* samples = buffer.getReadPointer (channel);
+    return std::accumulate (samples, samples + buffer.getNumSamples(), 0.0f, [] (float sum, float sample) { return sum + sample * sample; });
+}
+
 // Summed in single precision and in this order, like the framework, for the same gain to the bit.
+// A true-stereo response's output channel sums two of its channels' energies.
 void normalise (juce::AudioBuffer<float>& buffer)
 {
     auto largestEnergy = 0.0f;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    if (buffer.getNumChannels() == ImpulseResponse::trueStereoChannels)
     {
-        const auto* samples = buffer.getReadPointer (channel);
-        largestEnergy = std::max (largestEnergy, std::accumulate (samples, samples + buffer.getNumSamples(), 0.0f,
-                                                                  [] (float sum, float sample) { return sum + sample * sample; }));
+        largestEnergy = std::max (energyOf (buffer, 0) + energyOf (buffer, 2), energyOf (buffer, 1) + energyOf (buffer, 3));
+    }
+    else
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            largestEnergy = std::max (largestEnergy, energyOf (buffer, channel));
     }
 
     if (largestEnergy >= quietestNormalisedEnergy)
@@ -72,7 +82,8 @@ std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::Inp
 
 juce::AudioBuffer<float> decode (juce::AudioFormatReader& reader)
 {
-    juce::AudioBuffer<float> buffer (juce::jlimit (1, 2, (int) reader.numChannels), (int) reader.lengthInSamples);
+    const auto numChannels = (int) reader.numChannels == trueStereoChannels ? trueStereoChannels : juce::jlimit (1, 2, (int) reader.numChannels);
+    juce::AudioBuffer<float> buffer (numChannels, (int) reader.lengthInSamples);
     reader.read (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, buffer.getNumSamples());
     return buffer;
 }

@@ -6,7 +6,8 @@
 #include <memory>
 
 /** Turns an impulse-response file, embedded or the user's, into the samples the reverb convolves
-    with: at most two channels (a mono file stays mono and serves both sides), the samples more
+    with: one, two or four channels (a mono file stays mono and serves both sides; four are a
+    true-stereo response, see trueStereoChannels), the samples more
     than trimBelowPeakDb under the loudest one, in every channel, trimmed from both ends (so a quiet
     file keeps as much of its decay as a loud one), resampled to the host rate by ImpulseResampler,
     scaled so that the louder channel's energy is 1/64 (one whose energy is no normal float is left
@@ -20,11 +21,16 @@ namespace ImpulseResponse
     -1 dBFS and have always been trimmed at -80 dBFS. */
 inline constexpr float trimBelowPeakDb = 79.0f;
 
+/** A true-stereo response's channels, in this order: left in to left out, left in to right out,
+    right in to left out, right in to right out. Each output channel's energy is the sum of its
+    two, and the louder output is normalised. */
+inline constexpr int trueStereoChannels = 4;
+
 /** A reader for the formats an impulse response may come in (WAV and AIFF; the build has no
     FLAC); nullptr when the stream is none of them. */
 std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream);
 
-/** The reader's first two channels, all of its samples. */
+/** The reader's first two channels, or its four of a true-stereo file, all of its samples. */
 juce::AudioBuffer<float> decode (juce::AudioFormatReader& reader);
 
 /** An empty buffer when the bytes cannot be decoded. */

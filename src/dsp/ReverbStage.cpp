@@ -23,17 +23,17 @@ void ReverbStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const std::scoped_lock lock (buildMutex);
     // Nothing runs now: whatever was on its way to the audio thread or back is dropped, and the
-    // convolver below is built from the newest responses.
+    // convolvers below are built from the newest responses.
     discardWaitingConvolvers();
     preparedSpec = spec;
-    // The convolver that sounds is prepared again in place, which keeps its memory.
-    if (convolver == nullptr)
-        convolver = std::make_unique<PartitionedConvolver>();
-    convolver->prepare (currentResponses(), (int) spec.numChannels, (int) spec.maximumBlockSize);
+    // The convolvers that sound are prepared again in place, which keeps their memory.
+    if (convolvers == nullptr)
+        convolvers = std::make_unique<Convolvers>();
+    prepareConvolvers (*convolvers);
 
     const auto numChannels = (int) spec.numChannels;
     const auto maximumBlockSize = (int) spec.maximumBlockSize;
-    for (auto* buffer : { &firstSpaceOutput, &fadingFirstOutput, &fadingSecondOutput })
+    for (auto* buffer : { &firstSpaceOutput, &fadingFirstOutput, &fadingSecondOutput, &swappedInput, &crossFirstOutput, &crossSecondOutput })
         buffer->setSize (numChannels, maximumBlockSize);
     fadeLength = std::max (1, juce::roundToInt (fadeSeconds * spec.sampleRate));
     timeSmoothed.reset (spec.sampleRate, Ramp::seconds);
@@ -44,7 +44,7 @@ void ReverbStage::prepare (const juce::dsp::ProcessSpec& spec)
 void ReverbStage::setUserResponses (const UserResponses& responses)
 {
     const std::scoped_lock lock (buildMutex);
-    releaseRetiredConvolver();
+    releaseRetiredConvolvers();
     if (responses == userResponses)
         return;
 
@@ -53,25 +53,55 @@ void ReverbStage::setUserResponses (const UserResponses& responses)
     if (! preparedSpec.has_value())
         return;
 
-    // A convolver the audio thread has not taken yet is replaced: it was built from older responses.
-    auto built = std::make_unique<PartitionedConvolver>();
-    built->prepare (currentResponses(), (int) preparedSpec->numChannels, (int) preparedSpec->maximumBlockSize);
-    delete incomingConvolver.exchange (built.release());
+    // Convolvers the audio thread has not taken yet are replaced: they were built from older responses.
+    auto built = std::make_unique<Convolvers>();
+    prepareConvolvers (*built);
+    delete incomingConvolvers.exchange (built.release());
 }
 
-void ReverbStage::releaseRetiredConvolver()
+void ReverbStage::releaseRetiredConvolvers()
 {
-    delete retiredConvolver.exchange (nullptr);
+    delete retiredConvolvers.exchange (nullptr);
 }
 
 void ReverbStage::discardWaitingConvolvers()
 {
-    delete incomingConvolver.exchange (nullptr);
-    releaseRetiredConvolver();
-    fadingConvolver.reset();
+    delete incomingConvolvers.exchange (nullptr);
+    releaseRetiredConvolvers();
+    fadingConvolvers.reset();
 }
 
-PartitionedConvolver::Samples ReverbStage::samplesFor (int space)
+namespace
+{
+// The given channels of a buffer, as a buffer of their own.
+PartitionedConvolver::Samples channelsOf (const juce::AudioBuffer<float>& buffer, int first, int second)
+{
+    auto pair = std::make_shared<juce::AudioBuffer<float>> (2, buffer.getNumSamples());
+    pair->copyFrom (0, 0, buffer, first, 0, buffer.getNumSamples());
+    pair->copyFrom (1, 0, buffer, second, 0, buffer.getNumSamples());
+    return pair;
+}
+
+// The first channels and samples of a buffer the stage keeps beside the block.
+juce::dsp::AudioBlock<float> besideBlock (juce::AudioBuffer<float>& buffer, size_t numChannels, size_t numSamples)
+{
+    return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+}
+
+// What a space without cross terms plays in the cross convolver, one for the process.
+const PartitionedConvolver::Samples& silentResponse()
+{
+    static const PartitionedConvolver::Samples silence = []
+    {
+        auto sample = std::make_shared<juce::AudioBuffer<float>> (1, 1);
+        sample->clear();
+        return PartitionedConvolver::Samples (std::move (sample));
+    }();
+    return silence;
+}
+} // namespace
+
+ReverbStage::SpaceSamples ReverbStage::samplesFor (int space)
 {
     const auto hostSampleRate = preparedSpec->sampleRate;
     const auto& user = userResponses[(size_t) space];
@@ -79,8 +109,15 @@ PartitionedConvolver::Samples ReverbStage::samplesFor (int space)
     {
         auto& prepared = preparedUserResponses[(size_t) space];
         if (prepared.source != user || prepared.hostSampleRate != hostSampleRate)
-            prepared = { user, hostSampleRate,
-                         std::make_shared<const juce::AudioBuffer<float>> (ImpulseResponse::prepare (*user.audio, user.sampleRate, hostSampleRate)) };
+        {
+            auto samples = ImpulseResponse::prepare (*user.audio, user.sampleRate, hostSampleRate);
+            // Left out from left in and from right in: the direct terms 0 and 3, the cross terms 2
+            // and 1, which the swapped input feeds in that order.
+            if (samples.getNumChannels() == ImpulseResponse::trueStereoChannels)
+                prepared = { user, hostSampleRate, { channelsOf (samples, 0, 3), channelsOf (samples, 2, 1) } };
+            else
+                prepared = { user, hostSampleRate, { std::make_shared<const juce::AudioBuffer<float>> (std::move (samples)), nullptr } };
+        }
         return prepared.samples;
     }
 
@@ -94,15 +131,32 @@ PartitionedConvolver::Samples ReverbStage::samplesFor (int space)
         impulse->setSample (0, 0, 1.0f);
         samples = std::move (impulse);
     }
-    return samples;
+    return { samples, nullptr };
 }
 
-std::vector<PartitionedConvolver::Samples> ReverbStage::currentResponses()
+void ReverbStage::prepareConvolvers (Convolvers& built)
 {
-    std::vector<PartitionedConvolver::Samples> responses;
+    std::vector<PartitionedConvolver::Samples> direct, cross;
+    auto anyCross = false;
     for (int space = 0; space < numSpaces; ++space)
-        responses.push_back (samplesFor (space));
-    return responses;
+    {
+        auto samples = samplesFor (space);
+        anyCross = anyCross || samples.cross != nullptr;
+        direct.push_back (std::move (samples.direct));
+        cross.push_back (samples.cross != nullptr ? std::move (samples.cross) : silentResponse());
+    }
+
+    const auto numChannels = (int) preparedSpec->numChannels;
+    const auto maximumBlockSize = (int) preparedSpec->maximumBlockSize;
+    built.direct.prepare (direct, numChannels, maximumBlockSize);
+    if (! anyCross)
+    {
+        built.cross.reset();
+        return;
+    }
+    if (built.cross == nullptr)
+        built.cross = std::make_unique<PartitionedConvolver>();
+    built.cross->prepare (cross, numChannels, maximumBlockSize);
 }
 
 void ReverbStage::updateTailSeconds()
@@ -117,21 +171,21 @@ void ReverbStage::updateTailSeconds()
     tailSeconds = longest;
 }
 
-void ReverbStage::takeIncomingConvolver() noexcept
+void ReverbStage::takeIncomingConvolvers() noexcept
 {
-    // One crossfade at a time, and only once the convolver before the last has been collected, so that
-    // the audio thread never has two convolvers to hand back.
-    if (fadingConvolver != nullptr || retiredConvolver.load() != nullptr || incomingConvolver.load() == nullptr)
+    // One crossfade at a time, and only once the convolvers before the last have been collected, so
+    // that the audio thread never has two sets to hand back.
+    if (fadingConvolvers != nullptr || retiredConvolvers.load() != nullptr || incomingConvolvers.load() == nullptr)
         return;
 
-    fadingConvolver = std::move (convolver);
-    convolver.reset (incomingConvolver.exchange (nullptr));
+    fadingConvolvers = std::move (convolvers);
+    convolvers.reset (incomingConvolvers.exchange (nullptr));
     fadePosition = 0;
 }
 
-void ReverbStage::retireFadingConvolver() noexcept
+void ReverbStage::retireFadingConvolvers() noexcept
 {
-    retiredConvolver = fadingConvolver.release();
+    retiredConvolvers = fadingConvolvers.release();
 }
 
 void ReverbStage::jumpTo (const ChainSettings& settings) noexcept { timeSmoothed.setCurrentAndTargetValue (settings.time); }
@@ -155,13 +209,13 @@ float secondShareAt (float t, int first) noexcept
 
 void ReverbStage::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
-    takeIncomingConvolver();
+    takeIncomingConvolvers();
     ran = settings.timeOn;
     if (! ran)
     {
-        // Nothing of the stage is heard: the new convolver simply takes over.
-        if (fadingConvolver != nullptr)
-            retireFadingConvolver();
+        // Nothing of the stage is heard: the new convolvers simply take over.
+        if (fadingConvolvers != nullptr)
+            retireFadingConvolvers();
         return;
     }
 
@@ -188,8 +242,8 @@ void ReverbStage::process (juce::dsp::AudioBlock<float> block, const ChainSettin
         start = end;
     }
 
-    if (fadingConvolver != nullptr && fadePosition >= fadeLength)
-        retireFadingConvolver();
+    if (fadingConvolvers != nullptr && fadePosition >= fadeLength)
+        retireFadingConvolvers();
 }
 
 void ReverbStage::processPair (juce::dsp::AudioBlock<float> run, int first, float* times) noexcept
@@ -204,23 +258,24 @@ void ReverbStage::processPair (juce::dsp::AudioBlock<float> run, int first, floa
 
     const auto numChannels = run.getNumChannels();
     const auto numSamples = run.getNumSamples();
-    const auto outputBlock = [&] (juce::AudioBuffer<float>& buffer)
-    { return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples); };
 
-    // The old convolver reads the run before the new one's second space overwrites it; each
+    // The cross convolvers hear the run with its channels swapped, copied before anything writes
+    // into the run.
+    const auto needsSwapped = convolvers->cross != nullptr || (fadingConvolvers != nullptr && fadingConvolvers->cross != nullptr);
+    if (needsSwapped)
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::copy (swappedInput.getWritePointer ((int) channel), run.getChannelPointer (numChannels - 1 - channel), (int) numSamples);
+
+    // The old convolvers read the run before the new ones' second space overwrites it; each
     // reads its input per tick before it writes that tick.
     const auto runIsSilent = Silence::isSilent (run);
-    const auto fadingFirst = outputBlock (fadingFirstOutput);
-    const auto fadingSecond = outputBlock (fadingSecondOutput);
-    if (fadingConvolver != nullptr)
-    {
-        const std::array<PartitionedConvolver::Output, 2> fadingOutputs { { { first, fadingFirst }, { first + 1, fadingSecond } } };
-        fadingConvolver->process (run, runIsSilent, fadingOutputs);
-    }
+    const auto fadingFirst = besideBlock (fadingFirstOutput, numChannels, numSamples);
+    const auto fadingSecond = besideBlock (fadingSecondOutput, numChannels, numSamples);
+    if (fadingConvolvers != nullptr)
+        runPair (*fadingConvolvers, run, runIsSilent, first, fadingFirst, fadingSecond);
 
-    const auto firstOutput = outputBlock (firstSpaceOutput);
-    const std::array<PartitionedConvolver::Output, 2> outputs { { { first, firstOutput }, { first + 1, run } } };
-    convolver->process (run, runIsSilent, outputs);
+    const auto firstOutput = besideBlock (firstSpaceOutput, numChannels, numSamples);
+    runPair (*convolvers, run, runIsSilent, first, firstOutput, run);
 
     const auto makeUp = juce::Decibels::decibelsToGain (reverbMakeUpGainDb);
     const auto pairMix = [] (float firstSample, float secondSample, float secondShare)
@@ -230,7 +285,7 @@ void ReverbStage::processPair (juce::dsp::AudioBlock<float> run, int first, floa
     {
         const auto* firstSamples = firstOutput.getChannelPointer (channel);
         auto* mixed = run.getChannelPointer (channel);
-        if (fadingConvolver == nullptr)
+        if (fadingConvolvers == nullptr)
         {
             for (size_t i = 0; i < numSamples; ++i)
                 mixed[i] = pairMix (firstSamples[i], mixed[i], secondShares[i]) * makeUp;
@@ -248,43 +303,62 @@ void ReverbStage::processPair (juce::dsp::AudioBlock<float> run, int first, floa
         }
     }
 
-    if (fadingConvolver != nullptr)
+    if (fadingConvolvers != nullptr)
         fadePosition += (int) numSamples;
+}
+
+void ReverbStage::runPair (Convolvers& pairConvolvers, const juce::dsp::AudioBlock<float>& run, bool runIsSilent, int first,
+                           const juce::dsp::AudioBlock<float>& firstOutput, const juce::dsp::AudioBlock<float>& secondOutput) noexcept
+{
+    const std::array<PartitionedConvolver::Output, 2> outputs { { { first, firstOutput }, { first + 1, secondOutput } } };
+    pairConvolvers.direct.process (run, runIsSilent, outputs);
+    if (pairConvolvers.cross == nullptr)
+        return;
+
+    const auto numChannels = run.getNumChannels();
+    const auto numSamples = run.getNumSamples();
+    const auto crossFirst = besideBlock (crossFirstOutput, numChannels, numSamples);
+    const auto crossSecond = besideBlock (crossSecondOutput, numChannels, numSamples);
+    const std::array<PartitionedConvolver::Output, 2> crossOutputs { { { first, crossFirst }, { first + 1, crossSecond } } };
+    pairConvolvers.cross->process (besideBlock (swappedInput, numChannels, numSamples), runIsSilent, crossOutputs);
+    firstOutput.add (crossFirst);
+    secondOutput.add (crossSecond);
 }
 
 void ReverbStage::reset() noexcept
 {
-    if (convolver != nullptr)
-        convolver->reset();
-    if (fadingConvolver != nullptr)
-        fadingConvolver->reset();
+    if (convolvers != nullptr)
+        convolvers->reset();
+    if (fadingConvolvers != nullptr)
+        fadingConvolvers->reset();
 }
 
 bool ReverbStage::isSettled() const noexcept
 {
-    if (incomingConvolver.load() != nullptr)
+    if (incomingConvolvers.load() != nullptr)
         return false;
-    return ! ran || (! timeSmoothed.isSmoothing() && fadingConvolver == nullptr && convolver != nullptr && convolver->holdsNothing());
+    return ! ran || (! timeSmoothed.isSmoothing() && fadingConvolvers == nullptr && convolvers != nullptr && convolvers->holdsNothing());
 }
 
 void ReverbStage::skipSilence (int numSamples) noexcept
 {
     jassert (isSettled());
     if (ran)
-        convolver->skipSilence (numSamples);
+        convolvers->skipSilence (numSamples);
 }
 
 int ReverbStage::getImpulseResponseLength (int space) const noexcept
 {
-    return convolver != nullptr && space < convolver->getNumResponses() ? convolver->getResponseLength (space) : 0;
+    return convolvers != nullptr && space < convolvers->direct.getNumResponses() ? convolvers->direct.getResponseLength (space) : 0;
 }
 
 bool ReverbStage::sharesImpulseResponsesWith (const ReverbStage& other) const noexcept
 {
-    if (convolver == nullptr || other.convolver == nullptr)
+    if (convolvers == nullptr || other.convolvers == nullptr)
         return false;
     for (int space = 0; space < numSpaces; ++space)
-        if (space >= convolver->getNumResponses() || space >= other.convolver->getNumResponses() || ! convolver->sharesPartitions (*other.convolver, space))
+        if (space >= convolvers->direct.getNumResponses() || space >= other.convolvers->direct.getNumResponses()
+            || ! convolvers->direct.sharesPartitions (other.convolvers->direct, space))
             return false;
     return true;
 }

@@ -18,17 +18,20 @@
     sample, and where it crosses from one pair to the next inside a block, the block is convolved
     in runs, one per pair. A space that enters the pair sounds as if it had been playing all along
     (the convolver catches it up), so a move of Time is a crossfade between steady sounds. While the
-    stage is switched off, the convolver keeps its history but hears nothing, and Time's ramp waits.
+    stage is switched off, the convolvers keep their history but hear nothing, and Time's ramp waits.
 
     One convolver runs the four spaces' responses, space i as its response i. Each space plays its
-    embedded file unless the user has given it a response of their own. New user responses are
-    partitioned on the thread that hands them over, into a whole new convolver; the audio thread
-    takes it at its next block and crossfades from the old one to it over fadeSeconds, then leaves
-    the old one for releaseRetiredConvolver to free.
+    embedded file unless the user has given it a response of their own. A true-stereo response
+    (ImpulseResponse::trueStereoChannels) plays its direct terms there and its cross terms in a
+    second convolver, which hears the input with its channels swapped; it exists only while a space
+    plays such a response. New user responses are partitioned on the thread that hands them over,
+    into a whole new pair of convolvers; the audio thread takes it at its next block and crossfades
+    from the old pair to it over fadeSeconds, then leaves the old pair for releaseRetiredConvolvers
+    to free.
 
     Thread: setImpulseResponse on the message thread before prepare; prepare and jumpTo where the
     host prepares or restores the processor (never while process runs); setUserResponses and
-    releaseRetiredConvolver on any thread but the audio thread, at any time; process, reset and
+    releaseRetiredConvolvers on any thread but the audio thread, at any time; process, reset and
     skipSilence on the audio thread, where they allocate nothing, free nothing and take no lock. */
 class ReverbStage
 {
@@ -37,7 +40,7 @@ public:
     static constexpr float reverbMakeUpGainDb = 18.0f;
     // Time below the first edge crossfades spaces 0 and 1, below the second 1 and 2, above it 2 and 3.
     static constexpr std::array<float, 2> timeBandEdges { 0.33f, 0.66f };
-    // Long enough to hide the step of a new convolver entering mid-sound, short enough to feel immediate.
+    // Long enough to hide the step of new convolvers entering mid-sound, short enough to feel immediate.
     static constexpr double fadeSeconds = 0.05;
 
     /** A response of the user's: the file's decoded samples at the file's own rate. No audio
@@ -62,25 +65,25 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Gives each space the user's response, or its embedded file where the audio is null. Once
-        prepared, this builds the new convolver here (it takes as long as partitioning the new
+        prepared, this builds the new convolvers here (it takes as long as partitioning the new
         responses) and the audio thread crossfades to them at its next block; before that, prepare
         takes them. Calls from several threads are served one after the other. */
     void setUserResponses (const UserResponses& responses);
 
-    /** Frees the convolver the audio thread has finished crossfading from. */
-    void releaseRetiredConvolver();
+    /** Frees the convolvers the audio thread has finished crossfading from. */
+    void releaseRetiredConvolvers();
 
     void jumpTo (const ChainSettings& settings) noexcept;
     void process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
     void reset() noexcept;
 
     /** Whether the stage did not run in the last block, or the Time crossfade has reached its
-        setting, no convolver is waiting or fading, and the convolver holds nothing but silence
+        setting, no convolvers are waiting or fading, and the convolvers hold nothing but silence
         (PartitionedConvolver::holdsNothing). */
     bool isSettled() const noexcept;
 
     /** Stands for process over numSamples of silent input with the settings of the last block,
-        once settled: the convolver keeps time without computing. */
+        once settled: the convolvers keep time without computing. */
     void skipSilence (int numSamples) noexcept;
 
     /** How long the longest of the four responses' files lasts: what the stage can ring on after
@@ -103,21 +106,52 @@ private:
         double durationSeconds = 0.0;
     };
 
-    // A user response prepared for the host rate, kept so that rebuilding the convolver for another
+    // What one space plays: its direct response, and the cross terms of a true-stereo one (null for
+    // any other).
+    struct SpaceSamples
+    {
+        PartitionedConvolver::Samples direct, cross;
+    };
+
+    // A user response prepared for the host rate, kept so that rebuilding the convolvers for another
     // space's change does not prepare this one again.
     struct PreparedUserResponse
     {
         UserResponse source;
         double hostSampleRate = 0.0;
-        PartitionedConvolver::Samples samples;
+        SpaceSamples samples;
     };
 
-    PartitionedConvolver::Samples samplesFor (int space);
-    std::vector<PartitionedConvolver::Samples> currentResponses();
+    // The convolvers one set of responses runs on; cross is null while no space plays a
+    // true-stereo response.
+    struct Convolvers
+    {
+        PartitionedConvolver direct;
+        std::unique_ptr<PartitionedConvolver> cross;
+
+        void reset() noexcept
+        {
+            direct.reset();
+            if (cross != nullptr)
+                cross->reset();
+        }
+        bool holdsNothing() const noexcept { return direct.holdsNothing() && (cross == nullptr || cross->holdsNothing()); }
+        void skipSilence (int numSamples) noexcept
+        {
+            direct.skipSilence (numSamples);
+            if (cross != nullptr)
+                cross->skipSilence (numSamples);
+        }
+    };
+
+    SpaceSamples samplesFor (int space);
+    void prepareConvolvers (Convolvers& convolvers);
+    void runPair (Convolvers& convolvers, const juce::dsp::AudioBlock<float>& run, bool runIsSilent, int first,
+                  const juce::dsp::AudioBlock<float>& firstOutput, const juce::dsp::AudioBlock<float>& secondOutput) noexcept;
     void updateTailSeconds();
-    void takeIncomingConvolver() noexcept;
+    void takeIncomingConvolvers() noexcept;
     void processPair (juce::dsp::AudioBlock<float> run, int first, float* times) noexcept;
-    void retireFadingConvolver() noexcept;
+    void retireFadingConvolvers() noexcept;
     void discardWaitingConvolvers();
 
     // Guards everything convolvers are built from; held by prepare and setUserResponses, never by the
@@ -129,21 +163,23 @@ private:
     std::optional<juce::dsp::ProcessSpec> preparedSpec;
     std::atomic<double> tailSeconds { 0.0 };
 
-    // The convolver that sounds, and the one it is crossfading from. Only the audio thread touches them
-    // while it runs.
-    std::unique_ptr<PartitionedConvolver> convolver;
-    std::unique_ptr<PartitionedConvolver> fadingConvolver;
+    // The convolvers that sound, and those they are crossfading from. Only the audio thread touches
+    // them while it runs.
+    std::unique_ptr<Convolvers> convolvers;
+    std::unique_ptr<Convolvers> fadingConvolvers;
     int fadePosition = 0; // samples of the crossfade done
     int fadeLength = 1;   // samples the crossfade takes at the prepared rate
-    // The hand-overs: a new convolver built for the audio thread to take, and the one it has finished
+    // The hand-overs: new convolvers built for the audio thread to take, and those it has finished
     // fading from, for another thread to free. Each is owned by whoever holds the pointer.
-    std::atomic<PartitionedConvolver*> incomingConvolver { nullptr };
-    std::atomic<PartitionedConvolver*> retiredConvolver { nullptr };
+    std::atomic<Convolvers*> incomingConvolvers { nullptr };
+    std::atomic<Convolvers*> retiredConvolvers { nullptr };
 
     Ramp::Linear timeSmoothed;
     std::vector<float> timeValues; // Time at each sample of the block
     // The first space of the pair writes beside the block, the second into it; while fading, the
-    // old convolver's pair writes into the other two.
+    // old convolvers' pair writes into the other two. The cross convolver hears the run swapped and
+    // writes beside it, before its output is added.
     juce::AudioBuffer<float> firstSpaceOutput, fadingFirstOutput, fadingSecondOutput;
+    juce::AudioBuffer<float> swappedInput, crossFirstOutput, crossSecondOutput;
     bool ran = false; // whether the last block went through the stage
 };

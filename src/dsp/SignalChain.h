@@ -21,7 +21,7 @@
     which it answers in the same block as if it had run all along.
 
     Thread: setImpulseResponse on the message thread before prepare; prepare and jumpTo where the
-    host prepares or restores the processor; setUserResponses and releaseRetiredConvolver on any
+    host prepares or restores the processor; setUserResponses and releaseRetiredConvolvers on any
     thread but the audio thread; process and reset on the audio thread, where they
     allocate nothing, lock nothing and wait on nothing. */
 class SignalChain
@@ -48,7 +48,7 @@ public:
     void setUserResponses (const ReverbStage::UserResponses& responses) { reverbStage.setUserResponses (responses); }
 
     /** Frees the reverb's convolver that the audio thread has finished crossfading from. */
-    void releaseRetiredConvolver() { reverbStage.releaseRetiredConvolver(); }
+    void releaseRetiredConvolvers() { reverbStage.releaseRetiredConvolvers(); }
 
     /** Prepares every stage for blocks of up to spec.maximumBlockSize and puts each at the settings. */
     void prepare (const juce::dsp::ProcessSpec& spec, const ChainSettings& settings);

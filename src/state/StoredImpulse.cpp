@@ -1,12 +1,15 @@
 #include "StoredImpulse.h"
 
+#include "dsp/ImpulseResponse.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
-// The largest WAV a valid copy can be: the longest file at the highest rate, two channels of
-// 32-bit samples, and room for its header. A damaged copy cannot inflate past it.
-constexpr size_t largestWavBytes = (size_t) (UserImpulseFile::longestSeconds * UserImpulseFile::highestSampleRate) * 2 * 4 + 4096;
+// The largest WAV a valid copy can be: the longest file at the highest rate, the four channels of
+// a true-stereo file in 32-bit samples, and room for its header. A damaged copy cannot inflate
+// past it.
+constexpr size_t largestWavBytes = (size_t) (UserImpulseFile::longestSeconds * UserImpulseFile::highestSampleRate) * ImpulseResponse::trueStereoChannels * 4 + 4096;
 
 int storedBits (const UserImpulseFile::Audio& audio)
 {

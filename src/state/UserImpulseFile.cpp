@@ -34,8 +34,8 @@ juce::String messageFor (Rule rule, const juce::String& name, double value)
             return quoted + " is damaged: its header gives " + number + " channels.";
         case Rule::supportedBitDepth:
             return quoted + " has samples of a kind the plug-in does not read (" + number + " bits): use 16, 24 or 32-bit integer, or 32-bit float samples.";
-        case Rule::atMostTwoChannels:
-            return quoted + " has " + number + " channels: an impulse response may have one or two.";
+        case Rule::oneTwoOrFourChannels:
+            return quoted + " has " + number + " channels: an impulse response may have one, two, or four for true stereo (left to left, left to right, right to left, right to right).";
         case Rule::hasAudio:
             return quoted + " holds no audio: its length is zero.";
         case Rule::atMostThirtySeconds:
@@ -69,8 +69,8 @@ std::optional<Refusal> checkFormat (const Format& format, const juce::String& na
         return refuse (Rule::plausibleChannelCount, format.channels);
     if (format.floatingPoint ? format.bits != 32 : (format.bits != 16 && format.bits != 24 && format.bits != 32))
         return refuse (Rule::supportedBitDepth, format.bits);
-    if (format.channels > 2)
-        return refuse (Rule::atMostTwoChannels, format.channels);
+    if (format.channels > 2 && format.channels != ImpulseResponse::trueStereoChannels)
+        return refuse (Rule::oneTwoOrFourChannels, format.channels);
     return std::nullopt;
 }
 

@@ -7,8 +7,8 @@
 
 /** An impulse-response file of the user's, read whole or refused with a message that says which
     rule it broke. The plug-in reads WAV (RF64 too, which some recorders always write) and AIFF (not
-    FLAC, which the build leaves out), 16, 24 and 32-bit integer or 32-bit float samples, one or
-    two channels, up to 30 s at any rate up to 768 kHz, with some sound in them. Reading has no side
+    FLAC, which the build leaves out), 16, 24 and 32-bit integer or 32-bit float samples, one,
+    two or four channels (true stereo), up to 30 s at any rate up to 768 kHz, with some sound in them. Reading has no side
     effects: a refused file changes nothing. Every message names the file on one line.
 
     Thread: any but the audio thread (it reads files and allocates). */
@@ -39,7 +39,7 @@ enum class Rule
     plausibleSampleRate,
     plausibleChannelCount,
     supportedBitDepth,
-    atMostTwoChannels,
+    oneTwoOrFourChannels,
     hasAudio,
     atMostThirtySeconds,
     isWhole,

@@ -193,7 +193,8 @@ Options:
                         choices by name or index, switches on/off/1/0 (see --list-parameters)
   --impulse SPACE=FILE  then play FILE's impulse response in SPACE (room, plate, spring or hall)
                         instead of the built-in one, repeatable; WAV or AIFF, 16/24/32-bit or
-                        float, mono or stereo, up to 30 s, any sample rate
+                        float, mono, stereo or true stereo (four channels: L>L, L>R, R>L,
+                        R>R), up to 30 s, any sample rate
   --automate ID=SECONDS:VALUE,SECONDS:VALUE,...
                         then change a parameter during the render, as a host's automation does:
                         from each point on, the parameter holds VALUE (as --set reads it) and

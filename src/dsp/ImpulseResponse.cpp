@@ -23,12 +23,12 @@ juce::AudioBuffer<float> trim (const juce::AudioBuffer<float>& buffer)
     const auto numSamples = buffer.getNumSamples();
     auto first = numSamples;
     auto last = -1;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    for (int channel = 0; peak > 0.0f && channel < buffer.getNumChannels(); ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
         for (int i = 0; i < numSamples; ++i)
         {
-            if (std::abs (samples[i]) >= threshold && samples[i] != 0.0f)
+            if (std::abs (samples[i]) >= threshold)
             {
                 first = std::min (first, i);
                 last = std::max (last, i);

@@ -47,7 +47,7 @@ public:
     /** Gives each reverb space the user's response, or its embedded file (see ReverbStage). */
     void setUserResponses (const ReverbStage::UserResponses& responses) { reverbStage.setUserResponses (responses); }
 
-    /** Frees the reverb's convolver that the audio thread has finished crossfading from. */
+    /** Frees the reverb's convolvers that the audio thread has finished crossfading from. */
     void releaseRetiredConvolvers() { reverbStage.releaseRetiredConvolvers(); }
 
     /** Prepares every stage for blocks of up to spec.maximumBlockSize and puts each at the settings. */

@@ -189,7 +189,7 @@ std::optional<Header> readHeader (juce::InputStream& stream)
     return header;
 }
 
-std::atomic<int> numSamplesDecoded { 0 };
+std::atomic<int> numDecodes { 0 };
 
 Result decodeStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
 {
@@ -228,7 +228,7 @@ Result decodeStream (std::unique_ptr<juce::InputStream> stream, const juce::Stri
         return refuse (Rule::atMostThirtySeconds, seconds);
 
     auto samples = ImpulseResponse::decode (*reader);
-    ++numSamplesDecoded;
+    ++numDecodes;
     auto peak = 0.0f;
     for (int channel = 0; channel < samples.getNumChannels(); ++channel)
         for (int i = 0; i < samples.getNumSamples(); ++i)
@@ -276,5 +276,5 @@ juce::String shownName (const juce::String& name)
     return shown;
 }
 
-int getNumDecodes() noexcept { return numSamplesDecoded.load(); }
+int getNumDecodes() noexcept { return numDecodes.load(); }
 } // namespace UserImpulseFile

@@ -38,7 +38,7 @@ void BM_UserHall (benchmark::State& state)
         for (int i = 0; i < hall->getNumSamples(); ++i)
             hall->setSample (channel, i, (2.0f * random.nextFloat() - 1.0f) * std::exp (-1.7f * (float) i / (float) sampleRate));
     ReverbStage::UserResponses responses {};
-    responses[3] = { hall, sampleRate };
+    responses[3] = { hall, sampleRate, {} };
     stage.stage.setUserResponses (responses);
     stage.settings.time = 1.0f;
     stage.stage.jumpTo (stage.settings);

@@ -158,6 +158,21 @@ def main():
             f"(wall), and the state with it (without: {user_space['plainStateKiB']:.1f} KiB) | – | "
             f"{user_space['real_time']:.0f} ms, {user_space['stateKiB']:.0f} KiB |")
 
+    reshaped = find(medians, "BM_ShapeUserHall", setting=0)
+    if reshaped is not None:
+        names = {1: "start, length and fades", 2: "decay", 3: "reverse and level", 4: "size 137 %"}
+        cells = []
+        for setting, name in names.items():
+            entry = find(medians, "BM_ShapeUserHall", setting=setting)
+            if entry is not None:
+                cells.append(f"{name} {entry['real_time']:.0f} ms ({entry['real_time'] / reshaped['real_time']:.2f}x)")
+        add(f"| A user's 4 s stereo hall at 48 kHz reshaped: change until the audio thread takes it (wall), against "
+            f"preparing and partitioning it anew ({reshaped['real_time']:.0f} ms) | – | {', '.join(cells)} |")
+    shaped_state = find(medians, "BM_ShapedState")
+    if shaped_state is not None:
+        add(f"| State with all four spaces shaped, against unshaped | – | {shaped_state['shapedStateBytes']:.0f} B "
+            f"against {shaped_state['plainStateBytes']:.0f} B |")
+
     stage_ratios = [ratios.get((48000, block)) for block in (64, 256, 1024)]
     if all(r is not None for r in stage_ratios):
         add(f"| Target: reverb stage ≤ {STAGE_TARGET}x zita at 48 kHz, blocks 64 / 256 / 1024 | – | "

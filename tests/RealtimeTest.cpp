@@ -221,10 +221,10 @@ TEST (RealtimeTest, AnInstanceDestroyedWhileAnotherPlaysLeavesTheAudioThreadClea
     expectNone (violations);
 }
 
-// Users load, replace and drop their own responses while audio plays: each new convolver is
+// Users load, replace, drop and shape their own responses while audio plays: each new convolver is
 // partitioned on the loading thread, taken by the audio thread at a block boundary and crossfaded,
 // and handed back to be freed elsewhere; the audio thread never touches the heap or a lock.
-TEST (RealtimeTest, ResponsesLoadedWhilePlayingNeverAllocateNorLock)
+TEST (RealtimeTest, ResponsesLoadedAndShapedWhilePlayingNeverAllocateNorLock)
 {
     constexpr int blockSize = 256;
     constexpr double rate = 48000.0;
@@ -254,12 +254,33 @@ TEST (RealtimeTest, ResponsesLoadedWhilePlayingNeverAllocateNorLock)
             spaces.loadNow (space, responses[(size_t) response]);
         spaces.applyState();
     }
+
+    // Then shaped, built-in and users' responses alike, every setting at work; the hall ends cut
+    // to 0.3 s.
+    juce::Random random (33);
+    for (int step = 0; step < 12; ++step)
+    {
+        ImpulseShape shape;
+        shape.startMs = random.nextFloat() * 100.0f;
+        shape.lengthSeconds = 0.3f + random.nextFloat();
+        shape.fadeInMs = random.nextFloat() * 50.0f;
+        shape.fadeOutPercent = random.nextFloat() * 100.0f;
+        shape.decay = 0.25f + 0.75f * random.nextFloat();
+        shape.reverse = random.nextBool();
+        shape.sizePercent = 50.0f + 150.0f * random.nextFloat();
+        shape.levelDb = -24.0f + 36.0f * random.nextFloat();
+        shape.trim = random.nextBool();
+        if (step == 11)
+            shape = { .lengthSeconds = 0.3f };
+        spaces.setShape (step == 11 ? 3 : step % 4, shape);
+        spaces.applyState();
+    }
     audioThread.testDone = true;
     while (! audioThread.finished)
         harness.processor.releaseRetiredConvolvers(); // as the processor's timer does
     expectNone (audioThread.join());
     EXPECT_EQ (spaces.getFileName (3), "medium.wav");
-    EXPECT_NEAR (harness.processor.getImpulseResponseLength (3), 0.7 * rate, 0.05 * 0.7 * rate);
+    EXPECT_EQ (harness.processor.getImpulseResponseLength (3), juce::roundToInt (0.3 * rate));
 }
 
 TEST (RealtimeTest, GuardsSeeHeapAndLockUse)

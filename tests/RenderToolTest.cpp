@@ -258,8 +258,23 @@ TEST (RenderToolTest, RenderEqualsTheSameBlocksProcessedInProcess)
               ASSERT_TRUE (h.processor.userSpaces->loadNow (1, userResponse()).wasOk());
               h.processor.userSpaces->applyState();
           } },
+        { "shaped spaces, a user's file and a built-in, later keys win", 2, 512,
+          [] (const juce::File&)
+          {
+              return juce::StringArray { "--set", "Time=0.5", "--impulse", "plate=" + userResponse().getFullPathName(),
+                                         "--shape", "plate:start=20,length=0.25,fadeout=30,reverse=on", "--shape", "spring:size=150,decay=0.5",
+                                         "--shape", "PLATE:level=-6,reverse=off", "--shape", "spring:trim=off,fadein=5" };
+          },
+          [] (ProcessorHarness& h, const juce::MemoryBlock&)
+          {
+              h.set ("Time", 0.5f);
+              auto& spaces = *h.processor.userSpaces;
+              ASSERT_TRUE (spaces.loadNow (1, userResponse()).wasOk());
+              spaces.setShape (1, { .startMs = 20.0f, .lengthSeconds = 0.25f, .fadeOutPercent = 30.0f, .levelDb = -6.0f });
+              spaces.setShape (2, { .fadeInMs = 5.0f, .decay = 0.5f, .sizePercent = 150.0f, .trim = false });
+              spaces.applyState();
+          } },
     };
-    const auto tail = tailSamples();
 
     for (const auto& c : cases)
     {
@@ -276,10 +291,11 @@ TEST (RenderToolTest, RenderEqualsTheSameBlocksProcessedInProcess)
         const auto result = render (arguments);
         ASSERT_EQ (result.exitCode, 0) << result.output;
 
-        auto dry = readAudio (input).audio;
-        dry.setSize (c.channels, inputLength + tail, true, true);
+        // The tail is the configured processor's: shapes change it.
         ProcessorHarness harness (c.channels, 2);
         c.configure (harness, state);
+        auto dry = readAudio (input).audio;
+        dry.setSize (c.channels, inputLength + (int) std::ceil (harness.processor.getTailLengthSeconds() * sampleRate), true, true);
         harness.prepare (sampleRate, c.blockSize);
         const auto expected = harness.process (dry, c.blockSize);
 
@@ -486,6 +502,14 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
         { "automated value without text", withFiles ({ "--automate", "Highpass=0.5:" }), "not a number" },
         { "automated switch that is no switch", withFiles ({ "--automate", "DriveOn=1:maybe" }), "on, off" },
         { "automated choice that is no choice", withFiles ({ "--automate", "OverSampling=0.5:8X" }), "OFF, 2X, 4X" },
+        { "shape of an unknown space", withFiles ({ "--shape", "lobby:start=20" }), "one of room, plate, spring, hall" },
+        { "shape without settings", withFiles ({ "--shape", "hall" }), "SPACE:KEY=VALUE" },
+        { "unknown shape key", withFiles ({ "--shape", "hall:start=20,stretch=2" }), "\"stretch=2\" is not KEY=VALUE with KEY one of trim, size" },
+        { "shape setting without a value", withFiles ({ "--shape", "hall:reverse" }), "\"reverse\" is not KEY=VALUE" },
+        { "shape value above its range", withFiles ({ "--shape", "hall:start=501" }), "start must be from 0 to 500 ms, got \"501\"" },
+        { "shape value below its range", withFiles ({ "--shape", "room:decay=0.2" }), "decay must be from 0.25 to 1, got \"0.2\"" },
+        { "shape value that is no number", withFiles ({ "--shape", "room:level=loud" }), "level must be from -24 to 12 dB, got \"loud\"" },
+        { "shape switch that is no switch", withFiles ({ "--shape", "spring:trim=maybe" }), "trim must be on or off, got \"maybe\"" },
         { "unknown option", withFiles ({ "--louder" }), "unknown option" },
         { "output format unknown", files ("in.wav", "out.mp3"), "unknown format" },
         { "output folder missing", files ("in.wav", "nowhere/out.wav"), "does not exist" },

@@ -456,7 +456,7 @@ TEST (UserSpacesTest, AResponseReplacedWhilePlayingCrossfadesWithoutAStep)
         const auto swapAt = left.size();
         ReverbStage::UserResponses responses {};
         if (swap != 1)
-            responses[3] = { shortRoom, 44100.0 };
+            responses[3] = { shortRoom, 44100.0, {} };
         stage.setUserResponses (responses);
         run (steadyBlocks);
 

@@ -1,5 +1,6 @@
 #include "ImpulseResponse.h"
 
+#include "EnergyDecay.h"
 #include "ImpulseResampler.h"
 #include "dsp/convolver/SharedCache.h"
 
@@ -13,6 +14,16 @@ namespace
 constexpr float normalisedEnergyRoot = 0.125f;
 // Below this the energy is no normal float, and its square root no gain to trust.
 constexpr float quietestNormalisedEnergy = std::numeric_limits<float>::min();
+
+// count samples of every channel from the first on; count is at least 1 and first + count within
+// the buffer's length.
+juce::AudioBuffer<float> samplesFrom (const juce::AudioBuffer<float>& buffer, int first, int count)
+{
+    juce::AudioBuffer<float> part (buffer.getNumChannels(), count);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        part.copyFrom (channel, 0, buffer, channel, first, count);
+    return part;
+}
 
 juce::AudioBuffer<float> trim (const juce::AudioBuffer<float>& buffer)
 {
@@ -37,12 +48,67 @@ juce::AudioBuffer<float> trim (const juce::AudioBuffer<float>& buffer)
     }
 
     // A silent buffer leaves one silent sample, as the framework's convolver did.
-    juce::AudioBuffer<float> trimmed (buffer.getNumChannels(), last < 0 ? 1 : last - first + 1);
-    trimmed.clear();
-    if (last >= 0)
+    if (last < 0)
+    {
+        juce::AudioBuffer<float> silence (buffer.getNumChannels(), 1);
+        silence.clear();
+        return silence;
+    }
+    return samplesFrom (buffer, first, last - first + 1);
+}
+
+int samplesIn (double seconds, double sampleRate)
+{
+    return juce::roundToInt (seconds * sampleRate);
+}
+
+// Brings the decay time down to the shape's fraction of the response's own: where the response
+// falls 60 dB in T, a gain falling 60 (1/f - 1) dB in T makes it fall 60 dB in f T.
+void shortenDecay (juce::AudioBuffer<float>& buffer, double sampleRate, float fraction)
+{
+    const auto decaySeconds = EnergyDecay::decaySeconds (buffer, sampleRate);
+    const auto dbPerSample = -60.0 * (1.0 / fraction - 1.0) / (decaySeconds * sampleRate);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto gain = (float) std::pow (10.0, dbPerSample * i / 20.0);
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            trimmed.copyFrom (channel, 0, buffer, channel, first, trimmed.getNumSamples());
-    return trimmed;
+            buffer.getWritePointer (channel)[i] *= gain;
+    }
+}
+
+// Steps 3 to 7 of ImpulseShape's order, at the host rate.
+juce::AudioBuffer<float> shapeInTime (juce::AudioBuffer<float> buffer, double sampleRate, const ImpulseShape& shape)
+{
+    if (shape.decay < 1.0f)
+        shortenDecay (buffer, sampleRate, shape.decay);
+    if (shape.reverse)
+        buffer.reverse (0, buffer.getNumSamples());
+
+    const auto length = buffer.getNumSamples();
+    const auto first = std::min (samplesIn (shape.startMs / 1000.0, sampleRate), length);
+    const auto kept = std::clamp (samplesIn (shape.lengthSeconds, sampleRate), 1, std::max (1, length - first));
+    if (first >= length)
+    {
+        // Started past its end: nothing of the response is left.
+        buffer.setSize (buffer.getNumChannels(), 1);
+        buffer.clear();
+        return buffer;
+    }
+    if (first > 0 || kept < length)
+        buffer = samplesFrom (buffer, first, kept);
+
+    const auto fadeIn = std::min (kept, samplesIn (shape.fadeInMs / 1000.0, sampleRate));
+    const auto fadeOut = juce::roundToInt (shape.fadeOutPercent / 100.0 * kept);
+    const auto applyGains = [&buffer] (int from, int count, auto gainAt)
+    {
+        for (int k = 0; k < count; ++k)
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.getWritePointer (channel)[from + k] *= (float) gainAt (k);
+    };
+    // Raised cosines: the fade-in starts from nothing, the fade-out reaches nothing at the last sample.
+    applyGains (0, fadeIn, [fadeIn] (int k) { return 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * k / fadeIn)); });
+    applyGains (kept - fadeOut, fadeOut, [fadeOut] (int k) { return 0.5 * (1.0 + std::cos (juce::MathConstants<double>::pi * (k + 1) / fadeOut)); });
+    return buffer;
 }
 
 float energyOf (const juce::AudioBuffer<float>& buffer, int channel)
@@ -88,18 +154,24 @@ juce::AudioBuffer<float> decode (juce::AudioFormatReader& reader)
     return buffer;
 }
 
-juce::AudioBuffer<float> prepare (const void* fileData, size_t fileSize, double hostSampleRate)
+juce::AudioBuffer<float> prepare (const void* fileData, size_t fileSize, double hostSampleRate, const ImpulseShape& shape)
 {
     const auto reader = createReader (std::make_unique<juce::MemoryInputStream> (fileData, fileSize, false));
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return {};
-    return prepare (decode (*reader), reader->sampleRate, hostSampleRate);
+    return prepare (decode (*reader), reader->sampleRate, hostSampleRate, shape);
 }
 
-juce::AudioBuffer<float> prepare (const juce::AudioBuffer<float>& fileAudio, double fileSampleRate, double hostSampleRate)
+juce::AudioBuffer<float> prepare (const juce::AudioBuffer<float>& fileAudio, double fileSampleRate, double hostSampleRate, const ImpulseShape& shape)
 {
-    auto buffer = ImpulseResampler::resample (trim (fileAudio), fileSampleRate, hostSampleRate);
+    // Read as recorded at a lower rate, the response comes out longer at the host's.
+    const auto stretchedRate = fileSampleRate / (shape.sizePercent / 100.0);
+    auto buffer = shape.trim ? ImpulseResampler::resample (trim (fileAudio), stretchedRate, hostSampleRate)
+                             : ImpulseResampler::resample (fileAudio, stretchedRate, hostSampleRate);
+    buffer = shapeInTime (std::move (buffer), hostSampleRate, shape);
     normalise (buffer);
+    if (shape.levelDb != 0.0f)
+        buffer.applyGain (juce::Decibels::decibelsToGain (shape.levelDb));
     return buffer;
 }
 
@@ -109,10 +181,10 @@ double fileDurationSeconds (const void* fileData, size_t fileSize)
     return reader != nullptr && reader->sampleRate > 0.0 ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
 }
 
-std::shared_ptr<const juce::AudioBuffer<float>> shared (const void* fileData, size_t fileSize, double hostSampleRate)
+std::shared_ptr<const juce::AudioBuffer<float>> shared (const void* fileData, size_t fileSize, double hostSampleRate, const ImpulseShape& shape)
 {
-    static SharedCache<std::tuple<const void*, size_t, double>, juce::AudioBuffer<float>> decoded;
-    return decoded.get ({ fileData, fileSize, hostSampleRate }, [&]
-                        { return std::make_shared<const juce::AudioBuffer<float>> (prepare (fileData, fileSize, hostSampleRate)); });
+    static SharedCache<std::tuple<const void*, size_t, double, ImpulseShape>, juce::AudioBuffer<float>> decoded;
+    return decoded.get ({ fileData, fileSize, hostSampleRate, shape }, [&]
+                        { return std::make_shared<const juce::AudioBuffer<float>> (prepare (fileData, fileSize, hostSampleRate, shape)); });
 }
 } // namespace ImpulseResponse

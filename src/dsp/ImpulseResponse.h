@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "ImpulseShape.h"
+
 #include <memory>
 
 /** Turns an impulse-response file, embedded or the user's, into the samples the reverb convolves
@@ -11,7 +13,8 @@
     than trimBelowPeakDb under the loudest one, in every channel, trimmed from both ends (so a quiet
     file keeps as much of its decay as a loud one), resampled to the host rate by ImpulseResampler,
     scaled so that the louder channel's energy is 1/64 (one whose energy is no normal float is left
-    as it is). Both kinds of file take the same steps, so that
+    as it is), each step as the space's ImpulseShape says, in the order it gives. Both kinds of file
+    take the same steps, so that
     a user's copy of an embedded file sounds exactly like it.
 
     Thread: any but the audio thread (it decodes and allocates). */
@@ -34,15 +37,18 @@ std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::Inp
 juce::AudioBuffer<float> decode (juce::AudioFormatReader& reader);
 
 /** An empty buffer when the bytes cannot be decoded. */
-juce::AudioBuffer<float> prepare (const void* fileData, size_t fileSize, double hostSampleRate);
+juce::AudioBuffer<float> prepare (const void* fileData, size_t fileSize, double hostSampleRate, const ImpulseShape& shape = {});
 
 /** The decoded samples of a file of that rate, prepared for the host rate. */
-juce::AudioBuffer<float> prepare (const juce::AudioBuffer<float>& fileAudio, double fileSampleRate, double hostSampleRate);
+juce::AudioBuffer<float> prepare (const juce::AudioBuffer<float>& fileAudio, double fileSampleRate, double hostSampleRate,
+                                  const ImpulseShape& shape = {});
 
 /** How long the file's audio lasts, untrimmed; 0 when the bytes cannot be decoded. */
 double fileDurationSeconds (const void* fileData, size_t fileSize);
 
-/** What prepare makes of the bytes at that address at this rate, made once for the process and
-    shared while anyone holds it: instances running the same embedded file decode it once. */
-std::shared_ptr<const juce::AudioBuffer<float>> shared (const void* fileData, size_t fileSize, double hostSampleRate);
+/** What prepare makes of the bytes at that address at this rate and with this shape, made once for
+    the process and shared while anyone holds it: instances running the same embedded file with the
+    same shape decode and shape it once, and so share its spectra too. */
+std::shared_ptr<const juce::AudioBuffer<float>> shared (const void* fileData, size_t fileSize, double hostSampleRate,
+                                                        const ImpulseShape& shape = {});
 } // namespace ImpulseResponse

@@ -110,7 +110,7 @@ ReverbStage::SpaceSamples ReverbStage::samplesFor (int space)
         auto& prepared = preparedUserResponses[(size_t) space];
         if (prepared.source != user || prepared.hostSampleRate != hostSampleRate)
         {
-            auto samples = ImpulseResponse::prepare (*user.audio, user.sampleRate, hostSampleRate);
+            auto samples = ImpulseResponse::prepare (*user.audio, user.sampleRate, hostSampleRate, user.shape);
             // Left out from left in and from right in: the direct terms 0 and 3, the cross terms 2
             // and 1, which the swapped input feeds in that order.
             if (samples.getNumChannels() == ImpulseResponse::trueStereoChannels)
@@ -122,7 +122,7 @@ ReverbStage::SpaceSamples ReverbStage::samplesFor (int space)
     }
 
     const auto& file = files[(size_t) space];
-    auto samples = file.data != nullptr ? ImpulseResponse::shared (file.data, file.size, hostSampleRate) : nullptr;
+    auto samples = file.data != nullptr ? ImpulseResponse::shared (file.data, file.size, hostSampleRate, user.shape) : nullptr;
     // A space without a response of its own passes the signal through, as an empty convolution
     // does.
     if (samples == nullptr || samples->getNumSamples() == 0)
@@ -165,8 +165,8 @@ void ReverbStage::updateTailSeconds()
     for (int space = 0; space < numSpaces; ++space)
     {
         const auto& user = userResponses[(size_t) space];
-        longest = std::max (longest, user.audio != nullptr ? user.audio->getNumSamples() / user.sampleRate
-                                                           : files[(size_t) space].durationSeconds);
+        const auto fileSeconds = user.audio != nullptr ? user.audio->getNumSamples() / user.sampleRate : files[(size_t) space].durationSeconds;
+        longest = std::max (longest, user.shape.playedSeconds (fileSeconds));
     }
     tailSeconds = longest;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainSettings.h"
+#include "ImpulseShape.h"
 #include "dsp/convolver/PartitionedConvolver.h"
 #include "Ramp.h"
 
@@ -43,12 +44,13 @@ public:
     // Long enough to hide the step of new convolvers entering mid-sound, short enough to feel immediate.
     static constexpr double fadeSeconds = 0.05;
 
-    /** A response of the user's: the file's decoded samples at the file's own rate. No audio
-        means the space's embedded file. */
+    /** What the user chose for a space: the decoded samples of their file at the file's own rate,
+        or no audio for the space's embedded file, and the shape the space plays either with. */
     struct UserResponse
     {
         std::shared_ptr<const juce::AudioBuffer<float>> audio;
         double sampleRate = 0.0;
+        ImpulseShape shape;
 
         bool operator== (const UserResponse&) const = default;
     };
@@ -64,7 +66,8 @@ public:
         process already made of them: the spaces sound as soon as this returns. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    /** Gives each space the user's response, or its embedded file where the audio is null. Once
+    /** Gives each space the user's response, or its embedded file where the audio is null, each
+        shaped as its choice says. Once
         prepared, this builds the new convolvers here (it takes as long as partitioning the new
         responses) and the audio thread crossfades to them at its next block; before that, prepare
         takes them. Calls from several threads are served one after the other. */
@@ -86,8 +89,8 @@ public:
         once settled: the convolvers keep time without computing. */
     void skipSilence (int numSamples) noexcept;
 
-    /** How long the longest of the four responses' files lasts: what the stage can ring on after
-        a sound. */
+    /** How long the longest of the four responses' files lasts as shaped: what the stage can ring
+        on after a sound. */
     double getTailSeconds() const noexcept { return tailSeconds.load(); }
 
     /** Samples in the impulse response space 0..3 plays at the prepared rate; 0 before prepare.

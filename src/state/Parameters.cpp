@@ -3,6 +3,7 @@
 #include "dsp/OversampledDrive.h"
 #include "dsp/PreDelayStage.h"
 #include "StoredImpulse.h"
+#include "StoredShape.h"
 
 #include <EmbeddedLists.h>
 
@@ -175,7 +176,8 @@ juce::ValueTree treeFromStored (const juce::ValueTree& stored, const juce::Audio
     if (stored.hasProperty (Names::Dirty))
         tree.setProperty (Names::Dirty, readStoredNumber (stored.getProperty (Names::Dirty)), nullptr);
 
-    std::set<int> spacesWithCopies;
+    const auto numSpaces = (int) EmbeddedLists::impulseResponseFiles.size();
+    std::set<int> spacesWithCopies, spacesWithShapes;
     for (const auto& child : stored)
     {
         const auto id = child.getProperty (Names::Id).toString();
@@ -185,12 +187,17 @@ juce::ValueTree treeFromStored (const juce::ValueTree& stored, const juce::Audio
 
         // A space's copy of a user response is kept as text, and read only when it is played
         // (StoredImpulse::fromCopy); the first copy of a space counts.
-        if (const auto space = StoredImpulse::spaceOf (child, (int) EmbeddedLists::impulseResponseFiles.size());
+        if (const auto space = StoredImpulse::spaceOf (child, numSpaces);
             space.has_value() && spacesWithCopies.insert (*space).second)
             tree.appendChild (juce::ValueTree (StoredImpulse::type, { { StoredImpulse::space, *space },
                                                                      { StoredImpulse::file, child.getProperty (StoredImpulse::file).toString() },
                                                                      { StoredImpulse::audio, child.getProperty (StoredImpulse::audio).toString() } }),
                               nullptr);
+
+        // A shape is read leniently, into its ranges; the first shape of a space counts.
+        if (const auto space = StoredShape::spaceOf (child, numSpaces); space.has_value() && spacesWithShapes.insert (*space).second)
+            if (const auto shape = StoredShape::shapeOf (child); ! shape.isDefault())
+                tree.appendChild (StoredShape::toTree (*space, shape), nullptr);
     }
     return tree;
 }

@@ -63,9 +63,11 @@ double readStoredNumber (const juce::var& stored);
     preset file). It keeps the root's type, the preset name as text, the modified flag as a number,
     and for each PARAM child of one of the state's parameters that carries a value, a PARAM child
     with that value read by readStoredNumber, and each space's first well-formed copy of a user's
-    impulse response (StoredImpulse::spaceOf) as text. Everything else is left behind, so no
+    impulse response (StoredImpulse::spaceOf) as text, and each space's first shape that is not the
+    default, read into its ranges (StoredShape::shapeOf). Everything else is left behind, so no
     outside text reaches the framework's own number parsing; parameters without a stored value
-    take their defaults when the tree is applied, and spaces without a copy their built-in response. */
+    take their defaults when the tree is applied, spaces without a copy their built-in response and
+    spaces without a shape the default one. */
 juce::ValueTree treeFromStored (const juce::ValueTree& stored, const juce::AudioProcessorValueTreeState& state);
 
 /** Follows one property of the parameter state's root tree through a juce::Value and reports its

@@ -114,6 +114,11 @@ std::optional<int> spaceOf (const juce::ValueTree& child, int numSpaces)
 {
     if (! child.hasType (type) || ! child.hasProperty (file) || ! child.hasProperty (audio))
         return std::nullopt;
+    return readSpace (child, numSpaces);
+}
+
+std::optional<int> readSpace (const juce::ValueTree& child, int numSpaces)
+{
     const auto& stored = child.getProperty (space);
     const auto text = stored.toString();
     if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 2)

@@ -45,6 +45,9 @@ juce::ValueTree toTree (int spaceIndex, const UserImpulseFile::Audio& audio);
     type, without a space in range, a file name or audio text. */
 std::optional<int> spaceOf (const juce::ValueTree& child, int numSpaces);
 
+/** The child's space property when it is a whole number below numSpaces, written in decimal digits. */
+std::optional<int> readSpace (const juce::ValueTree& child, int numSpaces);
+
 /** The child's copy, as stored; only a child spaceOf accepts holds one. */
 Copy copyOf (const juce::ValueTree& child);
 

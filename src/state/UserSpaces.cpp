@@ -62,8 +62,10 @@ UserSpaces::Loaded UserSpaces::play (int space, UserImpulseFile::Result read)
     auto& audio = std::get<UserImpulseFile::Audio> (read);
     auto copy = StoredImpulse::toCopy (audio);
     const std::scoped_lock lock (applyMutex);
-    applied[(size_t) space] = copy;
-    responses[(size_t) space] = { std::make_shared<const juce::AudioBuffer<float>> (std::move (audio.samples)), audio.sampleRate };
+    applied.copies[(size_t) space] = copy;
+    auto& response = responses[(size_t) space];
+    response.audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (audio.samples));
+    response.sampleRate = audio.sampleRate;
     chain.setUserResponses (responses);
 
     const std::scoped_lock shownLock (shownMutex);
@@ -94,6 +96,25 @@ void UserSpaces::useBuiltIn (int space)
     valueTreeState.state.removeChild (findCopy (space), nullptr);
 }
 
+void UserSpaces::setShape (int space, const ImpulseShape& shape)
+{
+    jassert (juce::isPositiveAndBelow (space, numSpaces));
+    const auto clamped = shape.clamped();
+    auto existing = findShape (space);
+    if (clamped.isDefault())
+        valueTreeState.state.removeChild (existing, nullptr);
+    else if (existing.isValid())
+        existing.copyPropertiesFrom (StoredShape::toTree (space, clamped), nullptr);
+    else
+        valueTreeState.state.appendChild (StoredShape::toTree (space, clamped), nullptr);
+}
+
+ImpulseShape UserSpaces::getShape (int space) const
+{
+    const auto child = findShape (space);
+    return child.isValid() ? StoredShape::shapeOf (child) : ImpulseShape {};
+}
+
 juce::String UserSpaces::getFileName (int space) const
 {
     const std::scoped_lock lock (shownMutex);
@@ -106,21 +127,31 @@ juce::String UserSpaces::getProblem() const
     return problem;
 }
 
-juce::ValueTree UserSpaces::findCopy (int space) const
+juce::ValueTree UserSpaces::findChild (const juce::Identifier& type, int space) const
 {
     for (const auto& child : valueTreeState.state)
-        if (StoredImpulse::spaceOf (child, numSpaces) == space)
+        if (const auto spaceOfChild = type == StoredImpulse::type ? StoredImpulse::spaceOf (child, numSpaces) : StoredShape::spaceOf (child, numSpaces);
+            spaceOfChild == space)
             return child;
     return {};
 }
 
-UserSpaces::Copies UserSpaces::readTree() const
+bool UserSpaces::isSpaceChild (const juce::ValueTree& child)
 {
-    Copies copies;
+    return child.hasType (StoredImpulse::type) || child.hasType (StoredShape::type);
+}
+
+UserSpaces::Choices UserSpaces::readTree() const
+{
+    Choices choices;
     for (int space = 0; space < numSpaces; ++space)
+    {
         if (const auto child = findCopy (space); child.isValid())
-            copies[(size_t) space] = StoredImpulse::copyOf (child);
-    return copies;
+            choices.copies[(size_t) space] = StoredImpulse::copyOf (child);
+        if (const auto child = findShape (space); child.isValid())
+            choices.shapes[(size_t) space] = StoredShape::shapeOf (child);
+    }
+    return choices;
 }
 
 void UserSpaces::applyState()
@@ -128,22 +159,26 @@ void UserSpaces::applyState()
     apply (readTree());
 }
 
-// Only copies the spaces do not play already are decoded: those a restore or a preset brought.
-void UserSpaces::apply (const Copies& copies)
+// Only copies the spaces do not play already are decoded: those a restore or a preset brought. A
+// change of shape alone decodes nothing; the reverb shapes the samples it has.
+void UserSpaces::apply (const Choices& choices)
 {
     const std::scoped_lock lock (applyMutex);
-    if (copies == applied)
+    if (choices == applied)
         return;
 
     auto shown = playing;
     juce::StringArray problems;
     for (int space = 0; space < numSpaces; ++space)
     {
-        const auto& copy = copies[(size_t) space];
-        if (copy == applied[(size_t) space])
+        auto& response = responses[(size_t) space];
+        response.shape = choices.shapes[(size_t) space];
+        const auto& copy = choices.copies[(size_t) space];
+        if (copy == applied.copies[(size_t) space])
             continue;
 
-        responses[(size_t) space] = {};
+        response.audio = nullptr;
+        response.sampleRate = 0.0;
         shown[(size_t) space] = {};
         if (copy.audioText.isEmpty())
             continue;
@@ -156,10 +191,11 @@ void UserSpaces::apply (const Copies& copies)
         }
 
         auto& audio = std::get<UserImpulseFile::Audio> (result);
-        responses[(size_t) space] = { std::make_shared<const juce::AudioBuffer<float>> (std::move (audio.samples)), audio.sampleRate };
+        response.audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (audio.samples));
+        response.sampleRate = audio.sampleRate;
         shown[(size_t) space] = audio.fileName;
     }
-    applied = copies;
+    applied = choices;
     chain.setUserResponses (responses);
 
     const std::scoped_lock shownLock (shownMutex);
@@ -179,29 +215,29 @@ void UserSpaces::applyLater()
     loader.addJob ([this]
                    {
                        applyQueued = false;
-                       Copies copies;
+                       Choices choices;
                        {
                            const std::scoped_lock lock (pendingMutex);
-                           copies = pending;
+                           choices = pending;
                        }
-                       apply (copies);
+                       apply (choices);
                    });
 }
 
 void UserSpaces::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&)
 {
-    if (changed.hasType (StoredImpulse::type))
+    if (isSpaceChild (changed))
         applyLater();
 }
 
 void UserSpaces::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
-    if (child.hasType (StoredImpulse::type))
+    if (isSpaceChild (child))
         applyLater();
 }
 
 void UserSpaces::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
-    if (child.hasType (StoredImpulse::type))
+    if (isSpaceChild (child))
         applyLater();
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/SignalChain.h"
 #include "StoredImpulse.h"
+#include "StoredShape.h"
 #include "UserImpulseFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,10 +11,12 @@
 #include <functional>
 #include <mutex>
 
-/** The user's own impulse responses in the reverb's four spaces. What a space plays is what the
-    parameter state's tree holds: a StoredImpulse child with the response's audio, or none for the
-    built-in response. So a host's project and a user preset carry the responses with them, and a
-    preset without them (every factory preset) brings the built-in spaces back.
+/** The user's own impulse responses in the reverb's four spaces, and the shapes the spaces play
+    them with. What a space plays is what the parameter state's tree holds: a StoredImpulse child
+    with the response's audio, or none for the built-in response, and a StoredShape child, or none
+    for the default shape. So a host's project and a user preset carry the responses and shapes
+    with them, and a preset without them (every factory preset) brings the built-in spaces back,
+    unshaped.
 
     A file the user loads is read, decoded and encoded for the tree once, on the loader thread,
     which also gives its samples to the reverb; the tree then receives the copy on the message
@@ -23,7 +26,7 @@
     already sound as restored. The reverb's new convolver is partitioned on the thread that
     applies, never on the audio thread.
 
-    Thread: load, useBuiltIn and getFileName on the message thread; loadNow on a thread that may
+    Thread: load, useBuiltIn, setShape, getShape and getFileName on the message thread; loadNow on a thread that may
     wait (tools, tests); applyState on the thread that restores the state (never the audio
     thread). */
 class UserSpaces : private juce::ValueTree::Listener
@@ -52,6 +55,14 @@ public:
     /** Puts the space back to its built-in response. */
     void useBuiltIn (int space);
 
+    /** Gives the space that shape (its ranges clamp it); the reverb crossfades to the response
+        shaped anew once it is built on the loader thread. The default shape leaves no trace in
+        the tree. */
+    void setShape (int space, const ImpulseShape& shape);
+
+    /** The shape the tree holds for the space. */
+    ImpulseShape getShape (int space) const;
+
     /** The name of the file whose response the space plays; empty while it plays its own. */
     juce::String getFileName (int space) const;
 
@@ -66,16 +77,25 @@ public:
     bool isBusy() const { return loader.getNumJobs() > 0; }
 
 private:
-    using Copies = std::array<StoredImpulse::Copy, numSpaces>;
+    // What the tree holds for the spaces.
+    struct Choices
+    {
+        std::array<StoredImpulse::Copy, numSpaces> copies;
+        std::array<ImpulseShape, numSpaces> shapes;
+        bool operator== (const Choices&) const = default;
+    };
     using Loaded = std::variant<StoredImpulse::Copy, UserImpulseFile::Refusal>;
 
     Loaded play (int space, UserImpulseFile::Result read);
     void store (int space, const StoredImpulse::Copy& copy);
     static juce::Result resultOf (const Loaded& loaded);
-    Copies readTree() const;
-    void apply (const Copies& copies);
+    Choices readTree() const;
+    void apply (const Choices& choices);
     void applyLater();
-    juce::ValueTree findCopy (int space) const;
+    juce::ValueTree findChild (const juce::Identifier& type, int space) const;
+    juce::ValueTree findCopy (int space) const { return findChild (StoredImpulse::type, space); }
+    juce::ValueTree findShape (int space) const { return findChild (StoredShape::type, space); }
+    static bool isSpaceChild (const juce::ValueTree& child);
 
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override;
@@ -88,7 +108,7 @@ private:
     // Held while responses are handed to the chain, so that appliers take turns; applied is what
     // the spaces play, as the tree holds it.
     std::mutex applyMutex;
-    Copies applied;
+    Choices applied;
     ReverbStage::UserResponses responses {};
 
     // What the spaces play and what went wrong, read by the window.
@@ -102,7 +122,7 @@ private:
 
     // The tree as last seen on the thread that changed it, for the loader thread to apply.
     std::mutex pendingMutex;
-    Copies pending;
+    Choices pending;
     std::atomic<bool> applyQueued { false };
     // Loads and tree changes, one after the other in the order they came.
     juce::ThreadPool loader { 1 };

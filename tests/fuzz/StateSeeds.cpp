@@ -1,5 +1,6 @@
 // Writes real state blocks to seed the state fuzzer: the fresh instance, every factory preset, a
-// modified state, and one whose hall plays a short response of the user's.
+// modified state, one whose hall plays a short response of the user's, and one with all four spaces
+// shaped.
 #include "FuzzSupport.h"
 
 #include <iostream>
@@ -41,6 +42,13 @@ int main (int argc, char** argv)
             response.setSample (channel, i, 0.5f * std::exp (-0.2f * (float) i) * (i % 2 == channel ? 1.0f : -1.0f));
     processor.userSpaces->loadNow (3, { "tiny.wav", response, 48000.0, 16, false });
     written = write ("user-space") && written;
+
+    // Every setting of the shape at work, in all four spaces.
+    processor.userSpaces->setShape (0, { .startMs = 12.0f, .fadeInMs = 3.0f, .reverse = true });
+    processor.userSpaces->setShape (1, { .lengthSeconds = 0.5f, .fadeOutPercent = 40.0f, .levelDb = -6.0f });
+    processor.userSpaces->setShape (2, { .decay = 0.5f, .sizePercent = 150.0f, .trim = false });
+    processor.userSpaces->setShape (3, { .sizePercent = 60.0f, .levelDb = 3.0f });
+    written = write ("shaped") && written;
 
     if (! written)
     {

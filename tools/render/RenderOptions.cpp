@@ -52,16 +52,74 @@ std::vector<AutomationPoint> parseAutomation (const juce::String& text)
     return points;
 }
 
+// The space of that name, or nothing.
+std::optional<int> findSpace (const juce::String& name)
+{
+    const auto& names = UserSpaces::spaceNames;
+    const auto found = std::find_if (names.begin(), names.end(), [&] (const char* spaceName) { return name.trim().toLowerCase() == spaceName; });
+    return found != names.end() ? std::optional<int> ((int) std::distance (names.begin(), found)) : std::nullopt;
+}
+
+juce::String spaceNameList()
+{
+    const auto& names = UserSpaces::spaceNames;
+    return juce::StringArray (names.data(), (int) names.size()).joinIntoString (", ");
+}
+
 ImpulseChoice parseImpulseChoice (const juce::String& text)
 {
-    const auto spaceName = text.upToFirstOccurrenceOf ("=", false, false).trim().toLowerCase();
+    const auto space = findSpace (text.upToFirstOccurrenceOf ("=", false, false));
     const auto fileText = text.fromFirstOccurrenceOf ("=", false, false);
-    const auto& names = UserSpaces::spaceNames;
-    const auto found = std::find_if (names.begin(), names.end(), [&] (const char* name) { return spaceName == name; });
-    if (! text.containsChar ('=') || found == names.end() || fileText.isEmpty())
-        throw ToolError ("--impulse takes SPACE=FILE with SPACE one of " + juce::StringArray (names.data(), (int) names.size()).joinIntoString (", ")
-                         + "; got \"" + text + "\"");
-    return { (int) std::distance (names.begin(), found), tools::fileFromArgument (fileText) };
+    if (! text.containsChar ('=') || ! space.has_value() || fileText.isEmpty())
+        throw ToolError ("--impulse takes SPACE=FILE with SPACE one of " + spaceNameList() + "; got \"" + text + "\"");
+    return { *space, tools::fileFromArgument (fileText) };
+}
+
+juce::String describeRange (const StoredShape::Key& key)
+{
+    const auto unit = juce::String (key.unit).isEmpty() ? juce::String() : " " + juce::String (key.unit);
+    return juce::String (key.name) + " must be from " + juce::String (key.range.minimum) + " to " + juce::String (key.range.maximum) + unit;
+}
+
+// SPACE:KEY=VALUE,KEY=VALUE,... as settings of one space's shape.
+std::vector<ShapeSetting> parseShape (const juce::String& text)
+{
+    const auto space = findSpace (text.upToFirstOccurrenceOf (":", false, false));
+    const auto list = text.fromFirstOccurrenceOf (":", false, false).trim();
+    if (! text.containsChar (':') || ! space.has_value() || list.isEmpty())
+        throw ToolError ("--shape takes SPACE:KEY=VALUE,... with SPACE one of " + spaceNameList() + "; got \"" + text + "\"");
+
+    juce::StringArray keyNames;
+    for (const auto& key : StoredShape::keys)
+        keyNames.add (key.name);
+
+    std::vector<ShapeSetting> settings;
+    for (const auto& item : juce::StringArray::fromTokens (list, ",", {}))
+    {
+        const auto name = item.upToFirstOccurrenceOf ("=", false, false).trim().toLowerCase();
+        const auto valueText = item.fromFirstOccurrenceOf ("=", false, false).trim();
+        const auto* key = StoredShape::findKey (name);
+        if (! item.containsChar ('=') || key == nullptr)
+            throw ToolError ("--shape " + text + ": \"" + item + "\" is not KEY=VALUE with KEY one of " + keyNames.joinIntoString (", "));
+
+        ShapeSetting setting { *space, key };
+        if (key->number != nullptr)
+        {
+            const auto number = StoredShape::readNumber (valueText);
+            if (! number.has_value() || *number < key->range.minimum || *number > key->range.maximum)
+                throw ToolError ("--shape " + text + ": " + describeRange (*key) + ", got \"" + valueText + "\"");
+            setting.number = *number;
+        }
+        else
+        {
+            const auto on = StoredShape::readSwitch (valueText);
+            if (! on.has_value())
+                throw ToolError ("--shape " + text + ": " + key->name + " must be on or off, got \"" + valueText + "\"");
+            setting.on = *on;
+        }
+        settings.push_back (setting);
+    }
+    return settings;
 }
 } // namespace
 
@@ -150,6 +208,11 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
         {
             options.impulses.push_back (parseImpulseChoice (takeValue()));
         }
+        else if (name == "--shape")
+        {
+            const auto settings = parseShape (takeValue());
+            options.shapes.insert (options.shapes.end(), settings.begin(), settings.end());
+        }
         else if (name == "--oversampling")
         {
             options.settings.push_back ({ "OverSampling", takeValue() });
@@ -177,7 +240,16 @@ RenderOptions parseRenderOptions (const juce::StringArray& arguments)
 
 juce::String renderHelpText()
 {
-    return R"(usage: marovine-render [options] INPUT OUTPUT
+    juce::String keyLines;
+    for (const auto& key : StoredShape::keys)
+    {
+        const auto values = key.number != nullptr ? juce::String (key.range.minimum) + ".." + juce::String (key.range.maximum) : juce::String ("on|off");
+        const auto standard = key.number != nullptr ? juce::String (key.range.standard) : juce::String (ImpulseShape {}.*key.flag ? "on" : "off");
+        const auto unit = juce::String (key.unit).isEmpty() ? juce::String() : " " + juce::String (key.unit);
+        keyLines << juce::String::repeatedString (" ", 26) << key.name << "=" << values << unit << " (default " << standard << ")\n"
+                 << juce::String::repeatedString (" ", 30) << key.description << "\n";
+    }
+    return juce::String (R"(usage: marovine-render [options] INPUT OUTPUT
 
 Renders a WAV or AIFF file through )" JucePlugin_Name R"(, with no host. The output keeps the input's sample
 rate and bit depth (24-bit where its format cannot store that depth, e.g. 32-bit float in AIFF); its
@@ -195,6 +267,10 @@ Options:
                         instead of the built-in one, repeatable; WAV or AIFF, 16/24/32-bit or
                         float, mono, stereo or true stereo (four channels: L>L, L>R, R>L,
                         R>R), up to 30 s, any sample rate
+  --shape SPACE:KEY=VALUE,...
+                        then shape the response SPACE plays, built-in or a file; repeatable,
+                        keys not given keep their values. The keys, in the order applied:
+@SHAPE_KEYS@                          --shape hall:start=20,length=2.5,fadeout=30,reverse=on
   --automate ID=SECONDS:VALUE,SECONDS:VALUE,...
                         then change a parameter during the render, as a host's automation does:
                         from each point on, the parameter holds VALUE (as --set reads it) and
@@ -214,6 +290,6 @@ Options:
 The user presets and the impulse-response files live under the user's documents folder, in
 ")" JucePlugin_Manufacturer "/" JucePlugin_Name R"(", as for the plug-in. A progress bar shows on a terminal for inputs
 longer than 10 seconds. On any error the tool prints one line, exits with 1 and leaves no output.
-)";
+)").replace ("@SHAPE_KEYS@", keyLines);
 }
 } // namespace marovine::render

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/StoredShape.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -29,6 +31,15 @@ struct ImpulseChoice
     juce::File file;
 };
 
+/** One setting of a space's shape, in the units the state keeps it in. */
+struct ShapeSetting
+{
+    int space;
+    const StoredShape::Key* key;
+    float number = 0.0f; // for a number's key
+    bool on = false;     // for a switch's
+};
+
 struct RenderOptions
 {
     enum class Action
@@ -48,6 +59,7 @@ struct RenderOptions
     juce::File stateFile;           // juce::File(): none
     std::vector<Setting> settings;  // in command-line order, so a later value wins
     std::vector<ImpulseChoice> impulses; // in command-line order, so a later file for a space wins
+    std::vector<ShapeSetting> shapes;    // in command-line order, so a later value for a key wins
     std::vector<AutomationPoint> automation; // in command-line order, so a later point at the same time wins
     int blockSize = defaultBlockSize;
     bool force = false;

@@ -148,6 +148,15 @@ void configureProcessor (MarovineVerbAudioProcessor& processor, const RenderOpti
     for (const auto& [space, file] : options.impulses)
         if (const auto result = spaces.loadNow (space, file); result.failed())
             throw ToolError (result.getErrorMessage());
+    for (const auto& setting : options.shapes)
+    {
+        auto shape = spaces.getShape (setting.space);
+        if (setting.key->number != nullptr)
+            shape.*setting.key->number = setting.number;
+        else
+            shape.*setting.key->flag = setting.on;
+        spaces.setShape (setting.space, shape);
+    }
     spaces.applyState();
 }
 

@@ -4,7 +4,8 @@
 # after the tail against noise, instances in turn against one alone, the reverb stage's cost
 # against zita-convolver, the stage's time per block (also while Time brings new spaces into the
 # pair), the heap one instance holds, its load time and prepareToPlay's time, what a further
-# instance adds, and what loading a user's 5 s stereo response takes and adds to the state.
+# instance adds, what loading a user's 5 s stereo response takes and adds to the state, and what
+# reshaping a 4 s hall takes and four shapes add to the state.
 #
 #   bench/run.sh [-DSOME_CMAKE_OPTION=... ...]
 #
@@ -51,8 +52,8 @@ run() {
 
 # Load time is what a host sees, so it runs unpinned like one; everything timed against real
 # time runs on one core.
-run "$build/bench-timed.json" "^BM_(Chain|ChainMoving|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|EnteringBlockTimes|ZitaBlockTimes)/" "${pin[@]}"
-run "$build/bench-load.json" "^BM_(Construct|Prepare|LoadUserSpace)"
+run "$build/bench-timed.json" "^BM_(Chain|ChainMoving|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|EnteringBlockTimes|ZitaBlockTimes|UserHall)/" "${pin[@]}"
+run "$build/bench-load.json" "^BM_(Construct|Prepare|LoadUserSpace|ShapeUserHall|ShapedState)"
 # Resident memory is read in a process of its own, where no earlier benchmark left memory behind.
 run "$build/bench-instances.json" "^BM_FurtherInstance"
 

@@ -158,6 +158,11 @@ def main():
             f"(wall), and the state with it (without: {user_space['plainStateKiB']:.1f} KiB) | – | "
             f"{user_space['real_time']:.0f} ms, {user_space['stateKiB']:.0f} KiB |")
 
+    stereo_hall = find(medians, "BM_UserHall", channels=2, block=256)
+    true_stereo_hall = find(medians, "BM_UserHall", channels=4, block=256)
+    if stereo_hall is not None and true_stereo_hall is not None:
+        add(f"| A user's 4 s true-stereo hall ÷ the same hall in stereo, reverb stage CPU (48 kHz / 256) | – | "
+            f"{ratio(true_stereo_hall, stereo_hall):.2f} |")
     reshaped = find(medians, "BM_ShapeUserHall", setting=0)
     if reshaped is not None:
         names = {1: "start, length and fades", 2: "decay", 3: "reverse and level", 4: "size 137 %"}

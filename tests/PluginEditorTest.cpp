@@ -123,7 +123,10 @@ TEST_F (PluginEditorTest, EveryControlSitsAtItsDesignPlaceAtEveryScale)
 {
     auto editor = openWindow();
     auto& panel = panelOf (*editor);
-    ASSERT_EQ (panel.getNumChildComponents(), (int) std::size (childPlaces));
+    // The caption under the Time knob comes last, and overlaps no control.
+    ASSERT_EQ (panel.getNumChildComponents(), (int) std::size (childPlaces) + 1);
+    for (const auto* place : PanelDesign::places)
+        EXPECT_FALSE (place->bounds.intersects (PanelDesign::spaceCaption)) << place->name;
     // Every place of the design holds one of them.
     for (const auto* place : PanelDesign::places)
         EXPECT_NE (std::find (std::begin (childPlaces), std::end (childPlaces), place), std::end (childPlaces)) << place->name;
@@ -140,6 +143,7 @@ TEST_F (PluginEditorTest, EveryControlSitsAtItsDesignPlaceAtEveryScale)
             // Where the window shows it: the design place times the scale.
             EXPECT_EQ (editor->getLocalArea (&child, child.getLocalBounds()), place.bounds * scale) << place.name;
         }
+        EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces))->getBounds(), PanelDesign::spaceCaption);
     }
 }
 
@@ -175,12 +179,12 @@ TEST_F (PluginEditorTest, SwitchesFollowTheHostWhileTheWindowIsOpen)
     EXPECT_FALSE (driveOn->getToggleState());
 }
 
-// Leaves pictures of the window at both ends of its size range in the build folder, for people
-// to look at; checks that the background covers the whole window.
+// Leaves pictures of the window at both ends of its size range and at its design size in the
+// build folder, for people to look at; checks that the background covers the whole window.
 TEST_F (PluginEditorTest, WindowPictureIsCoveredByThePanel)
 {
     auto editor = openWindow();
-    for (const auto width : { 500, 250 })
+    for (const auto width : { 500, 250, 1000 })
     {
         requestSize (*editor, width, width * 5 / 4);
         const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

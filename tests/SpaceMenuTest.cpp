@@ -187,3 +187,68 @@ TEST_F (SpaceMenuTest, OneImpulseFileDroppedOnTheTimeKnobAsksForItsSpace)
     ASSERT_EQ (shownMenus.size(), 1u);
     EXPECT_EQ (shownMenus[0], dropMenu);
 }
+
+// The caption names the spaces Time plays: one, or both of a crossfade, first to second.
+TEST (SpaceCaptionTest, NamesTheSpacesTimePlays)
+{
+    using Parts = std::vector<SpaceCaption::Part>;
+    const std::array<bool, 4> plateIsTheUsers { false, true, false, false };
+    const std::pair<float, Parts> cases[] = {
+        { 0.0f, { { 0, false } } },
+        { 0.2f, { { 0, false }, { 1, true } } },
+        { 0.33f, { { 1, true } } },
+        { 0.5f, { { 1, true }, { 2, false } } },
+        { 0.66f, { { 2, false } } },
+        { 0.9f, { { 2, false }, { 3, false } } },
+        { 1.0f, { { 3, false } } },
+    };
+    for (const auto& [time, expected] : cases)
+        EXPECT_EQ (SpaceCaption::partsAt (time, plateIsTheUsers), expected) << "Time " << time;
+    EXPECT_EQ (SpaceCaption::textOf ({ { 1, true }, { 2, false } }), "Plate (your file) / Spring");
+}
+
+TEST_F (SpaceMenuTest, TheCaptionFollowsTimeAndTheFilesAndOpensTheSpaces)
+{
+    auto& caption = panel->getSpaceCaption();
+    EXPECT_TRUE (caption.isVisible());
+    auto* time = processor.parameterState.getParameter (Parameters::ids.Time.toString());
+    const auto showing = [&] (const juce::String& text) { return dispatchUntil ([&] { return SpaceCaption::textOf (caption.getParts()) == text; }); };
+
+    time->setValueNotifyingHost (0.5f);
+    EXPECT_TRUE (showing ("Plate / Spring"));
+    EXPECT_EQ (caption.getTitle(), "Spaces: Plate / Spring");
+    time->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (showing ("Hall"));
+
+    loadAndWait (3, write ("Chapel.wav", wav (decayingNoise (2, 48000.0, 0.4), 48000.0, 24)));
+    EXPECT_TRUE (showing ("Hall (your file)"));
+    panel->getSpaceMenu().useBuiltIn (3);
+    EXPECT_TRUE (showing ("Hall"));
+
+    caption.triggerClick();
+    EXPECT_TRUE (dispatchUntil ([&] { return shownMenus.size() == 1; }));
+    EXPECT_EQ (shownMenus.front().size(), 4u);
+}
+
+// The Time knob's menus draw with the window's dark look and feel, not the framework's default.
+TEST_F (SpaceMenuTest, TheMenusDrawWithTheWindowsLookAndFeel)
+{
+    auto& menu = panel->getSpaceMenu();
+    menu.showMenu = [&menu] (juce::PopupMenu shown) { menu.showAtKnob (std::move (shown)); }; // the default, shown for real
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    juce::Component* window = nullptr;
+    const auto menuWindow = [&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* component = juce::Desktop::getInstance().getComponent (i); component->getName() == "menu")
+                window = component;
+        return window != nullptr;
+    };
+    ASSERT_TRUE (timeKnob->keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
+    ASSERT_TRUE (dispatchUntil (menuWindow));
+    EXPECT_EQ (&window->getLookAndFeel(), &editor->getLookAndFeel()); // the knob's own draws only the knob
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (dispatchUntil ([&] { window = nullptr; return ! menuWindow(); }));
+    editor->removeFromDesktop();
+}

@@ -190,22 +190,18 @@ void ReverbStage::retireFadingConvolvers() noexcept
 
 void ReverbStage::jumpTo (const ChainSettings& settings) noexcept { timeSmoothed.setCurrentAndTargetValue (settings.time); }
 
-namespace
+int ReverbStage::firstSpaceAt (float t) noexcept
 {
-// The first space of the pair Time plays, and the second's share of the pair.
-int firstSpaceAt (float t) noexcept
-{
-    const auto [lowEdge, highEdge] = ReverbStage::timeBandEdges;
+    const auto [lowEdge, highEdge] = timeBandEdges;
     return t >= highEdge ? 2 : (t >= lowEdge ? 1 : 0);
 }
 
-float secondShareAt (float t, int first) noexcept
+float ReverbStage::secondShareAt (float t, int first) noexcept
 {
-    const auto [lowEdge, highEdge] = ReverbStage::timeBandEdges;
+    const auto [lowEdge, highEdge] = timeBandEdges;
     const std::array<float, 4> edges { 0.0f, lowEdge, highEdge, 1.0f };
     return (t - edges[(size_t) first]) / (edges[(size_t) first + 1] - edges[(size_t) first]);
 }
-} // namespace
 
 void ReverbStage::process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {

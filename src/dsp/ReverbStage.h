@@ -56,6 +56,11 @@ public:
     };
     using UserResponses = std::array<UserResponse, numSpaces>;
 
+    /** The first space of the pair Time plays at t, and the second space's share of that pair
+        (0 to 1). */
+    static int firstSpaceAt (float t) noexcept;
+    static float secondShareAt (float t, int first) noexcept;
+
     ReverbStage();
     ~ReverbStage();
 

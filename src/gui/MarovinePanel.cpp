@@ -38,7 +38,8 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
       // Made while the box has no items, so its first update selects nothing.
       overSamplingAttachment (*state.getParameter (idOf (Parameters::ids.OverSampling)), overSamplingBox, nullptr),
       // A space of the user's is a change of the preset, as a parameter's is.
-      spaceMenu (timeKnob, spaces, [this] { presetBox.setDirty(); })
+      spaceMenu (timeKnob, spaces, [this] { presetBox.setDirty(); }),
+      spaceCaption (*state.getRawParameterValue (idOf (Parameters::ids.Time)), spaces)
 {
     background = juce::ImageCache::getFromMemory (BinaryData::background2_png, BinaryData::background2_pngSize);
 
@@ -59,6 +60,9 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
         addAndMakeVisible (button);
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
+    // Until the window has a view of the spaces, the caption opens the Time knob's menu of them.
+    spaceCaption.onClick = [this] { spaceMenu.showMenu (spaceMenu.createMenu()); };
+    addAndMakeVisible (spaceCaption);
 
     startTimer (meterUpdateMilliseconds);
 }
@@ -94,6 +98,7 @@ void MarovinePanel::resized()
     outputMeter.setBounds (PanelDesign::outputMeter.bounds);
     blendKnob.setBounds (PanelDesign::blendKnob.bounds);
     outGainKnob.setBounds (PanelDesign::outGainKnob.bounds);
+    spaceCaption.setBounds (PanelDesign::spaceCaption);
 }
 
 bool MarovinePanel::isInterestedInFileDrag (const juce::StringArray& files)

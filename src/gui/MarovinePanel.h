@@ -3,6 +3,7 @@
 #include "ImageToggleButton.h"
 #include "PresetBox.h"
 #include "RotaryKnob.h"
+#include "SpaceCaption.h"
 #include "SpaceMenu.h"
 #include "VUMeter.h"
 
@@ -28,6 +29,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     SpaceMenu& getSpaceMenu() noexcept { return spaceMenu; }
+    SpaceCaption& getSpaceCaption() noexcept { return spaceCaption; }
 
 private:
     void timerCallback() override;
@@ -55,6 +57,7 @@ private:
     juce::ComboBox overSamplingBox;
     juce::ComboBoxParameterAttachment overSamplingAttachment;
     SpaceMenu spaceMenu;
+    SpaceCaption spaceCaption;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovinePanel)
 };

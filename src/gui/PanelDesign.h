@@ -47,6 +47,10 @@ inline const Place outputMeter { "outputMeter", Kind::meter, { 466, 178, 7, 277 
 inline const Place blendKnob { "blendKnob", Kind::arcKnob, { 109, 564, 46, 46 } };
 inline const Place outGainKnob { "outGainKnob", Kind::arcKnob, { 344, 564, 46, 46 } };
 
+/** The caption under the Time knob naming the spaces it plays, between the knob and its switch.
+    Drawn over the artwork, which has nothing there to draw around, so it is none of the places. */
+inline const juce::Rectangle<int> spaceCaption { 209, 309, 100, 14 };
+
 /** Every place, in the order the generator draws them. */
 inline const Place* const places[] {
     &presetBox, &bypassButton, &overSamplingBox, &driveOnButton, &timeOnButton, &widthOnButton, &preDelayOnButton,

@@ -11,7 +11,6 @@ juce::String chooserPatterns()
 }
 
 juce::String spaceName (int space) { return UserSpaces::spaceNames[(size_t) space]; }
-juce::String capitalised (const juce::String& text) { return text.substring (0, 1).toUpperCase() + text.substring (1); }
 } // namespace
 
 SpaceMenu::SpaceMenu (RotaryKnob& timeKnob, UserSpaces& userSpaces, std::function<void()> changed)
@@ -19,7 +18,7 @@ SpaceMenu::SpaceMenu (RotaryKnob& timeKnob, UserSpaces& userSpaces, std::functio
 {
     showRefusal = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Impulse response not loaded", message); };
-    showMenu = [this] (juce::PopupMenu menu) { menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob)); };
+    showMenu = [this] (juce::PopupMenu menu) { showAtKnob (std::move (menu)); };
     knob.setMenuHandler ([this] { showMenu (createMenu()); });
     knob.setTooltip (describe());
     startTimer (tooltipUpdateMilliseconds);
@@ -28,6 +27,15 @@ SpaceMenu::SpaceMenu (RotaryKnob& timeKnob, UserSpaces& userSpaces, std::functio
 SpaceMenu::~SpaceMenu()
 {
     knob.setMenuHandler (nullptr);
+}
+
+void SpaceMenu::showAtKnob (juce::PopupMenu menu)
+{
+    // A menu draws with the look and feel it is given, not its target's: the window's dark one,
+    // which the panel around the knob has (the knob's own draws only the knob).
+    auto* panel = knob.getParentComponent();
+    menu.setLookAndFeel (panel != nullptr ? &panel->getLookAndFeel() : &knob.getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob));
 }
 
 juce::PopupMenu SpaceMenu::createMenu()
@@ -40,7 +48,7 @@ juce::PopupMenu SpaceMenu::createMenu()
         spaceMenu.addSectionHeader (fileName.isEmpty() ? "Built-in " + spaceName (space) : fileName);
         spaceMenu.addItem ("Load impulse response...", [this, space] { chooseFileFor (space); });
         spaceMenu.addItem ("Use the built-in " + spaceName (space), fileName.isNotEmpty(), false, [this, space] { useBuiltIn (space); });
-        menu.addSubMenu (capitalised (spaceName (space)), spaceMenu, true, nullptr, fileName.isNotEmpty());
+        menu.addSubMenu (UserSpaces::titleOf (space), spaceMenu, true, nullptr, fileName.isNotEmpty());
     }
     return menu;
 }
@@ -50,7 +58,7 @@ juce::PopupMenu SpaceMenu::createDropMenu (const juce::File& file)
     juce::PopupMenu menu;
     menu.addSectionHeader ("Load " + UserImpulseFile::shownName (file.getFileName()) + " into");
     for (int space = 0; space < UserSpaces::numSpaces; ++space)
-        menu.addItem (capitalised (spaceName (space)), [this, space, file] { load (space, file); });
+        menu.addItem (UserSpaces::titleOf (space), [this, space, file] { load (space, file); });
     return menu;
 }
 
@@ -99,7 +107,7 @@ juce::String SpaceMenu::describe() const
     juce::StringArray lines;
     for (int space = 0; space < UserSpaces::numSpaces; ++space)
         if (const auto fileName = spaces.getFileName (space); fileName.isNotEmpty())
-            lines.add (capitalised (spaceName (space)) + ": " + fileName);
+            lines.add (UserSpaces::titleOf (space) + ": " + fileName);
     if (const auto problem = spaces.getProblem(); problem.isNotEmpty())
         lines.add (problem);
     lines.add ("Right-click to load your own impulse responses.");

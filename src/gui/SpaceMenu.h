@@ -36,8 +36,11 @@ public:
     /** Shows a refusal; an alert window unless replaced. */
     std::function<void (const juce::String& message)> showRefusal;
 
-    /** Shows a menu; a pop-up at the knob unless replaced. */
+    /** Shows a menu; showAtKnob unless replaced. */
     std::function<void (juce::PopupMenu menu)> showMenu;
+
+    /** Pops the menu up at the knob, in the window's look and feel. */
+    void showAtKnob (juce::PopupMenu menu);
 
 private:
     void chooseFileFor (int space);

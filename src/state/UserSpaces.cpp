@@ -1,5 +1,11 @@
 #include "UserSpaces.h"
 
+juce::String UserSpaces::titleOf (int space)
+{
+    const juce::String name (spaceNames[(size_t) space]);
+    return name.substring (0, 1).toUpperCase() + name.substring (1);
+}
+
 UserSpaces::UserSpaces (juce::AudioProcessorValueTreeState& state, SignalChain& signalChain)
     : valueTreeState (state), chain (signalChain)
 {

@@ -36,6 +36,9 @@ public:
     // In space order, as the window and the render tool name them.
     static constexpr std::array<const char*, numSpaces> spaceNames { "room", "plate", "spring", "hall" };
 
+    /** The space's name as a title: "Plate". */
+    static juce::String titleOf (int space);
+
     UserSpaces (juce::AudioProcessorValueTreeState& state, SignalChain& chain);
     ~UserSpaces() override;
 

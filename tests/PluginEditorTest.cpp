@@ -123,10 +123,12 @@ TEST_F (PluginEditorTest, EveryControlSitsAtItsDesignPlaceAtEveryScale)
 {
     auto editor = openWindow();
     auto& panel = panelOf (*editor);
-    // The caption under the Time knob comes last, and overlaps no control.
-    ASSERT_EQ (panel.getNumChildComponents(), (int) std::size (childPlaces) + 1);
+    // Then the caption under the Time knob, which overlaps no control, and the view of the spaces,
+    // hidden until it is opened.
+    ASSERT_EQ (panel.getNumChildComponents(), (int) std::size (childPlaces) + 2);
     for (const auto* place : PanelDesign::places)
         EXPECT_FALSE (place->bounds.intersects (PanelDesign::spaceCaption)) << place->name;
+    EXPECT_FALSE (panel.getChildComponent ((int) std::size (childPlaces) + 1)->isVisible());
     // Every place of the design holds one of them.
     for (const auto* place : PanelDesign::places)
         EXPECT_NE (std::find (std::begin (childPlaces), std::end (childPlaces), place), std::end (childPlaces)) << place->name;
@@ -144,6 +146,7 @@ TEST_F (PluginEditorTest, EveryControlSitsAtItsDesignPlaceAtEveryScale)
             EXPECT_EQ (editor->getLocalArea (&child, child.getLocalBounds()), place.bounds * scale) << place.name;
         }
         EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces))->getBounds(), PanelDesign::spaceCaption);
+        EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces) + 1)->getBounds(), PanelDesign::spacesView);
     }
 }
 

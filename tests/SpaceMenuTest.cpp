@@ -89,7 +89,9 @@ TEST_F (SpaceMenuTest, OffersEachSpaceALoadAndAWayBackToItsBuiltInResponse)
     auto& menu = panel->getSpaceMenu();
     const auto builtIn = itemsOf (menu.createMenu());
     const std::pair<const char*, const char*> spaces[] = { { "Room", "room" }, { "Plate", "plate" }, { "Spring", "spring" }, { "Hall", "hall" } };
-    ASSERT_EQ (builtIn.size(), std::size (spaces));
+    // The view of the spaces first, then a submenu per space.
+    ASSERT_EQ (builtIn.size(), std::size (spaces) + 1);
+    EXPECT_EQ (builtIn.at ({}).front(), (Item { "Show spaces...", true }));
     for (const auto& [title, space] : spaces)
     {
         SCOPED_TRACE (title);
@@ -150,7 +152,7 @@ TEST_F (SpaceMenuTest, ARightClickOrTheKeyboardOpensTheMenuWithoutTurningTheKnob
     rightHand.up (centre.translated (0.0f, -60.0f));
     EXPECT_EQ (timeKnob->getValue(), value);
     ASSERT_EQ (shownMenus.size(), 1u);
-    EXPECT_EQ (shownMenus[0].size(), 4u) << "a submenu per space";
+    EXPECT_EQ (shownMenus[0].size(), 5u) << "the view of the spaces, and a submenu per space";
 
     EXPECT_TRUE (timeKnob->getWantsKeyboardFocus()) << "Tab must reach the knob";
     EXPECT_TRUE (timeKnob->keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
@@ -207,7 +209,7 @@ TEST (SpaceCaptionTest, NamesTheSpacesTimePlays)
     EXPECT_EQ (SpaceCaption::textOf ({ { 1, true }, { 2, false } }), "Plate (your file) / Spring");
 }
 
-TEST_F (SpaceMenuTest, TheCaptionFollowsTimeAndTheFilesAndOpensTheSpaces)
+TEST_F (SpaceMenuTest, TheCaptionFollowsTimeAndTheFilesAndOpensTheSpacesView)
 {
     auto& caption = panel->getSpaceCaption();
     EXPECT_TRUE (caption.isVisible());
@@ -226,8 +228,7 @@ TEST_F (SpaceMenuTest, TheCaptionFollowsTimeAndTheFilesAndOpensTheSpaces)
     EXPECT_TRUE (showing ("Hall"));
 
     caption.triggerClick();
-    EXPECT_TRUE (dispatchUntil ([&] { return shownMenus.size() == 1; }));
-    EXPECT_EQ (shownMenus.front().size(), 4u);
+    EXPECT_TRUE (dispatchUntil ([&] { return panel->getSpacesView().isVisible(); }));
 }
 
 // The Time knob's menus draw with the window's dark look and feel, not the framework's default.

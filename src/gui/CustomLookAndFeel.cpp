@@ -148,6 +148,13 @@ float CustomLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&) { ret
 
 juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox& box) { return withEmbeddedTypeface (LookAndFeel_V4::getComboBoxFont (box)); }
 
+juce::Font CustomLookAndFeel::fontFor (juce::Component& component, float height)
+{
+    const juce::Font font (height);
+    auto* look = dynamic_cast<CustomLookAndFeel*> (&component.getLookAndFeel());
+    return look != nullptr ? look->withEmbeddedTypeface (font) : font;
+}
+
 juce::Font CustomLookAndFeel::getPopupMenuFont() { return withEmbeddedTypeface (LookAndFeel_V4::getPopupMenuFont()); }
 
 juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label) { return withEmbeddedTypeface (LookAndFeel_V4::getLabelFont (label)); }

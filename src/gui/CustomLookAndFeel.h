@@ -26,6 +26,10 @@ public:
         typeface of its own is returned unchanged. */
     juce::Font withEmbeddedTypeface (const juce::Font& font) const;
 
+    /** A font of that height as the component's look and feel gives it: the embedded typeface
+        where that is this class. */
+    static juce::Font fontFor (juce::Component& component, float height);
+
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,

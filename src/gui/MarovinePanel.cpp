@@ -39,7 +39,8 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
       overSamplingAttachment (*state.getParameter (idOf (Parameters::ids.OverSampling)), overSamplingBox, nullptr),
       // A space of the user's is a change of the preset, as a parameter's is.
       spaceMenu (timeKnob, spaces, [this] { presetBox.setDirty(); }),
-      spaceCaption (*state.getRawParameterValue (idOf (Parameters::ids.Time)), spaces)
+      spaceCaption (*state.getRawParameterValue (idOf (Parameters::ids.Time)), spaces),
+      spacesView (*state.getRawParameterValue (idOf (Parameters::ids.Time)), state, spaces, spaceMenu)
 {
     background = juce::ImageCache::getFromMemory (BinaryData::background2_png, BinaryData::background2_pngSize);
 
@@ -60,9 +61,11 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
         addAndMakeVisible (button);
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
-    // Until the window has a view of the spaces, the caption opens the Time knob's menu of them.
-    spaceCaption.onClick = [this] { spaceMenu.showMenu (spaceMenu.createMenu()); };
+    spaceCaption.onClick = [this] { showSpaces (true); };
+    spaceMenu.onShowSpaces = [this] { showSpaces (true); };
+    spacesView.onClose = [this] { showSpaces (false); };
     addAndMakeVisible (spaceCaption);
+    addChildComponent (spacesView);
 
     startTimer (meterUpdateMilliseconds);
 }
@@ -99,6 +102,21 @@ void MarovinePanel::resized()
     blendKnob.setBounds (PanelDesign::blendKnob.bounds);
     outGainKnob.setBounds (PanelDesign::outGainKnob.bounds);
     spaceCaption.setBounds (PanelDesign::spaceCaption);
+    spacesView.setBounds (PanelDesign::spacesView);
+}
+
+void MarovinePanel::showSpaces (bool shouldShow)
+{
+    spacesView.setVisible (shouldShow);
+    if (shouldShow)
+    {
+        spacesView.toFront (false);
+        spacesView.grabKeyboardFocus();
+    }
+    else if (timeKnob.isShowing())
+    {
+        timeKnob.grabKeyboardFocus();
+    }
 }
 
 bool MarovinePanel::isInterestedInFileDrag (const juce::StringArray& files)

@@ -5,6 +5,7 @@
 #include "RotaryKnob.h"
 #include "SpaceCaption.h"
 #include "SpaceMenu.h"
+#include "SpacesView.h"
 #include "VUMeter.h"
 
 /** The whole control surface: the pedal picture with every control laid over it at its place in
@@ -30,6 +31,10 @@ public:
 
     SpaceMenu& getSpaceMenu() noexcept { return spaceMenu; }
     SpaceCaption& getSpaceCaption() noexcept { return spaceCaption; }
+    SpacesView& getSpacesView() noexcept { return spacesView; }
+
+    /** Opens or closes the view of the spaces over the knobs. */
+    void showSpaces (bool shouldShow);
 
 private:
     void timerCallback() override;
@@ -58,6 +63,7 @@ private:
     juce::ComboBoxParameterAttachment overSamplingAttachment;
     SpaceMenu spaceMenu;
     SpaceCaption spaceCaption;
+    SpacesView spacesView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovinePanel)
 };

@@ -61,9 +61,7 @@ void SpaceCaption::update()
 
 void SpaceCaption::paintButton (juce::Graphics& g, bool isHighlighted, bool)
 {
-    auto font = juce::Font (fontHeight);
-    if (auto* look = dynamic_cast<CustomLookAndFeel*> (&getLookAndFeel()))
-        font = look->withEmbeddedTypeface (font);
+    const auto font = CustomLookAndFeel::fontFor (*this, fontHeight);
     g.setFont (font);
 
     // Centred as a whole: each name, with its mark before it, and the separators between them.

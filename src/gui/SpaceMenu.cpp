@@ -41,6 +41,11 @@ void SpaceMenu::showAtKnob (juce::PopupMenu menu)
 juce::PopupMenu SpaceMenu::createMenu()
 {
     juce::PopupMenu menu;
+    if (onShowSpaces != nullptr)
+    {
+        menu.addItem ("Show spaces...", [this] { onShowSpaces(); });
+        menu.addSeparator();
+    }
     for (int space = 0; space < UserSpaces::numSpaces; ++space)
     {
         const auto fileName = spaces.getFileName (space);
@@ -99,6 +104,12 @@ void SpaceMenu::load (int space, const juce::File& file)
 void SpaceMenu::useBuiltIn (int space)
 {
     spaces.useBuiltIn (space);
+    onChange();
+}
+
+void SpaceMenu::setShape (int space, const ImpulseShape& shape)
+{
+    spaces.setShape (space, shape);
     onChange();
 }
 

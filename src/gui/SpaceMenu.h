@@ -3,8 +3,8 @@
 #include "RotaryKnob.h"
 #include "state/UserSpaces.h"
 
-/** The Time knob's menu of the reverb's four spaces: for each, "Load impulse response..." (a file
-    chooser) and "Use the built-in <space>", reached by a right click on the knob or, with the knob
+/** The Time knob's menu of the reverb's four spaces: "Show spaces..." (the window's view of them)
+    and for each, "Load impulse response..." (a file chooser) and "Use the built-in <space>", reached by a right click on the knob or, with the knob
     focused, Shift+F10 or Return. A file dropped on the knob asks which space it goes into. A file
     the plug-in refuses changes nothing and its reason is shown. The knob's tooltip names the files
     the spaces play.
@@ -29,6 +29,13 @@ public:
         refused. */
     void load (int space, const juce::File& file);
     void useBuiltIn (int space);
+    void setShape (int space, const ImpulseShape& shape);
+
+    /** Asks the user for a file for the space, then loads it. */
+    void chooseFileFor (int space);
+
+    /** Opens the view of the spaces; the menu offers "Show spaces..." while it is set. */
+    std::function<void()> onShowSpaces;
 
     /** The knob's tooltip. */
     juce::String describe() const;
@@ -43,7 +50,6 @@ public:
     void showAtKnob (juce::PopupMenu menu);
 
 private:
-    void chooseFileFor (int space);
     void timerCallback() override;
 
     RotaryKnob& knob;

@@ -25,6 +25,7 @@ inline const juce::Identifier type { "SHAPE" };
 struct Key
 {
     const char* name;
+    const char* title; // as the window labels it
     const char* unit; // empty for a switch or a plain fraction
     const char* description;
     float ImpulseShape::* number = nullptr;
@@ -34,15 +35,15 @@ struct Key
 
 // In the order the shape applies them.
 inline const std::array<Key, 9> keys { {
-    { "trim", "", "cut the near-silence at both ends; off keeps the file's own", nullptr, &ImpulseShape::trim },
-    { "size", "%", "stretch the response in time", &ImpulseShape::sizePercent, nullptr, ImpulseShape::sizeRange },
-    { "decay", "", "shorten the tail to this share of its own decay time", &ImpulseShape::decay, nullptr, ImpulseShape::decayRange },
-    { "reverse", "", "play the response back to front", nullptr, &ImpulseShape::reverse },
-    { "start", "ms", "skip the response's first milliseconds", &ImpulseShape::startMs, nullptr, ImpulseShape::startRange },
-    { "length", "s", "keep at most this long; the largest keeps all of it", &ImpulseShape::lengthSeconds, nullptr, ImpulseShape::lengthRange },
-    { "fadein", "ms", "fade in over the first milliseconds", &ImpulseShape::fadeInMs, nullptr, ImpulseShape::fadeInRange },
-    { "fadeout", "%", "fade out over this share of the kept length", &ImpulseShape::fadeOutPercent, nullptr, ImpulseShape::fadeOutRange },
-    { "level", "dB", "gain on top of the level every response is brought to", &ImpulseShape::levelDb, nullptr, ImpulseShape::levelRange },
+    { "trim", "Trim", "", "cut the near-silence at both ends; off keeps the file's own", nullptr, &ImpulseShape::trim },
+    { "size", "Size", "%", "stretch the response in time", &ImpulseShape::sizePercent, nullptr, ImpulseShape::sizeRange },
+    { "decay", "Decay", "", "shorten the tail to this share of its own decay time", &ImpulseShape::decay, nullptr, ImpulseShape::decayRange },
+    { "reverse", "Reverse", "", "play the response back to front", nullptr, &ImpulseShape::reverse },
+    { "start", "Start", "ms", "skip the response's first milliseconds", &ImpulseShape::startMs, nullptr, ImpulseShape::startRange },
+    { "length", "Length", "s", "keep at most this long; the largest keeps all of it", &ImpulseShape::lengthSeconds, nullptr, ImpulseShape::lengthRange },
+    { "fadein", "Fade-in", "ms", "fade in over the first milliseconds", &ImpulseShape::fadeInMs, nullptr, ImpulseShape::fadeInRange },
+    { "fadeout", "Fade-out", "%", "fade out over this share of the kept length", &ImpulseShape::fadeOutPercent, nullptr, ImpulseShape::fadeOutRange },
+    { "level", "Level", "dB", "gain on top of the level every response is brought to", &ImpulseShape::levelDb, nullptr, ImpulseShape::levelRange },
 } };
 
 /** The key of that name, or nullptr. */

@@ -74,9 +74,13 @@ UserSpaces::Loaded UserSpaces::play (int space, UserImpulseFile::Result read)
     response.sampleRate = audio.sampleRate;
     chain.setUserResponses (responses);
 
-    const std::scoped_lock shownLock (shownMutex);
-    playing[(size_t) space] = UserImpulseFile::shownName (copy.fileName);
-    problem = {};
+    {
+        const std::scoped_lock shownLock (shownMutex);
+        playing[(size_t) space] = UserImpulseFile::shownName (copy.fileName);
+        shownResponses = responses;
+        problem = {};
+    }
+    ++playingChanges;
     return copy;
 }
 
@@ -125,6 +129,12 @@ juce::String UserSpaces::getFileName (int space) const
 {
     const std::scoped_lock lock (shownMutex);
     return playing[(size_t) space];
+}
+
+ReverbStage::UserResponse UserSpaces::getPlaying (int space) const
+{
+    const std::scoped_lock lock (shownMutex);
+    return shownResponses[(size_t) space];
 }
 
 juce::String UserSpaces::getProblem() const
@@ -204,9 +214,13 @@ void UserSpaces::apply (const Choices& choices)
     applied = choices;
     chain.setUserResponses (responses);
 
-    const std::scoped_lock shownLock (shownMutex);
-    playing = shown;
-    problem = problems.joinIntoString ("\n");
+    {
+        const std::scoped_lock shownLock (shownMutex);
+        playing = shown;
+        shownResponses = responses;
+        problem = problems.joinIntoString ("\n");
+    }
+    ++playingChanges;
 }
 
 void UserSpaces::applyLater()

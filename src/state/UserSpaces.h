@@ -26,7 +26,8 @@
     already sound as restored. The reverb's new convolver is partitioned on the thread that
     applies, never on the audio thread.
 
-    Thread: load, useBuiltIn, setShape, getShape and getFileName on the message thread; loadNow on a thread that may
+    Thread: load, useBuiltIn, setShape and getShape on the message thread; getFileName, getPlaying
+    and getProblem on any; loadNow on a thread that may
     wait (tools, tests); applyState on the thread that restores the state (never the audio
     thread). */
 class UserSpaces : private juce::ValueTree::Listener
@@ -68,6 +69,14 @@ public:
 
     /** The name of the file whose response the space plays; empty while it plays its own. */
     juce::String getFileName (int space) const;
+
+    /** What the space plays: the user's samples at their rate (no audio for the built-in
+        response) and the shape, as last handed to the reverb. Any thread; it never waits for a
+        change being applied. */
+    ReverbStage::UserResponse getPlaying (int space) const;
+
+    /** Counts the changes of what the spaces play, for a reader that looks from time to time. */
+    int getNumPlayingChanges() const noexcept { return playingChanges.load(); }
 
     /** What went wrong with the copies the last restored state or preset held, for the user; empty
         when nothing did. */
@@ -114,10 +123,12 @@ private:
     Choices applied;
     ReverbStage::UserResponses responses {};
 
-    // What the spaces play and what went wrong, read by the window.
+    // What the spaces play and what went wrong, read by the window; held only to copy these.
     mutable std::mutex shownMutex;
     std::array<juce::String, numSpaces> playing;
+    ReverbStage::UserResponses shownResponses {};
     juce::String problem;
+    std::atomic<int> playingChanges { 0 };
 
     // Counts the window's choices per space, so that a load finishing after a later choice for
     // its space leaves the tree to that choice. Message thread only.

@@ -1,0 +1,298 @@
+// The window's view of the spaces, as a user meets it: each row names its source after a load, a
+// return to built-in, a restored state and a damaged copy; the pictures follow the shapes and
+// measure the built-in spaces as the analysis does; the rows Time plays are lit; every control is
+// reached by keyboard with a name; the message thread keeps its pace while a long file loads and
+// a shape is rebuilt. Pictures of the view are left in the build folder.
+#include "../tools/analysis/RoomAcoustics.h"
+#include "PluginProcessor.h"
+#include "dsp/ImpulseResponse.h"
+#include "gui/MarovinePanel.h"
+#include "gui/PluginEditor.h"
+#include "state/Parameters.h"
+#include "state/ResourceCatalogue.h"
+#include "support/AudioFiles.h"
+#include "support/GuiEvents.h"
+#include "support/HomeFolder.h"
+#include "support/ImageChecks.h"
+
+#include <EmbeddedLists.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct SpacesViewTest : testing::Test
+{
+    void SetUp() override
+    {
+        folder.createDirectory();
+        editor.reset (processor.createEditor());
+        panel = dynamic_cast<MarovinePanel*> (editor->getChildComponent (0));
+        ASSERT_NE (panel, nullptr);
+        panel->getSpaceMenu().showRefusal = [this] (const juce::String& message) { refusals.add (message); };
+        panel->showSpaces (true);
+        ASSERT_TRUE (picturesReady());
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        folder.deleteRecursively();
+    }
+
+    SpacesView& view() { return panel->getSpacesView(); }
+
+    // Every row has the picture of what its space plays now.
+    bool picturesReady()
+    {
+        return dispatchUntil ([this]
+        {
+            if (view().getPictures().isBusy() || processor.userSpaces->isBusy())
+                return false;
+            for (int space = 0; space < UserSpaces::numSpaces; ++space)
+                if (view().getRow (space).getPicture().waveforms.empty())
+                    return false;
+            return true;
+        });
+    }
+
+    // Until the row shows the file, or a refusal came.
+    void loadAndWait (int space, const juce::File& file)
+    {
+        panel->getSpaceMenu().load (space, file);
+        ASSERT_TRUE (waitUntil ([&] { return view().getRow (space).getSourceText().startsWith (file.getFileName()) || ! refusals.isEmpty(); }));
+        ASSERT_TRUE (picturesReady());
+    }
+
+    // dispatchUntil for work that takes seconds: a long file read, shaped and drawn.
+    template <typename Condition>
+    static bool waitUntil (Condition done)
+    {
+        for (int round = 0; round < 6000 && ! done(); ++round)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return done();
+    }
+
+    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
+    {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+
+    const juce::File folder = temporaryHomeFolder().getNonexistentChildFile ("spaces-view", "", false);
+    MarovineVerbAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    MarovinePanel* panel = nullptr;
+    juce::StringArray refusals;
+};
+
+constexpr int hall = 3;
+} // namespace
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define SANITIZED 1
+ #endif
+#endif
+#ifndef SANITIZED
+ #define SANITIZED 0
+#endif
+
+TEST_F (SpacesViewTest, EachRowNamesWhatItsSpacePlays)
+{
+    for (int space = 0; space < UserSpaces::numSpaces; ++space)
+        EXPECT_EQ (view().getRow (space).getSourceText(), "Built-in");
+
+    loadAndWait (hall, write ("Chapel.wav", wav (decayingNoise (4, 44100.0, 1.5), 44100.0, 24)));
+    EXPECT_EQ (view().getRow (hall).getSourceText(), "Chapel.wav, 44.1 kHz, true stereo, 1.50 s");
+    EXPECT_EQ (view().getRow (hall).getPicture().numChannels, 4);
+    EXPECT_TRUE (view().getRow (hall).getBuiltInButton().isEnabled());
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    view().getRow (hall).getBuiltInButton().triggerClick();
+    ASSERT_TRUE (dispatchUntil ([&] { return view().getRow (hall).getSourceText() == "Built-in"; }));
+    EXPECT_FALSE (view().getRow (hall).getBuiltInButton().isEnabled());
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (dispatchUntil ([&] { return view().getRow (hall).getSourceText().startsWith ("Chapel.wav"); }));
+
+    // A copy damaged in a saved state plays the built-in space, and the row says so.
+    auto damaged = juce::ValueTree::fromXml (*processor.getXmlFromBinary (state.getData(), (int) state.getSize()));
+    auto copy = damaged.getChildWithName (StoredImpulse::type);
+    ASSERT_TRUE (copy.isValid());
+    copy.setProperty (StoredImpulse::audio, "AAAA" + copy.getProperty (StoredImpulse::audio).toString().substring (40), nullptr);
+    juce::MemoryBlock damagedState;
+    processor.copyXmlToBinary (*damaged.createXml(), damagedState);
+    processor.setStateInformation (damagedState.getData(), (int) damagedState.getSize());
+    EXPECT_TRUE (dispatchUntil ([&] { return view().getRow (hall).getSourceText() == "Built-in"; }));
+    EXPECT_TRUE (processor.userSpaces->getProblem().contains ("Chapel.wav"));
+}
+
+TEST_F (SpacesViewTest, TheShapeControlsChangeThePictureAtOnce)
+{
+    view().selectSpace (hall);
+    auto* length = dynamic_cast<juce::Slider*> (view().getShapeControl ("length"));
+    auto* reverse = dynamic_cast<juce::ToggleButton*> (view().getShapeControl ("reverse"));
+    ASSERT_NE (length, nullptr);
+    ASSERT_NE (reverse, nullptr);
+    const auto before = view().getRow (hall).getPicture();
+    ASSERT_GT (before.seconds, 1.0);
+
+    length->setValue (0.5, juce::sendNotificationSync);
+    EXPECT_EQ (processor.userSpaces->getShape (hall).lengthSeconds, 0.5f);
+    EXPECT_TRUE (processor.presetManager->isDirty);
+    ASSERT_TRUE (dispatchUntil ([&] { return std::abs (view().getRow (hall).getPicture().seconds - 0.5) < 0.001; }));
+    length->setValue (ImpulseShape::lengthRange.maximum, juce::sendNotificationSync);
+
+    // Reversed, the response ends where it was loudest.
+    reverse->triggerClick();
+    ASSERT_TRUE (dispatchUntil ([&] { return view().getRow (hall).getPicture().decayDb.back() > -30.0f; }));
+    EXPECT_TRUE (processor.userSpaces->getShape (hall).reverse);
+
+    // A shape from elsewhere (a preset) moves the controls.
+    processor.presetManager->loadPreset (PresetManager::factoryPresetNames[0]);
+    EXPECT_TRUE (dispatchUntil ([&] { return length->getValue() == ImpulseShape::lengthRange.maximum && ! reverse->getToggleState(); }));
+    EXPECT_EQ (length->getTextFromValue (length->getValue()), "all");
+}
+
+// The decay time a row shows is the T30 the analysis tool's measures give for the response as the
+// reverb plays it (first channel).
+TEST_F (SpacesViewTest, TheDecayTimeOfEachBuiltInSpaceMatchesTheAnalysis)
+{
+    for (int space = 0; space < UserSpaces::numSpaces; ++space)
+    {
+        SCOPED_TRACE (space);
+        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) space]);
+        const auto response = ImpulseResponse::prepare (resource.data, (size_t) resource.size, SpacePicture::sampleRate);
+        const std::vector<double> first (response.getReadPointer (0), response.getReadPointer (0) + response.getNumSamples());
+        const auto t30 = marovine::acoustics::decayTime (marovine::acoustics::schroederDecayDb (first, 0), SpacePicture::sampleRate, -5.0, -35.0);
+        ASSERT_TRUE (std::isfinite (t30));
+        EXPECT_NEAR (view().getRow (space).getPicture().decaySeconds, t30, 0.05 * t30);
+    }
+}
+
+TEST_F (SpacesViewTest, TheRowsTimePlaysAreLit)
+{
+    auto* time = processor.parameterState.getParameter (Parameters::ids.Time.toString());
+    const std::pair<float, std::array<bool, 4>> cases[] = {
+        { 0.0f, { true, false, false, false } },
+        { 0.5f, { false, true, true, false } },
+        { 1.0f, { false, false, false, true } },
+    };
+    for (const auto& [value, lit] : cases)
+    {
+        time->setValueNotifyingHost (value);
+        EXPECT_TRUE (dispatchUntil ([&]
+        {
+            for (int space = 0; space < UserSpaces::numSpaces; ++space)
+                if (view().getRow (space).isLit() != lit[(size_t) space])
+                    return false;
+            return true;
+        })) << "Time " << value;
+    }
+}
+
+// Tab reaches every control of the view, each with a name a screen reader reads; Escape closes the
+// view and gives the focus back to the Time knob.
+TEST_F (SpacesViewTest, EveryControlIsReachedByKeyboardWithAName)
+{
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    view().grabKeyboardFocus();
+    auto traverser = view().createKeyboardFocusTraverser();
+    std::vector<juce::Component*> reached;
+    for (auto* component : traverser->getAllComponents (&view()))
+        reached.push_back (component);
+
+    const auto isReached = [&] (juce::Component* component) { return std::find (reached.begin(), reached.end(), component) != reached.end(); };
+    for (const auto& key : StoredShape::keys)
+    {
+        auto* control = view().getShapeControl (key.name);
+        EXPECT_TRUE (isReached (control)) << key.name;
+        ASSERT_NE (control->getAccessibilityHandler(), nullptr) << key.name;
+        EXPECT_TRUE (control->getAccessibilityHandler()->getTitle().contains (key.title)) << key.name;
+    }
+    for (int space = 0; space < UserSpaces::numSpaces; ++space)
+    {
+        auto& row = view().getRow (space);
+        EXPECT_TRUE (isReached (&row.getLoadButton()));
+        EXPECT_TRUE (row.getLoadButton().getTitle().contains (UserSpaces::spaceNames[(size_t) space]));
+    }
+    // The sliders' values read in their units.
+    auto* start = view().getShapeControl ("start");
+    ASSERT_NE (start->getAccessibilityHandler()->getValueInterface(), nullptr);
+    EXPECT_EQ (start->getAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(), "0 ms");
+
+    EXPECT_TRUE (view().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (view().isVisible());
+    editor->removeFromDesktop();
+}
+
+// While a 30 s file is read, decoded, shaped, partitioned and drawn, and a shape rebuilt, the
+// message thread's timer keeps its pace.
+TEST_F (SpacesViewTest, TheMessageThreadKeepsItsPaceWhileALongFileLoadsAndIsShaped)
+{
+#if JUCE_WINDOWS || SANITIZED
+    GTEST_SKIP() << "the pace is the plain native build's: sanitizers and Wine slow the message thread itself";
+#endif
+    processor.prepareToPlay (48000.0, 512);
+    // 30 s that stay well above the trim all the way.
+    juce::AudioBuffer<float> cathedral (2, 30 * 48000);
+    juce::Random random (8);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < cathedral.getNumSamples(); ++i)
+            cathedral.setSample (channel, i, (2.0f * random.nextFloat() - 1.0f) * 0.8f * std::exp (-(float) i / (8.0f * 48000.0f)));
+    const auto file = write ("Cathedral.wav", wav (cathedral, 48000.0, 24));
+    struct Ticker : juce::Timer
+    {
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (last > 0.0)
+                longestGap = std::max (longestGap, now - last);
+            last = now;
+        }
+        double last = 0.0, longestGap = 0.0;
+    } ticker;
+    ticker.startTimer (10);
+
+    view().selectSpace (hall);
+    loadAndWait (hall, file);
+    ASSERT_NEAR (view().getRow (hall).getPicture().seconds, 30.0, 0.01);
+    dynamic_cast<juce::Slider&> (*view().getShapeControl ("size")).setValue (137.0, juce::sendNotificationSync);
+    ASSERT_TRUE (waitUntil ([&] { return ! view().getPictures().isBusy() && ! processor.userSpaces->isBusy()
+                                             && std::abs (view().getRow (hall).getPicture().seconds - 30.0 * 1.37) < 0.01; }));
+    ticker.stopTimer();
+    RecordProperty ("longestGapMs", juce::String (ticker.longestGap, 1).toStdString());
+    EXPECT_LT (ticker.longestGap, 50.0);
+}
+
+// Pictures of the panel's view of the spaces with a user's file in the hall, at the window's
+// design size and at twice it, for people (and the manual) to look at.
+TEST_F (SpacesViewTest, PicturesOfTheViewAtOneAndTwoTimes)
+{
+    loadAndWait (hall, write ("Chapel.wav", wav (decayingNoise (2, 48000.0, 2.5), 48000.0, 24)));
+    view().selectSpace (hall);
+    panel->getSpaceMenu().setShape (hall, { .fadeInMs = 20.0f, .fadeOutPercent = 30.0f });
+    ASSERT_TRUE (picturesReady());
+    processor.parameterState.getParameter (Parameters::ids.Time.toString())->setValueNotifyingHost (0.9f);
+    dispatchUntil ([&] { return view().getRow (hall).isLit(); });
+
+    for (const auto scale : { 1, 2 })
+    {
+        editor->setSize (500 * scale, 625 * scale);
+        const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (picture.getWidth(), 500 * scale);
+        // The view covers the knobs: none of the panel's red LEDs shows through it.
+        const auto area = PanelDesign::spacesView * scale;
+        auto reddish = 0;
+        for (int y = area.getY() + 4; y < area.getBottom() - 4; y += 3)
+            for (int x = area.getX() + 4; x < area.getRight() - 4; x += 3)
+                if (const auto pixel = picture.getPixelAt (x, y); pixel.getRed() > 200 && pixel.getGreen() < 60)
+                    ++reddish;
+        EXPECT_LT (reddish, 40);
+        EXPECT_TRUE (keepAsPicture (picture, "spaces-" + juce::String (500 * scale) + ".png"));
+    }
+}

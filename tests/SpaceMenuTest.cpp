@@ -231,7 +231,8 @@ TEST_F (SpaceMenuTest, TheCaptionFollowsTimeAndTheFilesAndOpensTheSpacesView)
     EXPECT_TRUE (dispatchUntil ([&] { return panel->getSpacesView().isVisible(); }));
 }
 
-// The Time knob's menus draw with the window's dark look and feel, not the framework's default.
+// The Time knob's menus and the preset strip's list draw with the window's dark look and feel, not
+// the framework's default.
 TEST_F (SpaceMenuTest, TheMenusDrawWithTheWindowsLookAndFeel)
 {
     auto& menu = panel->getSpaceMenu();
@@ -246,10 +247,24 @@ TEST_F (SpaceMenuTest, TheMenusDrawWithTheWindowsLookAndFeel)
                 window = component;
         return window != nullptr;
     };
-    ASSERT_TRUE (timeKnob->keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
-    ASSERT_TRUE (dispatchUntil (menuWindow));
-    EXPECT_EQ (&window->getLookAndFeel(), &editor->getLookAndFeel()); // the knob's own draws only the knob
-    juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (dispatchUntil ([&] { window = nullptr; return ! menuWindow(); }));
+    const auto opensInTheWindowsLook = [&] (const char* which, const std::function<void()>& open)
+    {
+        SCOPED_TRACE (which);
+        window = nullptr;
+        open();
+        ASSERT_TRUE (dispatchUntil (menuWindow));
+        EXPECT_EQ (&window->getLookAndFeel(), &editor->getLookAndFeel());
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (dispatchUntil ([&] { window = nullptr; return ! menuWindow(); }));
+    };
+    // The knob's own look and feel draws only the knob.
+    opensInTheWindowsLook ("the Time knob's menu",
+                           [&] { EXPECT_TRUE (timeKnob->keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0))); });
+    juce::ComboBox* presets = nullptr;
+    for (auto* child : panel->getChildComponent (0)->getChildren())
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            presets = box;
+    ASSERT_NE (presets, nullptr);
+    opensInTheWindowsLook ("the preset strip's list", [&] { presets->showPopup(); });
     editor->removeFromDesktop();
 }

@@ -130,6 +130,19 @@ TEST_F (SpacesViewTest, EachRowNamesWhatItsSpacePlays)
     EXPECT_TRUE (processor.userSpaces->getProblem().contains ("Chapel.wav"));
 }
 
+// A file dropped on a row goes into that row's space; a file of another kind is not taken.
+TEST_F (SpacesViewTest, AFileDroppedOnARowGoesIntoItsSpace)
+{
+    auto& plate = view().getRow (1);
+    const auto file = write ("Tunnel.aiff", encode (juce::AiffAudioFormat(), decayingNoise (1, 48000.0, 0.7), 48000.0, 16));
+    EXPECT_FALSE (plate.isInterestedInFileDrag ({ folder.getChildFile ("notes.txt").getFullPathName() }));
+    ASSERT_TRUE (plate.isInterestedInFileDrag ({ file.getFullPathName() }));
+    plate.filesDropped ({ file.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (waitUntil ([&] { return plate.getSourceText() == "Tunnel.aiff, 48 kHz, mono, 0.70 s"; }));
+    EXPECT_EQ (processor.userSpaces->getFileName (1), "Tunnel.aiff");
+    EXPECT_TRUE (processor.presetManager->isDirty);
+}
+
 TEST_F (SpacesViewTest, TheShapeControlsChangeThePictureAtOnce)
 {
     view().selectSpace (hall);

@@ -1,6 +1,7 @@
 # The Debian package (scripts/package.sh, or `cpack` in the build folder): the Release build's VST3
 # and LV2 bundles where Linux hosts look, the Standalone as marovine-verb with a desktop entry and an
-# icon, and the render and analysis tools with manual pages made from their --help. CPack's DEB
+# icon, the render and analysis tools with manual pages made from their --help, and the user's
+# manual (cmake/Manual.cmake) registered with doc-base. CPack's DEB
 # generator writes it; dpkg-shlibdeps computes the run-time dependencies from the binaries.
 
 find_program(HELP2MAN_PROGRAM help2man REQUIRED)
@@ -9,7 +10,6 @@ find_program(AWK_PROGRAM awk REQUIRED)
 
 get_target_property(company_name MarovineVerb JUCE_COMPANY_NAME)
 get_target_property(product_name MarovineVerb JUCE_PRODUCT_NAME)
-set(MAROVINE_PACKAGE_NAME marovine-verb)
 set(MAROVINE_CONTACT_EMAIL "packages@ombrix-rizaru.example")
 set(packaging_source "${PROJECT_SOURCE_DIR}/packaging")
 set(packaging_build "${CMAKE_BINARY_DIR}/packaging")
@@ -65,7 +65,12 @@ configure_file("${packaging_source}/marovine-verb.1.in" "${packaging_build}/stan
 configure_file("${packaging_source}/marovine-verb.desktop.in" "${packaging_build}/marovine-verb.desktop" @ONLY)
 marovine_compress("${packaging_build}/standalone/marovine-verb.1" "marovine-verb.1")
 marovine_compress("${packaging_source}/changelog" "changelog.Debian")
+configure_file("${packaging_source}/marovine-verb-manual.doc-base.in" "${packaging_build}/marovine-verb-manual" @ONLY)
 add_custom_target(marovine_package_files ALL DEPENDS ${compressed})
+if(NOT TARGET marovine_manual)
+    message(FATAL_ERROR "the package carries the user's manual: configure with MAROVINE_MANUAL=ON")
+endif()
+add_dependencies(marovine_package_files marovine_manual)
 
 # ---- What goes where ------------------------------------------------------------------------------
 # Binaries go in as targets, so that CPack strips them; each bundle holds just its library, and the
@@ -86,6 +91,9 @@ install(FILES "${packaging_build}/marovine-render.1.gz" "${packaging_build}/maro
               "${packaging_build}/marovine-verb.1.gz"
     DESTINATION share/man/man1)
 install(FILES "${packaging_build}/copyright" "${packaging_build}/changelog.Debian.gz" DESTINATION ${doc_dir})
+# The user's manual, registered with doc-base.
+install(DIRECTORY "${MAROVINE_MANUAL_DIR}/" DESTINATION "${doc_dir}/manual")
+install(FILES "${packaging_build}/marovine-verb-manual" DESTINATION share/doc-base)
 
 # ---- The package ----------------------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
@@ -113,5 +121,6 @@ This package holds the VST3 plug-in (in /usr/lib/vst3) with its factory
 presets (in /usr/share/vst3/presets), the LV2 plug-in with its presets (in
 /usr/lib/lv2), the standalone program marovine-verb, and the command-line
 tools marovine-render, which renders audio files through the reverb without a
-host, and marovine-analyse, which measures a reverb's decay.")
+host, and marovine-analyse, which measures a reverb's decay, and the user's
+manual (in /usr/share/doc/marovine-verb/manual).")
 include(CPack)

@@ -1,10 +1,17 @@
 # The Windows packages (scripts/build-windows.sh, or the marovine_windows_package target): an NSIS
-# installer (packaging/windows/installer.nsi.in) of the VST3, the Standalone and the factory
-# .vstpreset files; and a zip of the VST3 bundle for those who copy it by hand. Both land in
+# installer (packaging/windows/installer.nsi.in) of the VST3, the Standalone, the factory
+# .vstpreset files and the user's manual; and a zip of the VST3 bundle for those who copy it by
+# hand. The manual is the one a native build made (cmake/Manual.cmake): a cross build cannot run
+# the window that its pictures are taken from. Both land in
 # <build>/package/. The preset files are the ones this build writes beside its VST3
 # (cmake/HostPresets.cmake).
 
 find_program(MAKENSIS_PROGRAM makensis REQUIRED)
+set(MAROVINE_MANUAL_FROM "${PROJECT_SOURCE_DIR}/build/manual" CACHE PATH "The user's manual the installer carries, as a native build made it")
+if(NOT EXISTS "${MAROVINE_MANUAL_FROM}/index.html")
+    message(FATAL_ERROR "The installer carries the user's manual, and ${MAROVINE_MANUAL_FROM} holds none: build natively first "
+                        "(scripts/build.sh), or point MAROVINE_MANUAL_FROM at a native build's manual folder")
+endif()
 
 get_target_property(product MarovineVerb JUCE_PRODUCT_NAME)
 get_target_property(company MarovineVerb JUCE_COMPANY_NAME)
@@ -27,8 +34,9 @@ add_custom_command(OUTPUT "${installer}"
         "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
         "-DOUTFILE=${installer}"
         "-DPRESET_DIR=${MAROVINE_VST3_PRESETS_DIR}"
+        "-DMANUAL_DIR=${MAROVINE_MANUAL_FROM}"
         "${installer_script}"
-    DEPENDS MarovineVerb_VST3 MarovineVerb_Standalone "${installer_script}"
+    DEPENDS MarovineVerb_VST3 MarovineVerb_Standalone "${installer_script}" "${MAROVINE_MANUAL_FROM}/index.html"
     VERBATIM)
 
 # The bundle's library sits in <bundle>/Contents/x86_64-win/.

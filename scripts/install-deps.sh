@@ -16,6 +16,7 @@ case "${1:-native}" in
     xvfb xauth
     ardour lilv-utils liblilv-dev
     help2man dpkg-dev lintian desktop-file-utils
+    pandoc
 )
         ;;
     # Debian's JUCE and juceaide, the MinGW-w64 compilers and zlib, what builds the static libraries

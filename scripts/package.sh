@@ -13,7 +13,7 @@ if [[ ! -f "$build_dir/CMakeCache.txt" ]] && command -v ninja >/dev/null; then
 fi
 cmake -S "$root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DMAROVINE_PACKAGE=ON >&2
 cmake --build "$build_dir" --parallel "$(nproc)" --target MarovineVerb_VST3 MarovineVerb_LV2 MarovineVerb_Standalone \
-    marovine-render marovine-analyse marovine_package_files >&2
+    marovine-render marovine-analyse marovine_manual marovine_package_files >&2
 # CPack writes the package into build/package/, where only the new one stays.
 rm -f "$build_dir"/package/*.deb
 (cd "$build_dir" && cpack --config CPackConfig.cmake > "$build_dir/package.log") || { cat "$build_dir/package.log" >&2; exit 1; }

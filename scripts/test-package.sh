@@ -2,8 +2,9 @@
 # Builds the Debian package and checks it as a user's system sees it: lintian finds no errors; once
 # installed with dpkg, Ardour's VST3 scanner finds the plug-in in /usr/lib/vst3 with the identity
 # of the built bundle, lv2info finds the LV2 by its URI in /usr/lib/lv2, Ardour lists both formats'
-# factory presets (the VST3's from /usr/share/vst3/presets), marovine-render runs from /usr/bin and
-# the desktop entry validates; after dpkg -r nothing of the package is left. Installs
+# factory presets (the VST3's from /usr/share/vst3/presets), marovine-render runs from /usr/bin,
+# the desktop entry validates and the manual is where its doc-base entry says; after dpkg -r nothing
+# of the package is left. Installs
 # system-wide, so it needs root or sudo, and refuses to run over an installed marovine-verb.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,10 +76,17 @@ check "the desktop entry validates" desktop-file-validate /usr/share/application
 for page in marovine-verb marovine-render marovine-analyse; do
     check "man page for $page" test -f "/usr/share/man/man1/$page.1.gz"
 done
+# The manual is where its doc-base entry says, whole (its pictures beside it).
+doc_base=/usr/share/doc-base/marovine-verb-manual
+manual_index=$(sed -n 's/^Index: //p' "$doc_base" 2>/dev/null || true)
+check "doc-base registers the manual ($manual_index)" test -n "$manual_index" -a -f "$manual_index"
+check "the manual's files are those the build made" \
+    diff -r "$build_dir/manual" "$(dirname "${manual_index:-/nonexistent/index.html}")"
 
 "${sudo[@]}" dpkg -r "$name" > /dev/null
 check "dpkg -r removes $name" bash -c "! dpkg-query --show --showformat='\${Status}' '$name' 2>/dev/null | grep -q installed"
 check "the VST3 factory presets went with the package" bash -c "! ls /usr/share/vst3/presets/*/*/*.vstpreset > /dev/null 2>&1"
+check "the manual went with the package" test ! -e /usr/share/doc/marovine-verb/manual -a ! -e "$doc_base"
 # What stays must be a folder that another package owns (/usr/bin, /usr/lib/lv2...).
 leftovers=()
 for path in "${installed[@]}"; do

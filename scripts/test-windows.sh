@@ -12,8 +12,9 @@
 #     through three factory presets and five minutes through all four spaces at 2X and 4X, each
 #     render within -100 dBFS of the Linux marovine-render's (the native build in build/ must
 #     exist: scripts/test.sh builds it), also from folders and files named outside ASCII;
-#   - the installer, run silently, puts every file where Windows hosts and users look and registers
-#     its uninstaller, which, run silently too, takes them all away again.
+#   - the installer, run silently, puts every file where Windows hosts and users look (the manual
+#     with its Start menu entry too) and registers its uninstaller, which, run silently too, takes
+#     them all away again.
 # Wine runs in a new prefix under a temporary HOME. Usage: scripts/test-windows.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,12 +31,16 @@ for tool in marovine-render marovine-demo-phrase; do
         exit 1
     fi
 done
+if [[ ! -f "$native_build/manual/index.html" ]]; then
+    echo "test-windows.sh: $native_build/manual/index.html is missing; build first (scripts/build.sh)" >&2
+    exit 1
+fi
 if [[ ! -f "$validators/vst3-validator.exe" ]]; then
     echo "test-windows.sh: $validators/vst3-validator.exe is missing (it comes with ../shared/tools/)" >&2
     exit 1
 fi
 
-"$root/scripts/build-windows.sh"
+"$root/scripts/build-windows.sh" "-DMAROVINE_MANUAL_FROM=$native_build/manual"
 echo "== Windows build: $((SECONDS - started)) s"
 step=$SECONDS
 MAROVINE_WINDOWS_BUILD_DIR=$windows_tests_build MAROVINE_WINDOWS_TARGETS=all \
@@ -271,6 +276,7 @@ drive_c="$WINEPREFIX/drive_c"
 installed_bundle="$drive_c/Program Files/Common Files/VST3/$product.vst3"
 program_folder="$drive_c/Program Files/$company/$product"
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$company/$product.lnk"
+manual_shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$company/$product Manual.lnk"
 preset_folder="$drive_c/ProgramData/VST3 Presets/$company/$product"
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$company $product"
 preset_dir="$windows_presets/$company/$product"
@@ -298,6 +304,8 @@ check "the installer puts the Standalone into Program Files" cmp -s "$standalone
 check "the installer makes a Start menu entry" test -f "$shortcut"
 check "the installer registers its uninstaller" registered
 check "the installer puts the factory presets into the VST3 preset folder" presets_installed
+check "the installer puts the manual beside the Standalone" diff -r "$native_build/manual" "$program_folder/Manual"
+check "the installer makes a Start menu entry for the manual" test -f "$manual_shortcut"
 
 # The uninstaller copies itself away and returns at once; its copy ends with Wine's last process.
 run uninstaller wine "$(windows_path "$program_folder/Uninstall.exe")" /S || true
@@ -305,6 +313,7 @@ timeout 120 wineserver --wait || true
 check "the uninstaller removes the bundle" test ! -e "$installed_bundle"
 check "the uninstaller removes the program folder" test ! -e "$program_folder"
 check "the uninstaller removes the Start menu entry" test ! -e "$shortcut"
+check "the uninstaller removes the manual's Start menu entry" test ! -e "$manual_shortcut"
 check "the uninstaller removes the preset folder" test ! -e "$preset_folder"
 check "the uninstaller removes its registration" unregistered
 

@@ -1,9 +1,12 @@
 #include "PluginProcessor.h"
+#include "gui/MarovinePanel.h"
 #include "gui/PanelDesign.h"
 #include "gui/PluginEditor.h"
 
 #include "support/GestureCounter.h"
 #include "support/ImageChecks.h"
+
+#include "state/InstalledManual.h"
 
 #include <gtest/gtest.h>
 
@@ -123,12 +126,15 @@ TEST_F (PluginEditorTest, EveryControlSitsAtItsDesignPlaceAtEveryScale)
 {
     auto editor = openWindow();
     auto& panel = panelOf (*editor);
-    // Then the caption under the Time knob, which overlaps no control, and the view of the spaces,
-    // hidden until it is opened.
-    ASSERT_EQ (panel.getNumChildComponents(), (int) std::size (childPlaces) + 2);
+    // Then the caption under the Time knob and the maker's name, which overlap no control, and the
+    // view of the spaces, hidden until it is opened.
+    ASSERT_EQ (panel.getNumChildComponents(), (int) std::size (childPlaces) + 3);
     for (const auto* place : PanelDesign::places)
+    {
         EXPECT_FALSE (place->bounds.intersects (PanelDesign::spaceCaption)) << place->name;
-    EXPECT_FALSE (panel.getChildComponent ((int) std::size (childPlaces) + 1)->isVisible());
+        EXPECT_FALSE (place->bounds.intersects (PanelDesign::makerName)) << place->name;
+    }
+    EXPECT_FALSE (panel.getChildComponent ((int) std::size (childPlaces) + 2)->isVisible());
     // Every place of the design holds one of them.
     for (const auto* place : PanelDesign::places)
         EXPECT_NE (std::find (std::begin (childPlaces), std::end (childPlaces), place), std::end (childPlaces)) << place->name;
@@ -146,7 +152,8 @@ TEST_F (PluginEditorTest, EveryControlSitsAtItsDesignPlaceAtEveryScale)
             EXPECT_EQ (editor->getLocalArea (&child, child.getLocalBounds()), place.bounds * scale) << place.name;
         }
         EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces))->getBounds(), PanelDesign::spaceCaption);
-        EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces) + 1)->getBounds(), PanelDesign::spacesView);
+        EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces) + 1)->getBounds(), PanelDesign::makerName);
+        EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces) + 2)->getBounds(), PanelDesign::spacesView);
     }
 }
 
@@ -199,4 +206,39 @@ TEST_F (PluginEditorTest, WindowPictureIsCoveredByThePanel)
 
         EXPECT_TRUE (keepAsPicture (picture, "editor-" + juce::String (width) + ".png"));
     }
+}
+
+// The maker's name opens a menu with the version and "Manual", which opens the installed manual,
+// or says where the packages put it.
+TEST_F (PluginEditorTest, TheMakersNameOpensTheInstalledManual)
+{
+    auto editor = openWindow();
+    auto& maker = dynamic_cast<MarovinePanel&> (panelOf (*editor)).getMakerMenu();
+    juce::Array<juce::File> opened;
+    juce::StringArray messages;
+    maker.openPage = [&] (const juce::File& page) { opened.add (page); };
+    maker.showMessage = [&] (const juce::String& message) { messages.add (message); };
+    const auto chooseManual = [&]
+    {
+        const auto menu = maker.createMenu();
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            if (item.getItem().text == "Manual")
+                item.getItem().action();
+    };
+
+    const auto ownInstall = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/doc/marovine-verb/manual/index.html");
+    if (! InstalledManual::find().has_value())
+    {
+        chooseManual();
+        ASSERT_EQ (messages.size(), 1);
+        EXPECT_TRUE (messages[0].contains ("/usr/share/doc/marovine-verb/manual")) << messages[0];
+        EXPECT_TRUE (opened.isEmpty());
+    }
+    ASSERT_TRUE (ownInstall.getParentDirectory().createDirectory());
+    ASSERT_TRUE (ownInstall.replaceWithText ("<html></html>"));
+    chooseManual();
+    ASSERT_EQ (opened.size(), 1);
+    EXPECT_EQ (opened[0], *InstalledManual::find());
+    EXPECT_TRUE (opened[0] == ownInstall || ! opened[0].isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+    ownInstall.getParentDirectory().deleteRecursively();
 }

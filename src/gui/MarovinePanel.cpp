@@ -65,6 +65,7 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
     spaceMenu.onShowSpaces = [this] { showSpaces (true); };
     spacesView.onClose = [this] { showSpaces (false); };
     addAndMakeVisible (spaceCaption);
+    addAndMakeVisible (makerMenu);
     addChildComponent (spacesView);
 
     startTimer (meterUpdateMilliseconds);
@@ -103,6 +104,7 @@ void MarovinePanel::resized()
     outGainKnob.setBounds (PanelDesign::outGainKnob.bounds);
     spaceCaption.setBounds (PanelDesign::spaceCaption);
     spacesView.setBounds (PanelDesign::spacesView);
+    makerMenu.setBounds (PanelDesign::makerName);
 }
 
 void MarovinePanel::showSpaces (bool shouldShow)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageToggleButton.h"
+#include "MakerMenu.h"
 #include "PresetBox.h"
 #include "RotaryKnob.h"
 #include "SpaceCaption.h"
@@ -32,6 +33,7 @@ public:
     SpaceMenu& getSpaceMenu() noexcept { return spaceMenu; }
     SpaceCaption& getSpaceCaption() noexcept { return spaceCaption; }
     SpacesView& getSpacesView() noexcept { return spacesView; }
+    MakerMenu& getMakerMenu() noexcept { return makerMenu; }
 
     /** Opens or closes the view of the spaces over the knobs. */
     void showSpaces (bool shouldShow);
@@ -64,6 +66,7 @@ private:
     SpaceMenu spaceMenu;
     SpaceCaption spaceCaption;
     SpacesView spacesView;
+    MakerMenu makerMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovinePanel)
 };

@@ -51,6 +51,10 @@ inline const Place outGainKnob { "outGainKnob", Kind::arcKnob, { 344, 564, 46, 4
     Drawn over the artwork, which has nothing there to draw around, so it is none of the places. */
 inline const juce::Rectangle<int> spaceCaption { 209, 309, 100, 14 };
 
+/** The maker's name printed at the panel's foot, which opens the menu with the manual. Drawn by the
+    artwork, so it is none of the places either. */
+inline const juce::Rectangle<int> makerName { 196, 564, 108, 24 };
+
 /** The view of the spaces, laid over the knob area (the artwork's inner panel) while it is open. */
 inline const juce::Rectangle<int> spacesView { 50, 146, 400, 378 };
 

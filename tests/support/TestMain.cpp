@@ -4,29 +4,12 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "../../tools/support/XErrors.h"
 #include "TemporaryHome.h"
 
 #include <filesystem>
 #include <iostream>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-
-namespace
-{
-// Hosts install an X error handler, and the framework leaves that to them inside a plug-in. Without
-// one, Xlib ends the process on the first error, such as a window property that a bare virtual X
-// server (no window manager) has never defined. The tests stand in for the host here.
-void tolerateXErrors()
-{
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-    if (auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
-        if (auto* setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (xlib, "XSetErrorHandler")))
-            setErrorHandler ([] (void*, void*) { return 0; });
-}
-} // namespace
-#endif
 
 int main (int argc, char** argv)
 {
@@ -43,9 +26,7 @@ int main (int argc, char** argv)
         std::error_code error;
         if (std::filesystem::equivalent (std::u8string (documentsParent.begin(), documentsParent.end()), home, error))
         {
-           #if JUCE_LINUX
             tolerateXErrors();
-           #endif
             result = RUN_ALL_TESTS();
         }
         else

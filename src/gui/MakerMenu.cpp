@@ -1,0 +1,55 @@
+#include "MakerMenu.h"
+
+#include "PanelDesign.h"
+#include "state/InstalledManual.h"
+
+MakerMenu::MakerMenu()
+    : juce::Button (JucePlugin_Manufacturer)
+{
+    setTooltip ("Help: the manual");
+    setTitle (juce::String (JucePlugin_Manufacturer) + ": the manual and the version");
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    onClick = [this] { showMenu (createMenu()); };
+    showMenu = [this] (juce::PopupMenu menu)
+    {
+        // The window's look, which the panel around the name has.
+        auto* panel = getParentComponent();
+        menu.setLookAndFeel (panel != nullptr ? &panel->getLookAndFeel() : &getLookAndFeel());
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    };
+    openPage = [] (const juce::File& page) { juce::URL (page).launchInDefaultBrowser(); };
+    showMessage = [] (const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Manual not installed", message); };
+}
+
+juce::PopupMenu MakerMenu::createMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (juce::String (JucePlugin_Name) + " " + JucePlugin_VersionString);
+    menu.addItem ("Manual", [this] { openManual(); });
+    return menu;
+}
+
+void MakerMenu::openManual()
+{
+    if (const auto page = InstalledManual::find())
+    {
+        openPage (*page);
+        return;
+    }
+    juce::StringArray places;
+    for (const auto& place : InstalledManual::placesToLook())
+        places.add (place.getParentDirectory().getFullPathName());
+    showMessage ("The manual comes with the installer and the packages, which put it in "
+                 + places.joinIntoString (" or ") + ". None of these holds it here.");
+}
+
+void MakerMenu::paintButton (juce::Graphics& g, bool isHighlighted, bool)
+{
+    // The name is printed on the panel; the button only marks where the pointer or the focus is.
+    if (isHighlighted || hasKeyboardFocus (false))
+    {
+        g.setColour (PanelDesign::accentColour.withAlpha (0.8f));
+        g.fillRect (getLocalBounds().removeFromBottom (1).reduced (6, 0));
+    }
+}

@@ -194,16 +194,17 @@ TEST_F (SpacesViewTest, TheRowsTimePlaysAreLit)
         { 0.5f, { false, true, true, false } },
         { 1.0f, { false, false, false, true } },
     };
-    for (const auto& [value, lit] : cases)
+    for (const auto& test : cases)
     {
-        time->setValueNotifyingHost (value);
+        time->setValueNotifyingHost (test.first);
+        const auto& lit = test.second;
         EXPECT_TRUE (dispatchUntil ([&]
         {
             for (int space = 0; space < UserSpaces::numSpaces; ++space)
                 if (view().getRow (space).isLit() != lit[(size_t) space])
                     return false;
             return true;
-        })) << "Time " << value;
+        })) << "Time " << test.first;
     }
 }
 

@@ -157,8 +157,10 @@ void writePictures (const juce::File& folder)
         editor->removeFromDesktop();
     }
 
-    CreatePresetWindow dialog;
-    writePng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 2.0f), folder.getChildFile ("preset-dialog.png"));
+    const auto writeDialog = [&folder] (PresetDialog&& dialog, const char* name)
+    { writePng (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 2.0f), folder.getChildFile (name)); };
+    writeDialog (CreatePresetWindow(), "preset-dialog.png");
+    writeDialog (CreateDeleteAlertWindow(), "delete-dialog.png");
     writePng (signalFlow(), folder.getChildFile ("signal-flow.png"));
     home.deleteRecursively();
 }

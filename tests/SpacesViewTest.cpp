@@ -42,10 +42,20 @@ struct SpacesViewTest : testing::Test
 
     SpacesView& view() { return panel->getSpacesView(); }
 
+    // The message loop until done, for work that takes seconds (a long file read, shaped and drawn;
+    // anything under the sanitizers).
+    template <typename Condition>
+    static bool waitUntil (Condition done)
+    {
+        for (int round = 0; round < 6000 && ! done(); ++round)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return done();
+    }
+
     // Every row has the picture of what its space plays now.
     bool picturesReady()
     {
-        return dispatchUntil ([this]
+        return waitUntil ([this]
         {
             if (view().getPictures().isBusy() || processor.userSpaces->isBusy())
                 return false;
@@ -64,14 +74,6 @@ struct SpacesViewTest : testing::Test
         ASSERT_TRUE (picturesReady());
     }
 
-    // dispatchUntil for work that takes seconds: a long file read, shaped and drawn.
-    template <typename Condition>
-    static bool waitUntil (Condition done)
-    {
-        for (int round = 0; round < 6000 && ! done(); ++round)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return done();
-    }
 
     juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
     {
@@ -112,11 +114,11 @@ TEST_F (SpacesViewTest, EachRowNamesWhatItsSpacePlays)
     processor.getStateInformation (state);
 
     view().getRow (hall).getBuiltInButton().triggerClick();
-    ASSERT_TRUE (dispatchUntil ([&] { return view().getRow (hall).getSourceText() == "Built-in"; }));
+    ASSERT_TRUE (waitUntil ([&] { return view().getRow (hall).getSourceText() == "Built-in"; }));
     EXPECT_FALSE (view().getRow (hall).getBuiltInButton().isEnabled());
 
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_TRUE (dispatchUntil ([&] { return view().getRow (hall).getSourceText().startsWith ("Chapel.wav"); }));
+    EXPECT_TRUE (waitUntil ([&] { return view().getRow (hall).getSourceText().startsWith ("Chapel.wav"); }));
 
     // A copy damaged in a saved state plays the built-in space, and the row says so.
     auto damaged = juce::ValueTree::fromXml (*processor.getXmlFromBinary (state.getData(), (int) state.getSize()));
@@ -126,7 +128,7 @@ TEST_F (SpacesViewTest, EachRowNamesWhatItsSpacePlays)
     juce::MemoryBlock damagedState;
     processor.copyXmlToBinary (*damaged.createXml(), damagedState);
     processor.setStateInformation (damagedState.getData(), (int) damagedState.getSize());
-    EXPECT_TRUE (dispatchUntil ([&] { return view().getRow (hall).getSourceText() == "Built-in"; }));
+    EXPECT_TRUE (waitUntil ([&] { return view().getRow (hall).getSourceText() == "Built-in"; }));
     EXPECT_TRUE (processor.userSpaces->getProblem().contains ("Chapel.wav"));
 }
 
@@ -156,17 +158,17 @@ TEST_F (SpacesViewTest, TheShapeControlsChangeThePictureAtOnce)
     length->setValue (0.5, juce::sendNotificationSync);
     EXPECT_EQ (processor.userSpaces->getShape (hall).lengthSeconds, 0.5f);
     EXPECT_TRUE (processor.presetManager->isDirty);
-    ASSERT_TRUE (dispatchUntil ([&] { return std::abs (view().getRow (hall).getPicture().seconds - 0.5) < 0.001; }));
+    ASSERT_TRUE (waitUntil ([&] { return std::abs (view().getRow (hall).getPicture().seconds - 0.5) < 0.001; }));
     length->setValue (ImpulseShape::lengthRange.maximum, juce::sendNotificationSync);
 
     // Reversed, the response ends where it was loudest.
     reverse->triggerClick();
-    ASSERT_TRUE (dispatchUntil ([&] { return view().getRow (hall).getPicture().decayDb.back() > -30.0f; }));
+    ASSERT_TRUE (waitUntil ([&] { return view().getRow (hall).getPicture().decayDb.back() > -30.0f; }));
     EXPECT_TRUE (processor.userSpaces->getShape (hall).reverse);
 
     // A shape from elsewhere (a preset) moves the controls.
     processor.presetManager->loadPreset (PresetManager::factoryPresetNames[0]);
-    EXPECT_TRUE (dispatchUntil ([&] { return length->getValue() == ImpulseShape::lengthRange.maximum && ! reverse->getToggleState(); }));
+    EXPECT_TRUE (waitUntil ([&] { return length->getValue() == ImpulseShape::lengthRange.maximum && ! reverse->getToggleState(); }));
     EXPECT_EQ (length->getTextFromValue (length->getValue()), "all");
 }
 
@@ -198,7 +200,7 @@ TEST_F (SpacesViewTest, TheRowsTimePlaysAreLit)
     {
         time->setValueNotifyingHost (test.first);
         const auto& lit = test.second;
-        EXPECT_TRUE (dispatchUntil ([&]
+        EXPECT_TRUE (waitUntil ([&]
         {
             for (int space = 0; space < UserSpaces::numSpaces; ++space)
                 if (view().getRow (space).isLit() != lit[(size_t) space])
@@ -292,7 +294,7 @@ TEST_F (SpacesViewTest, PicturesOfTheViewAtOneAndTwoTimes)
     panel->getSpaceMenu().setShape (hall, { .fadeInMs = 20.0f, .fadeOutPercent = 30.0f });
     ASSERT_TRUE (picturesReady());
     processor.parameterState.getParameter (Parameters::ids.Time.toString())->setValueNotifyingHost (0.9f);
-    dispatchUntil ([&] { return view().getRow (hall).isLit(); });
+    waitUntil ([&] { return view().getRow (hall).isLit(); });
 
     for (const auto scale : { 1, 2 })
     {

@@ -208,8 +208,8 @@ TEST_F (PluginEditorTest, WindowPictureIsCoveredByThePanel)
     }
 }
 
-// The maker's name opens a menu with the version and "Manual", which opens the installed manual,
-// or says where the packages put it.
+// The maker's name opens a menu with the version and "Manual", which opens the first place that
+// holds the manual, or says where the packages put it.
 TEST_F (PluginEditorTest, TheMakersNameOpensTheInstalledManual)
 {
     auto editor = openWindow();
@@ -225,20 +225,42 @@ TEST_F (PluginEditorTest, TheMakersNameOpensTheInstalledManual)
             if (item.getItem().text == "Manual")
                 item.getItem().action();
     };
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto system = home.getChildFile ("system/manual/index.html"), own = home.getChildFile ("own/manual/index.html");
+    maker.placesToLook = { system, own };
 
-    const auto ownInstall = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/doc/marovine-verb/manual/index.html");
-    if (! InstalledManual::find().has_value())
-    {
-        chooseManual();
-        ASSERT_EQ (messages.size(), 1);
-        EXPECT_TRUE (messages[0].contains ("/usr/share/doc/marovine-verb/manual")) << messages[0];
-        EXPECT_TRUE (opened.isEmpty());
-    }
-    ASSERT_TRUE (ownInstall.getParentDirectory().createDirectory());
-    ASSERT_TRUE (ownInstall.replaceWithText ("<html></html>"));
     chooseManual();
-    ASSERT_EQ (opened.size(), 1);
-    EXPECT_EQ (opened[0], *InstalledManual::find());
-    EXPECT_TRUE (opened[0] == ownInstall || ! opened[0].isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
-    ownInstall.getParentDirectory().deleteRecursively();
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains (system.getParentDirectory().getFullPathName()) && messages[0].contains (own.getParentDirectory().getFullPathName()))
+        << messages[0];
+    EXPECT_TRUE (opened.isEmpty());
+
+    for (const auto& page : { own, system })
+    {
+        ASSERT_TRUE (page.getParentDirectory().createDirectory());
+        ASSERT_TRUE (page.replaceWithText ("<html></html>"));
+        chooseManual();
+        ASSERT_FALSE (opened.isEmpty());
+        EXPECT_EQ (opened.getLast(), page) << "the first place that holds it";
+    }
+    EXPECT_EQ (messages.size(), 1);
+    home.getChildFile ("system").deleteRecursively();
+    home.getChildFile ("own").deleteRecursively();
+}
+
+// The places looked in are where the packages install the manual: the Debian package's doc folder
+// first, then a user's own install; on Windows, the installer's folder beside the Standalone.
+TEST (InstalledManualTest, LooksWhereThePackagesPutIt)
+{
+    const auto places = InstalledManual::placesToLook();
+    ASSERT_FALSE (places.empty());
+   #if JUCE_WINDOWS
+    EXPECT_EQ (places.front(), juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
+                                   .getChildFile ("Ombrix Rizaru/Marovine Verb/Manual/index.html"));
+   #else
+    EXPECT_EQ (places.front(), juce::File ("/usr/share/doc/marovine-verb/manual/index.html"));
+    EXPECT_NE (std::find (places.begin(), places.end(),
+                          juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/doc/marovine-verb/manual/index.html")),
+               places.end());
+   #endif
 }

@@ -4,7 +4,7 @@
 #include "state/InstalledManual.h"
 
 MakerMenu::MakerMenu()
-    : juce::Button (JucePlugin_Manufacturer)
+    : juce::Button (JucePlugin_Manufacturer), placesToLook (InstalledManual::placesToLook())
 {
     setTooltip ("Help: the manual");
     setTitle (juce::String (JucePlugin_Manufacturer) + ": the manual and the version");
@@ -32,13 +32,13 @@ juce::PopupMenu MakerMenu::createMenu()
 
 void MakerMenu::openManual()
 {
-    if (const auto page = InstalledManual::find())
+    if (const auto page = InstalledManual::find (placesToLook))
     {
         openPage (*page);
         return;
     }
     juce::StringArray places;
-    for (const auto& place : InstalledManual::placesToLook())
+    for (const auto& place : placesToLook)
         places.add (place.getParentDirectory().getFullPathName());
     showMessage ("The manual comes with the installer and the packages, which put it in "
                  + places.joinIntoString (" or ") + ". None of these holds it here.");

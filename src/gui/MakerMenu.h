@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /** The maker's name printed at the foot of the panel, as a button: it opens a menu with the
     product's version and "Manual", which opens the installed manual in the system's browser, or
     says where the packages put it when none is installed here.
@@ -22,6 +24,9 @@ public:
 
     /** Says that no manual is installed; an alert window unless replaced. */
     std::function<void (const juce::String& message)> showMessage;
+
+    /** Where the manual is looked for, first to last: where the packages install it. */
+    std::vector<juce::File> placesToLook;
 
     void openManual();
 

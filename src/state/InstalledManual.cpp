@@ -14,9 +14,9 @@ std::vector<juce::File> placesToLook()
    #endif
 }
 
-std::optional<juce::File> find()
+std::optional<juce::File> find (const std::vector<juce::File>& places)
 {
-    for (const auto& place : placesToLook())
+    for (const auto& place : places)
         if (place.existsAsFile())
             return place;
     return std::nullopt;

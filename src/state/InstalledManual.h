@@ -16,6 +16,6 @@ namespace InstalledManual
 /** The manual's front page in each place it may be, in the order they are tried. */
 std::vector<juce::File> placesToLook();
 
-/** The first of them that exists. */
-std::optional<juce::File> find();
+/** The first of those places that holds the manual. */
+std::optional<juce::File> find (const std::vector<juce::File>& places = placesToLook());
 } // namespace InstalledManual

@@ -107,6 +107,34 @@ void MarovinePanel::resized()
     makerMenu.setBounds (PanelDesign::makerName);
 }
 
+RotaryKnob* MarovinePanel::findKnob (const juce::Identifier& parameterId) noexcept
+{
+    const std::pair<const juce::Identifier&, RotaryKnob&> knobs[] {
+        { Parameters::ids.Drive, driveKnob },       { Parameters::ids.Width, widthKnob },
+        { Parameters::ids.Time, timeKnob },         { Parameters::ids.PreDelay, preDelayKnob },
+        { Parameters::ids.Highpass, highpassKnob }, { Parameters::ids.Lowpass, lowpassKnob },
+        { Parameters::ids.BlendAmount, blendKnob }, { Parameters::ids.OutGain, outGainKnob },
+    };
+    for (const auto& [id, knob] : knobs)
+        if (id == parameterId)
+            return &knob;
+    return nullptr;
+}
+
+ImageToggleButton* MarovinePanel::findSwitch (const juce::Identifier& parameterId) noexcept
+{
+    const std::pair<const juce::Identifier&, ImageToggleButton&> switches[] {
+        { Parameters::ids.Bypass, bypassButton },         { Parameters::ids.DriveOn, driveOnButton },
+        { Parameters::ids.WidthOn, widthOnButton },       { Parameters::ids.TimeOn, timeOnButton },
+        { Parameters::ids.PreDelayOn, preDelayOnButton }, { Parameters::ids.LowPassOn, lowPassOnButton },
+        { Parameters::ids.HighPassOn, highPassOnButton },
+    };
+    for (const auto& [id, button] : switches)
+        if (id == parameterId)
+            return &button;
+    return nullptr;
+}
+
 void MarovinePanel::showSpaces (bool shouldShow)
 {
     spacesView.setVisible (shouldShow);

@@ -34,6 +34,14 @@ public:
     SpaceCaption& getSpaceCaption() noexcept { return spaceCaption; }
     SpacesView& getSpacesView() noexcept { return spacesView; }
     MakerMenu& getMakerMenu() noexcept { return makerMenu; }
+    GlobalPresetBox& getPresetBox() noexcept { return presetBox; }
+    juce::ComboBox& getOverSamplingBox() noexcept { return overSamplingBox; }
+
+    /** The knob bound to that parameter, or nullptr when no knob is. */
+    RotaryKnob* findKnob (const juce::Identifier& parameterId) noexcept;
+
+    /** The switch bound to that parameter, or nullptr when no switch is. */
+    ImageToggleButton* findSwitch (const juce::Identifier& parameterId) noexcept;
 
     /** Opens or closes the view of the spaces over the knobs. */
     void showSpaces (bool shouldShow);

@@ -18,6 +18,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    MarovinePanel& getPanel() noexcept { return panel; }
+
 private:
     MarovineVerbAudioProcessor& audioProcessor;
     MarovinePanel panel;

@@ -1,0 +1,123 @@
+#include "TypedValue.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace TypedValue
+{
+juce::String symbolOf (Unit unit)
+{
+    switch (unit)
+    {
+        case Unit::percent: return "%";
+        case Unit::decibels: return "dB";
+        case Unit::hertz: return "Hz";
+        case Unit::milliseconds: return "ms";
+        case Unit::seconds: return "s";
+        case Unit::none: break;
+    }
+    return {};
+}
+
+Unit unitOf (const juce::String& symbol)
+{
+    for (const auto unit : { Unit::percent, Unit::decibels, Unit::hertz, Unit::milliseconds, Unit::seconds })
+        if (symbol == symbolOf (unit))
+            return unit;
+    return Unit::none;
+}
+
+namespace
+{
+// How a suffix the user typed scales a number into the control's unit; nothing for a suffix that
+// names another unit. Compared without regard to case, so "khz", "DB" and "MS" read as well.
+std::optional<double> scaleOf (const juce::String& suffix, Unit unit)
+{
+    const auto is = [&suffix] (const char* name) { return suffix.equalsIgnoreCase (name); };
+    if (suffix.isEmpty())
+        return 1.0;
+
+    switch (unit)
+    {
+        case Unit::percent:
+            if (is ("%"))
+                return 1.0;
+            break;
+        case Unit::decibels:
+            if (is ("db"))
+                return 1.0;
+            break;
+        case Unit::hertz:
+            if (is ("hz"))
+                return 1.0;
+            if (is ("k") || is ("khz"))
+                return 1000.0;
+            break;
+        case Unit::milliseconds:
+            if (is ("ms"))
+                return 1.0;
+            if (is ("s"))
+                return 1000.0;
+            break;
+        case Unit::seconds:
+            if (is ("s"))
+                return 1.0;
+            if (is ("ms"))
+                return 0.001;
+            break;
+        case Unit::none:
+            if (is ("x"))
+                return 1.0;
+            break;
+    }
+    return std::nullopt;
+}
+
+juce::String unitWords (Unit unit)
+{
+    switch (unit)
+    {
+        case Unit::percent: return "a number in %";
+        case Unit::decibels: return "a number in dB";
+        case Unit::hertz: return "a number in Hz or kHz";
+        case Unit::milliseconds: return "a number in ms or s";
+        case Unit::seconds: return "a number in s or ms";
+        case Unit::none: break;
+    }
+    return "a number";
+}
+} // namespace
+
+Reading read (const juce::String& text, Unit unit)
+{
+    const auto refused = [unit] (const juce::String& why) { return Reading { std::nullopt, why + ": type " + unitWords (unit) }; };
+
+    const auto trimmed = text.trim().replaceCharacter (',', '.').toStdString();
+    if (trimmed.empty())
+        return refused ("Nothing typed");
+
+    auto* first = trimmed.data();
+    auto* last = trimmed.data() + trimmed.size();
+    if (*first == '+')
+        ++first;
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (first, last, number);
+    if (error == std::errc::result_out_of_range)
+        return refused ("Too large a number");
+    if (error != std::errc() || end == first)
+        return refused ("Not a number");
+    if (! std::isfinite (number))
+        return refused ("Not a finite number");
+
+    const auto suffix = juce::String (juce::CharPointer_UTF8 (end)).removeCharacters (" \t");
+    const auto scale = scaleOf (suffix, unit);
+    if (! scale.has_value())
+        return refused ("\"" + suffix + "\" is not the unit here");
+
+    const auto value = number * *scale;
+    if (! std::isfinite (value))
+        return refused ("Too large a number");
+    return { value, {} };
+}
+} // namespace TypedValue

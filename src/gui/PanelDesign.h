@@ -55,6 +55,34 @@ inline const juce::Rectangle<int> spaceCaption { 209, 309, 100, 14 };
     artwork, so it is none of the places either. */
 inline const juce::Rectangle<int> makerName { 196, 564, 108, 24 };
 
+/** The line between the Blend and Output captions that shows the value of the knob under the
+    mouse or with the keyboard focus, and why a typed value was refused. Nothing else is there. */
+inline const juce::Rectangle<int> readout { 158, 537, 184, 20 };
+
+/** Undo and redo at the left of the title, the A/B comparison at its right. */
+inline const juce::Rectangle<int> undoButton { 42, 19, 24, 20 };
+inline const juce::Rectangle<int> redoButton { 68, 19, 24, 20 };
+inline const juce::Rectangle<int> comparisonA { 370, 19, 22, 20 };
+inline const juce::Rectangle<int> comparisonB { 394, 19, 22, 20 };
+inline const juce::Rectangle<int> comparisonCopy { 418, 19, 42, 20 };
+
+/** The centre lines of the captions the artwork prints: above the upper knobs, below the lower
+    ones, and above the two arc knobs. */
+constexpr float captionAboveKnobsY = 163.0f;
+constexpr float captionBelowKnobsY = 446.5f;
+constexpr float captionAboveArcKnobsY = 547.0f;
+/** Half the height the captions' band takes around its centre line. */
+constexpr float captionHalfHeight = 9.0f;
+
+/** A knob with its printed scale and its caption centred on captionY: what dims while the knob's
+    section is off. */
+inline juce::Rectangle<float> labelledArea (const Place& knob, float captionY)
+{
+    const auto scale = knob.bounds.toFloat().expanded (knob.bounds.getWidth() * 0.08f);
+    const auto caption = juce::Rectangle<float> (scale.getX(), captionY - captionHalfHeight, scale.getWidth(), 2.0f * captionHalfHeight);
+    return scale.getUnion (caption);
+}
+
 /** The view of the spaces, laid over the knob area (the artwork's inner panel) while it is open. */
 inline const juce::Rectangle<int> spacesView { 50, 146, 400, 378 };
 

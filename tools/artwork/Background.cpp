@@ -74,9 +74,6 @@ namespace
 
         const auto left = whole.getBounds().transformedBy (place).getX();
         const auto right = whole.getBounds().transformedBy (place).getRight();
-        g.setColour (juce::Colours::white.withAlpha (0.10f));
-        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (40.0f, 28.6f, left - 16.0f, 29.4f));
-        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (right + 16.0f, 28.6f, 460.0f, 29.4f));
         g.setColour (PanelDesign::accentColour);
         g.fillEllipse (juce::Rectangle<float> (3.0f, 3.0f).withCentre ({ left - 9.0f, 29.0f }));
         g.fillEllipse (juce::Rectangle<float> (3.0f, 3.0f).withCentre ({ right + 9.0f, 29.0f }));
@@ -196,17 +193,17 @@ namespace
             g.fillRect (juce::Rectangle<float> (x, y - 0.5f, length, 1.0f));
         }
 
-        captions.draw (g, caption, { strip.getCentreX(), 163.0f }, 13.0f, palette::caption, 0.1f);
+        captions.draw (g, caption, { strip.getCentreX(), PanelDesign::captionAboveKnobsY }, 13.0f, palette::caption, 0.1f);
     }
 
     void drawCaptions (juce::Graphics& g, const Captions& captions)
     {
         constexpr float knobCaption = 14.0f;
         const auto above = [&] (const Place& knob, const juce::String& text) {
-            captions.draw (g, text, { boundsOf (knob).getCentreX(), 163.0f }, knobCaption, palette::caption);
+            captions.draw (g, text, { boundsOf (knob).getCentreX(), PanelDesign::captionAboveKnobsY }, knobCaption, palette::caption);
         };
         const auto below = [&] (const Place& knob, const juce::String& text) {
-            captions.draw (g, text, { boundsOf (knob).getCentreX(), 446.5f }, knobCaption, palette::caption);
+            captions.draw (g, text, { boundsOf (knob).getCentreX(), PanelDesign::captionBelowKnobsY }, knobCaption, palette::caption);
         };
         above (PanelDesign::driveKnob, "DRIVE");
         above (PanelDesign::timeKnob, "TIME");
@@ -228,8 +225,8 @@ namespace
             captions.draw (g, "ON", { bounds.getRight() + 1.0f, bounds.getCentreY() }, 12.0f, palette::captionMuted, 0.12f, 0.0f);
         }
 
-        captions.draw (g, "BLEND", { boundsOf (PanelDesign::blendKnob).getCentreX(), 547.0f }, knobCaption, palette::caption);
-        captions.draw (g, "OUTPUT", { boundsOf (PanelDesign::outGainKnob).getCentreX(), 547.0f }, knobCaption, palette::caption);
+        captions.draw (g, "BLEND", { boundsOf (PanelDesign::blendKnob).getCentreX(), PanelDesign::captionAboveArcKnobsY }, knobCaption, palette::caption);
+        captions.draw (g, "OUTPUT", { boundsOf (PanelDesign::outGainKnob).getCentreX(), PanelDesign::captionAboveArcKnobsY }, knobCaption, palette::caption);
         captions.draw (g, JucePlugin_Manufacturer, { 250.0f, 588.0f }, 16.0f, palette::captionMuted, 0.06f);
     }
 } // namespace

@@ -46,10 +46,11 @@ void MakerMenu::openManual()
 
 void MakerMenu::paintButton (juce::Graphics& g, bool isHighlighted, bool)
 {
-    // The name is printed on the panel; the button only marks where the pointer or the focus is.
-    if (isHighlighted || hasKeyboardFocus (false))
+    // The name is printed on the panel; the button only lights it under the pointer (the panel
+    // rings it while it has the focus).
+    if (isHighlighted)
     {
-        g.setColour (PanelDesign::accentColour.withAlpha (0.8f));
-        g.fillRect (getLocalBounds().removeFromBottom (1).reduced (6, 0));
+        g.setColour (juce::Colours::white.withAlpha (0.06f));
+        g.fillRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 5.0f);
     }
 }

@@ -72,7 +72,7 @@ void SpaceCaption::paintButton (juce::Graphics& g, bool isHighlighted, bool)
 
     const auto bounds = getLocalBounds().toFloat();
     auto x = bounds.getCentreX() - width / 2.0f;
-    const auto colour = isHighlighted || hasKeyboardFocus (false) ? juce::Colours::white : textColour;
+    const auto colour = isHighlighted ? juce::Colours::white : textColour;
     for (size_t i = 0; i < parts.size(); ++i)
     {
         if (i > 0)

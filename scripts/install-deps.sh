@@ -13,7 +13,7 @@ case "${1:-native}" in
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libzita-convolver-dev
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth xdotool
     ardour lilv-utils liblilv-dev
     help2man dpkg-dev lintian desktop-file-utils
     pandoc

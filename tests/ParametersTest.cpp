@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace
 {
@@ -76,15 +78,16 @@ TEST_F (ParametersTest, HostSeesTheTableInOrderWithItsRangesAndDefaults)
 
 TEST_F (ParametersTest, FilterRangesPutTheirCentreFrequencyAtMidTravel)
 {
-    EXPECT_NEAR (parameter ("Highpass").convertFrom0to1 (0.5f), 500.0f, 0.5f);
-    EXPECT_NEAR (parameter ("Lowpass").convertFrom0to1 (0.5f), 5000.0f, 0.5f);
+    struct Case { const char* id; float start, end, centre; };
+    const Case cases[] = { { "Highpass", 60.0f, 2000.0f, 500.0f }, { "Lowpass", 2000.0f, 18000.0f, 5000.0f } };
 
-    const auto skewFor = [] (float start, float end, float centre)
-    { return std::log (0.5f) / std::log ((centre - start) / (end - start)); };
-    EXPECT_NEAR (Parameters::highpassRange.skew, skewFor (60.0f, 2000.0f, 500.0f), 1.0e-6f);
-    EXPECT_NEAR (Parameters::lowpassRange.skew, skewFor (2000.0f, 18000.0f, 5000.0f), 1.0e-6f);
-    EXPECT_NEAR (Parameters::highpassRange.skew, 0.4671847f, 1.0e-6f);
-    EXPECT_NEAR (Parameters::lowpassRange.skew, 0.4140722f, 1.0e-6f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto& p = parameter (c.id);
+        EXPECT_NEAR (p.convertFrom0to1 (0.5f), c.centre, 0.5f);
+        EXPECT_NEAR (p.getNormalisableRange().skew, std::log (0.5f) / std::log ((c.centre - c.start) / (c.end - c.start)), 1.0e-6f);
+    }
 }
 
 TEST_F (ParametersTest, StepsSnapToTheirIntervals)
@@ -115,20 +118,278 @@ TEST_F (ParametersTest, ValueTextsFollowTheirUnits)
     }
 }
 
-TEST_F (ParametersTest, TypedTextIsReadAsTheRealValueAndClamped)
+namespace
 {
-    struct Case { const char* id; const char* text; float expected; };
+const expected::Parameter& expectedRow (const juce::String& id)
+{
+    for (const auto& row : expected::parameters)
+        if (id == row.id)
+            return row;
+    throw std::runtime_error ("no expected row for " + id.toStdString());
+}
+
+ParameterKind kindOf (Parameters::Kind kind)
+{
+    switch (kind)
+    {
+        case Parameters::Kind::toggle:       return ParameterKind::boolean;
+        case Parameters::Kind::choice:       return ParameterKind::choice;
+        case Parameters::Kind::continuous:   return ParameterKind::floating;
+        case Parameters::Kind::wholeNumbers: return ParameterKind::integer;
+    }
+    return ParameterKind::floating;
+}
+
+// Where a value the user means lands: clamped into the expected range and put on its interval.
+double onGrid (const expected::Parameter& row, double meant)
+{
+    const auto clamped = std::clamp (meant, (double) row.start, (double) row.end);
+    return row.start + row.interval * std::round ((clamped - row.start) / row.interval);
+}
+
+// A filter's frequency at a share of its travel, its centre frequency at half of it.
+double skewedAt (double start, double end, double centre, double normalised)
+{
+    const auto skew = std::log (0.5) / std::log ((centre - start) / (end - start));
+    return start + (end - start) * std::pow (normalised, 1.0 / skew);
+}
+
+const Parameters::Description& describedAs (const char* id)
+{
+    const auto* description = Parameters::find (id);
+    if (description == nullptr)
+        throw std::runtime_error (std::string ("no description of ") + id);
+    return *description;
+}
+} // namespace
+
+TEST_F (ParametersTest, EveryDescriptionIsTheParameterTheLayoutBuilt)
+{
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ ((int) Parameters::descriptions.size(), parameters.size());
+
+    for (size_t index = 0; index < Parameters::descriptions.size(); ++index)
+    {
+        const auto& description = Parameters::descriptions[index];
+        auto* built = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) index]);
+        ASSERT_NE (built, nullptr);
+        const auto id = built->getParameterID();
+        SCOPED_TRACE (id);
+        const auto& row = expectedRow (id);
+
+        EXPECT_EQ (description.id.toString(), id);
+        EXPECT_EQ (Parameters::find (id), &description);
+        EXPECT_EQ (kindOf (description.kind), row.kind);
+        EXPECT_TRUE (hasKind (built, kindOf (description.kind)));
+        EXPECT_EQ (description.choices.empty(), description.kind != Parameters::Kind::choice);
+
+        const auto& range = built->getNormalisableRange();
+        EXPECT_FLOAT_EQ (description.range.start, range.start);
+        EXPECT_FLOAT_EQ (description.range.end, range.end);
+        EXPECT_FLOAT_EQ (description.range.interval, row.interval);
+        EXPECT_FLOAT_EQ (description.defaultValue, built->convertFrom0to1 (built->getDefaultValue()));
+        EXPECT_EQ (Parameters::textOf (description, description.defaultValue), row.defaultText);
+
+        for (const auto normalised : { 0.0f, 0.25f, 0.5f, 0.8f, 1.0f })
+        {
+            EXPECT_NEAR (description.range.convertFrom0to1 (normalised), range.convertFrom0to1 (normalised), 1.0e-3f) << normalised;
+            EXPECT_EQ (Parameters::textOf (description, built->convertFrom0to1 (normalised)), built->getText (normalised, 1024)) << normalised;
+        }
+    }
+
+    for (const auto* unknown : { "", "drive", "Drive ", "Unknown" })
+        EXPECT_EQ (Parameters::find (unknown), nullptr) << unknown;
+}
+
+TEST (ParameterDescriptionsTest, TitlesAndHelpAreTheWindowsOwn)
+{
+    struct Case { const char* id; const char* title; };
     const Case cases[] = {
-        { "Drive", "0.5", 0.5f },     { "Drive", "50", 1.0f },        { "Time", "2150", 1.0f },
-        { "Highpass", "250 Hz", 250.0f }, { "OutGain", "-30", -18.0f }, { "PreDelay", "12", 12.0f },
-        { "OverSampling", "2X", 1.0f },
+        { "Drive", "Drive" },         { "PreDelay", "Pre-delay" },        { "Highpass", "High-pass" },     { "Lowpass", "Low-pass" },
+        { "BlendAmount", "Blend" },   { "OutGain", "Output" },            { "Time", "Time" },              { "Width", "Width" },
+        { "Bypass", "Bypass" },       { "OverSampling", "Oversampling" }, { "DriveOn", "Drive on" },       { "WidthOn", "Width on" },
+        { "TimeOn", "Time on" },      { "LowPassOn", "Low-pass on" },     { "HighPassOn", "High-pass on" }, { "PreDelayOn", "Pre-delay on" },
+    };
+    ASSERT_EQ (std::size (cases), Parameters::descriptions.size());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        const auto& description = describedAs (c.id);
+        EXPECT_STREQ (description.title, c.title);
+        const juce::String help (description.help);
+        EXPECT_TRUE (help.isNotEmpty());
+        EXPECT_FALSE (help.containsAnyOf ("\r\n"));
+    }
+}
+
+TEST (ParameterDescriptionsTest, StageSwitchesAreTogglesOnByDefaultInTheLayoutsOrder)
+{
+    size_t next = 0;
+    for (const auto& description : Parameters::descriptions)
+        if (next < Parameters::stageSwitches.size() && description.id == Parameters::stageSwitches[next])
+        {
+            EXPECT_EQ (description.kind, Parameters::Kind::toggle) << description.title;
+            EXPECT_EQ (description.defaultValue, 1.0f) << description.title;
+            ++next;
+        }
+    EXPECT_EQ (next, Parameters::stageSwitches.size());
+}
+
+TEST (ParameterDescriptionsTest, EveryValueReadsBackFromTheTextItShows)
+{
+    for (const auto& description : Parameters::descriptions)
+    {
+        const auto& range = description.range;
+        std::vector<float> values { range.start, range.end, description.defaultValue };
+        for (const auto normalised : { 0.13f, 0.3f, 0.77f })
+            values.push_back (range.snapToLegalValue (range.convertFrom0to1 (normalised)));
+
+        for (const auto value : values)
+        {
+            const auto text = Parameters::textOf (description, value);
+            SCOPED_TRACE (juce::String (description.title) + " " + juce::String (value) + " as " + text);
+            const auto reading = Parameters::readTyped (description, text);
+            ASSERT_TRUE (reading.value.has_value()) << reading.problem;
+            EXPECT_NEAR (*reading.value, value, 1.0e-4 * std::max (1.0, std::abs ((double) value)));
+            EXPECT_TRUE (reading.problem.isEmpty());
+        }
+    }
+}
+
+TEST_F (ParametersTest, TypedTextIsReadInTheParametersUnitClampedAndSnapped)
+{
+    // meant: the value the text means in the parameter's own unit, before clamping and snapping;
+    // nothing when the text is refused.
+    struct Case { const char* id; const char* text; std::optional<double> meant; };
+    const Case cases[] = {
+        { "Highpass", "2k", 2000.0 },           { "Highpass", "2 kHz", 2000.0 },     { "Highpass", "2000 Hz", 2000.0 },
+        { "Highpass", "2000", 2000.0 },         { "Highpass", "250.4 Hz", 250.4 },   { "Highpass", "10 Hz", 10.0 },
+        { "Highpass", "3k", 3000.0 },           { "Highpass", "2 ms", {} },          { "Lowpass", "20k", 20000.0 },
+        { "Lowpass", "5,5 kHz", 5500.0 },       { "Lowpass", "1 k", 1000.0 },
+        { "OutGain", "-3", -3.0 },              { "OutGain", "-3 dB", -3.0 },        { "OutGain", "+4.26 dB", 4.26 },
+        { "OutGain", "-30", -30.0 },            { "OutGain", "40 dB", 40.0 },        { "OutGain", "3 Hz", {} },
+        { "PreDelay", "12 ms", 12.0 },          { "PreDelay", "0.012 s", 12.0 },     { "PreDelay", "12", 12.0 },
+        { "PreDelay", "12.4", 12.4 },           { "PreDelay", "120 ms", 120.0 },     { "PreDelay", "0.12 s", 120.0 },
+        { "PreDelay", "120", 120.0 },           { "PreDelay", "-5", -5.0 },          { "PreDelay", "2 kHz", {} },
+        { "Time", "2 s", (2000.0 - 300.0) / 3700.0 },      { "Time", "2000 ms", (2000.0 - 300.0) / 3700.0 },
+        { "Time", "2150", (2150.0 - 300.0) / 3700.0 },     { "Time", "0.3 s", 0.0 },  { "Time", "10 s", (10000.0 - 300.0) / 3700.0 },
+        { "Time", "100 ms", (100.0 - 300.0) / 3700.0 },    { "Time", "20 %", {} },
+        { "Drive", "45 %", 0.45 },              { "Drive", "45", 0.45 },             { "Drive", "150 %", 1.5 },
+        { "Drive", "-5%", -0.05 },              { "Width", "45%", 0.45 },            { "BlendAmount", "12.34", 0.1234 },
+        { "BlendAmount", "45 dB", {} },
+        { "Bypass", "on", 1.0 },                { "Bypass", "off", 0.0 },            { "Bypass", "1", 1.0 },
+        { "Bypass", "0", 0.0 },                 { "Bypass", " ON ", 1.0 },           { "DriveOn", "Off", 0.0 },
+        { "Bypass", "yes", {} },                { "Bypass", "2", {} },
+        { "OverSampling", "OFF", 0.0 },         { "OverSampling", "off", 0.0 },      { "OverSampling", "2X", 1.0 },
+        { "OverSampling", "2x", 1.0 },          { "OverSampling", "4X", 2.0 },       { "OverSampling", "1", 0.0 },
+        { "OverSampling", "2", 1.0 },           { "OverSampling", "4", 2.0 },        { "OverSampling", "3", {} },
+        { "OverSampling", "8X", {} },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (std::string (c.id) + " <- " + c.text);
-        auto& p = parameter (c.id);
-        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 1.0e-4f);
+        SCOPED_TRACE (std::string (c.id) + " <- \"" + c.text + "\"");
+        const auto& description = describedAs (c.id);
+        const auto reading = Parameters::readTyped (description, c.text);
+
+        // The host reads the same text the same way; refused, it keeps the value it has.
+        auto& host = parameter (c.id);
+        host.setValueNotifyingHost (0.7f);
+        const auto hostValue = host.convertFrom0to1 (host.getValueForText (c.text));
+
+        if (c.meant.has_value())
+        {
+            const auto expectedValue = onGrid (expectedRow (c.id), *c.meant);
+            ASSERT_TRUE (reading.value.has_value()) << reading.problem;
+            EXPECT_NEAR (*reading.value, expectedValue, 1.0e-4);
+            EXPECT_TRUE (reading.problem.isEmpty());
+            EXPECT_NEAR (hostValue, expectedValue, 1.0e-3);
+        }
+        else
+        {
+            EXPECT_FALSE (reading.value.has_value()) << *reading.value;
+            EXPECT_TRUE (reading.problem.isNotEmpty());
+            EXPECT_EQ (hostValue, host.convertFrom0to1 (host.getValue()));
+        }
+    }
+}
+
+TEST_F (ParametersTest, TextThatIsNoValueIsRefusedByEveryParameterAndChangesNothing)
+{
+    const juce::String refusedTexts[] = { "", "   ", "abc", "1e400", "-1e400", "nan", "inf", "-inf", "Hz", juce::String::repeatedString ("9", 5000) };
+
+    for (const auto& description : Parameters::descriptions)
+    {
+        auto& host = parameter (description.id.toString().toRawUTF8());
+        host.setValueNotifyingHost (0.3f);
+        const auto before = host.getValue();
+        for (const auto& text : refusedTexts)
+        {
+            SCOPED_TRACE (juce::String (description.title) + " <- \"" + text.substring (0, 20) + "\"");
+            const auto reading = Parameters::readTyped (description, text);
+            EXPECT_FALSE (reading.value.has_value());
+            EXPECT_TRUE (reading.problem.isNotEmpty());
+            EXPECT_EQ (host.getValueForText (text), before);
+        }
+    }
+}
+
+TEST (ParameterDescriptionsTest, StepsMoveTheirShareOfTravelAndAtLeastOneInterval)
+{
+    enum class Step { fine, normal, coarse };
+    // meant: where the move lands before clamping and snapping, in the parameter's own unit.
+    struct Case { const char* id; float from; Step step; float direction; double meant; };
+    const Case cases[] = {
+        { "PreDelay", 40.0f, Step::normal, 1.0f, 41.0 },   { "PreDelay", 40.0f, Step::coarse, 1.0f, 50.0 },
+        { "PreDelay", 40.0f, Step::fine, -1.0f, 39.0 },    { "PreDelay", 100.0f, Step::normal, 1.0f, 101.0 },
+        { "Drive", 0.5f, Step::normal, 1.0f, 0.51 },       { "Drive", 0.5f, Step::fine, 1.0f, 0.51 },
+        { "Drive", 0.5f, Step::coarse, -1.0f, 0.4 },       { "Time", 0.0f, Step::normal, -1.0f, -0.01 },
+        { "BlendAmount", 1.0f, Step::coarse, -1.0f, 0.9 }, { "Highpass", 60.0f, Step::fine, 1.0f, 61.0 },
+        { "Lowpass", 18000.0f, Step::fine, -1.0f, skewedAt (2000.0, 18000.0, 5000.0, 1.0 - 0.001) },
+        { "Highpass", 500.0f, Step::normal, 1.0f, skewedAt (60.0, 2000.0, 500.0, 0.5 + 0.01) },
+        { "OutGain", 0.0f, Step::fine, 1.0f, 0.1 },        { "OutGain", 0.0f, Step::normal, -1.0f, -0.01 * 36.0 },
+        { "OutGain", 0.0f, Step::coarse, 1.0f, 0.1 * 36.0 },
+        { "OverSampling", 0.0f, Step::normal, 1.0f, 1.0 }, { "OverSampling", 2.0f, Step::coarse, 1.0f, 3.0 },
+        { "OverSampling", 1.0f, Step::fine, -1.0f, 0.0 },  { "Bypass", 0.0f, Step::fine, 1.0f, 1.0 },
+        { "Bypass", 1.0f, Step::normal, -1.0f, 0.0 },      { "WidthOn", 1.0f, Step::coarse, 1.0f, 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto& description = describedAs (c.id);
+        const auto share = c.step == Step::fine ? description.fineStep : c.step == Step::normal ? description.step : description.coarseStep;
+        SCOPED_TRACE (std::string (c.id) + " from " + std::to_string (c.from) + " by " + std::to_string (c.direction * share));
+        EXPECT_NEAR (Parameters::moved (description, c.from, c.direction * share), onGrid (expectedRow (c.id), c.meant), 1.0e-4);
+    }
+}
+
+TEST (ParameterDescriptionsTest, EveryStepLandsOnTheIntervalInRangeAndMovesWhereItCan)
+{
+    for (const auto& description : Parameters::descriptions)
+    {
+        const auto& row = expectedRow (description.id.toString());
+        SCOPED_TRACE (row.id);
+        EXPECT_FLOAT_EQ (description.fineStep * 10.0f, description.step);
+        EXPECT_LT (description.step, description.coarseStep + 1.0e-6f);
+        if (row.kind == ParameterKind::floating)
+            EXPECT_FLOAT_EQ (description.step, 0.01f); // a knob's arrow: 1 % of its travel
+        else
+            EXPECT_NEAR (description.step * (row.end - row.start), row.interval, 1.0e-4f); // one of its steps
+
+        const auto& range = description.range;
+        for (const auto from : { row.start, row.defaultValue, (float) onGrid (row, range.convertFrom0to1 (0.5f)), row.end })
+            for (const auto share : { description.fineStep, description.step, description.coarseStep, -description.fineStep, -description.step, -description.coarseStep })
+            {
+                SCOPED_TRACE (std::to_string (from) + " by " + std::to_string (share));
+                const auto to = Parameters::moved (description, from, share);
+                EXPECT_NEAR (to, onGrid (row, to), 1.0e-4f);
+                const auto atTheEnd = share > 0.0f ? from == row.end : from == row.start;
+                if (atTheEnd)
+                    EXPECT_EQ (to, from);
+                else
+                    EXPECT_GE ((to - from) * (share > 0.0f ? 1.0f : -1.0f), row.interval * 0.999f);
+            }
     }
 }
 

@@ -17,54 +17,199 @@ const std::array<juce::Identifier, 6> stageSwitches { ids.DriveOn, ids.WidthOn, 
 
 namespace
 {
+using TypedValue::Unit;
+
 juce::NormalisableRange<float> skewedRange (float start, float end, float interval, float centre)
 {
     juce::NormalisableRange<float> range { start, end, interval, 1.0f };
     range.setSkewForCentre (centre);
     return range;
 }
+
+// The drive's oversampling factors as the host shows them: "OFF" at the host rate, else "2X", "4X";
+// typed, each factor picks its item.
+std::vector<Choice> oversamplingChoices()
+{
+    std::vector<Choice> choices;
+    for (const auto factor : OversampledDrive::oversamplingFactors)
+        choices.push_back ({ factor == 1 ? juce::String ("OFF") : juce::String (factor) + "X", (double) factor });
+    return choices;
+}
+
+const juce::NormalisableRange<float> fraction { 0.0f, 1.0f, 0.01f, 1.0f };
+const juce::NormalisableRange<float> onOff { 0.0f, 1.0f, 1.0f };
+const juce::NormalisableRange<float> oversamplingIndex { 0.0f, (float) OversampledDrive::numOversamplingChoices - 1.0f, 1.0f };
+const juce::NormalisableRange<float> preDelayMs { 0.0f, (float) PreDelayStage::longestPreDelayMs, 1.0f };
+const juce::NormalisableRange<float> highpassHz = skewedRange (60.0f, 2000.0f, 1.0f, 500.0f);
+const juce::NormalisableRange<float> lowpassHz = skewedRange (2000.0f, 18000.0f, 1.0f, 5000.0f);
+const juce::NormalisableRange<float> outputDb { -18.0f, 18.0f, 0.1f };
+
+constexpr Display asIs {};
+constexpr Display asPercent { 100.0f };
+constexpr Display oneDecimal { 1.0f, 0.0f, 1 };
+// A label only: Time crossfades impulse responses, it does not set a duration.
+constexpr Display timeLabel { 3700.0f, 300.0f };
+
+// Steps as shares of travel: a switch's and a choice's is one item, Pre-delay's one millisecond
+// (ten a page), a knob's 1 % (10 % a page); fine is always a tenth, which applied is one interval
+// at least.
+constexpr float oneItem = 1.0f / ((float) OversampledDrive::numOversamplingChoices - 1.0f);
+constexpr float oneMs = 1.0f / (float) PreDelayStage::longestPreDelayMs;
 } // namespace
 
-const juce::NormalisableRange<float> standardRange { 0.0f, 1.0f, 0.01f, 1.0f };
-const juce::NormalisableRange<float> highpassRange = skewedRange (60.0f, 2000.0f, 1.0f, 500.0f);
-const juce::NormalisableRange<float> lowpassRange = skewedRange (2000.0f, 18000.0f, 1.0f, 5000.0f);
-const juce::NormalisableRange<float> mainGainRange { -18.0f, 18.0f, 0.1f, 1.0f };
+// clang-format off
+const std::array<Description, 16> descriptions { {
+    // id               title           unit                kind                range              default   display     choices                fine            step     coarse         help
+    { ids.Bypass,       "Bypass",       Unit::none,         Kind::toggle,       onOff,             0.0f,     asIs,       {},                    0.1f,           1.0f,    1.0f,          "Plays the input dry" },
+    { ids.OverSampling, "Oversampling", Unit::none,         Kind::choice,       oversamplingIndex, 0.0f,     asIs,       oversamplingChoices(), 0.1f * oneItem, oneItem, oneItem,       "Runs the drive at 2 or 4 times the rate to keep its distortion clean" },
+    { ids.Drive,        "Drive",        Unit::percent,      Kind::continuous,   fraction,          0.0f,     asPercent,  {},                    0.001f,         0.01f,   0.1f,          "Drives the signal into the clipper before the reverb" },
+    { ids.Width,        "Width",        Unit::percent,      Kind::continuous,   fraction,          0.0f,     asPercent,  {},                    0.001f,         0.01f,   0.1f,          "Widens the reverb's stereo image" },
+    { ids.Time,         "Time",         Unit::milliseconds, Kind::continuous,   fraction,          0.5f,     timeLabel,  {},                    0.001f,         0.01f,   0.1f,          "Crossfades between the room, plate, spring and hall" },
+    { ids.PreDelay,     "Pre-delay",    Unit::milliseconds, Kind::wholeNumbers, preDelayMs,        0.0f,     asIs,       {},                    0.1f * oneMs,   oneMs,   10.0f * oneMs, "Delays the reverb behind the dry signal" },
+    { ids.Highpass,     "High-pass",    Unit::hertz,        Kind::continuous,   highpassHz,        60.0f,    asIs,       {},                    0.001f,         0.01f,   0.1f,          "Cuts the lows before the reverb" },
+    { ids.Lowpass,      "Low-pass",     Unit::hertz,        Kind::continuous,   lowpassHz,         18000.0f, asIs,       {},                    0.001f,         0.01f,   0.1f,          "Cuts the highs after the reverb" },
+    { ids.DriveOn,      "Drive on",     Unit::none,         Kind::toggle,       onOff,             1.0f,     asIs,       {},                    0.1f,           1.0f,    1.0f,          "Turns the drive on and off" },
+    { ids.WidthOn,      "Width on",     Unit::none,         Kind::toggle,       onOff,             1.0f,     asIs,       {},                    0.1f,           1.0f,    1.0f,          "Turns the width on and off" },
+    { ids.TimeOn,       "Time on",      Unit::none,         Kind::toggle,       onOff,             1.0f,     asIs,       {},                    0.1f,           1.0f,    1.0f,          "Turns the reverb on and off" },
+    { ids.LowPassOn,    "Low-pass on",  Unit::none,         Kind::toggle,       onOff,             1.0f,     asIs,       {},                    0.1f,           1.0f,    1.0f,          "Turns the low-pass on and off" },
+    { ids.HighPassOn,   "High-pass on", Unit::none,         Kind::toggle,       onOff,             1.0f,     asIs,       {},                    0.1f,           1.0f,    1.0f,          "Turns the high-pass on and off" },
+    { ids.PreDelayOn,   "Pre-delay on", Unit::none,         Kind::toggle,       onOff,             1.0f,     asIs,       {},                    0.1f,           1.0f,    1.0f,          "Turns the pre-delay on and off" },
+    { ids.OutGain,      "Output",       Unit::decibels,     Kind::continuous,   outputDb,          0.0f,     oneDecimal, {},                    0.001f,         0.01f,   0.1f,          "Gain of the processed signal" },
+    { ids.BlendAmount,  "Blend",        Unit::percent,      Kind::continuous,   fraction,          1.0f,     asPercent,  {},                    0.001f,         0.01f,   0.1f,          "Mixes the dry signal with the processed one" },
+} };
+// clang-format on
 
-juce::String percentText (float value, int)
+const Description* find (const juce::String& parameterId)
 {
-    return juce::String (value * 100.0f) + "%";
+    for (const auto& description : descriptions)
+        if (description.id.toString() == parameterId)
+            return &description;
+    return nullptr;
 }
 
-juce::String decibelText (float value, int)
+namespace
 {
-    return juce::String (value, 1) + " dB";
+int choiceIndexOf (const Description& description, float value)
+{
+    return juce::jlimit (0, (int) description.choices.size() - 1, juce::roundToInt (value));
+}
+} // namespace
+
+juce::String textOf (const Description& description, float value)
+{
+    if (description.kind == Kind::toggle)
+        return value >= 0.5f ? "On" : "Off";
+    if (description.kind == Kind::choice)
+        return description.choices.empty() ? juce::String() : description.choices[(size_t) choiceIndexOf (description, value)].name;
+
+    const auto& display = description.display;
+    const auto shown = value * display.scale + display.offset;
+    const auto number = description.kind == Kind::wholeNumbers ? juce::String (juce::roundToInt (shown)) : juce::String (shown, display.decimals);
+    const auto symbol = TypedValue::symbolOf (description.unit);
+    // A percentage is written against its number, as the host has always shown it.
+    const auto separator = description.unit == Unit::percent || symbol.isEmpty() ? "" : " ";
+    return number + separator + symbol;
 }
 
-juce::String hertzText (float value, int)
+namespace
 {
-    return juce::String (value) + " Hz";
+TypedValue::Reading refused (const juce::String& problem) { return { std::nullopt, problem }; }
+
+TypedValue::Reading readChoice (const Description& description, const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    juce::StringArray names;
+    for (size_t index = 0; index < description.choices.size(); ++index)
+    {
+        if (trimmed.equalsIgnoreCase (description.choices[index].name))
+            return { (double) index, {} };
+        names.add (description.choices[index].name);
+    }
+
+    const auto typeOneOf = ": type one of " + names.joinIntoString (", ");
+    const auto typed = TypedValue::read (trimmed, description.unit);
+    if (! typed.value.has_value())
+        return refused ("Not a choice" + typeOneOf);
+    for (size_t index = 0; index < description.choices.size(); ++index)
+        if (*typed.value == description.choices[index].number)
+            return { (double) index, {} };
+    return refused ("No choice is " + juce::String (*typed.value) + typeOneOf);
+}
+} // namespace
+
+TypedValue::Reading readTyped (const Description& description, const juce::String& text)
+{
+    switch (description.kind)
+    {
+        case Kind::toggle:
+            if (const auto on = StoredShape::readSwitch (text))
+                return { *on ? 1.0 : 0.0, {} };
+            return refused ("Not on or off: type on, off, 1 or 0");
+        case Kind::choice:
+            return readChoice (description, text);
+        case Kind::continuous:
+        case Kind::wholeNumbers:
+            break;
+    }
+
+    const auto typed = TypedValue::read (text, description.unit);
+    if (! typed.value.has_value())
+        return typed;
+
+    const auto& range = description.range;
+    const auto& display = description.display;
+    const auto value = (*typed.value - display.offset) / display.scale;
+    // Clamped before it narrows to float, which a huge typed number would overflow.
+    return { (double) range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, value)), {} };
 }
 
-juce::String timeText (float value, int)
+float moved (const Description& description, float value, float share)
 {
-    // A label only: Time crossfades impulse responses, it does not set a duration.
-    return juce::String (value * 3700.0f + 300.0f) + " ms";
-}
-
-juce::String millisecondsText (int value, int)
-{
-    return juce::String (value) + " ms";
+    const auto& range = description.range;
+    const auto from = range.snapToLegalValue (value);
+    const auto to = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (from) + share)));
+    if (to != from || share == 0.0f)
+        return to;
+    return range.snapToLegalValue (from + (share > 0.0f ? range.interval : -range.interval));
 }
 
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
-using FloatText = juce::String (*) (float, int);
 
 juce::ParameterID parameterId (const juce::Identifier& id)
 {
     return { id.toString(), 0 };
 }
+
+// A framework parameter that writes and reads its text by its description, so that a host shows
+// and takes values exactly as the window does. Text a host types that cannot be read leaves the
+// value as it is: the framework needs a number back, and the current one changes nothing.
+template <typename Base>
+class DescribedParameter : public Base
+{
+public:
+    template <typename... Arguments>
+    explicit DescribedParameter (const Description& describedBy, Arguments&&... arguments)
+        : Base (parameterId (describedBy.id), describedBy.id.toString(), std::forward<Arguments> (arguments)...),
+          description (describedBy)
+    {
+    }
+
+    juce::String getText (float normalised, int) const override { return textOf (description, this->convertFrom0to1 (normalised)); }
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto reading = readTyped (description, text);
+        return reading.value.has_value() ? this->convertTo0to1 ((float) *reading.value) : asParameter().getValue();
+    }
+
+private:
+    // The bases keep their value private; the parameter interface gives it out.
+    const juce::AudioProcessorParameter& asParameter() const { return *this; }
+
+    const Description& description;
+};
 
 // A parameter of whole steps (a switch, a choice, a count) that holds exactly one of its steps,
 // whatever a host writes. The framework's keep a value such as 0.65 while their state stores the
@@ -95,59 +240,38 @@ private:
     std::atomic<int> step;
 };
 
-void makeSwitchParameter (Layout& layout, const juce::Identifier& id, bool defaultValue)
-{
-    layout.add (std::make_unique<SteppedParameter<juce::AudioParameterBool>> (parameterId (id), id.toString(), defaultValue));
-}
+template <typename Base>
+using Stepped = SteppedParameter<DescribedParameter<Base>>;
 
-void makeFloatParameter (Layout& layout,
-                         const juce::Identifier& id,
-                         const juce::NormalisableRange<float>& range,
-                         float defaultValue,
-                         FloatText text)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Description& description)
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
-        parameterId (id),
-        id.toString(),
-        range,
-        defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
-}
-// The drive's oversampling factors as the host shows them: "OFF" at the host rate, else "2X", "4X".
-juce::StringArray oversamplingChoiceNames()
-{
-    juce::StringArray names;
-    for (const auto factor : OversampledDrive::oversamplingFactors)
-        names.add (factor == 1 ? juce::String ("OFF") : juce::String (factor) + "X");
-    return names;
+    const auto& range = description.range;
+    switch (description.kind)
+    {
+        case Kind::toggle:
+            return std::make_unique<Stepped<juce::AudioParameterBool>> (description, description.defaultValue >= 0.5f);
+        case Kind::choice:
+        {
+            juce::StringArray names;
+            for (const auto& choice : description.choices)
+                names.add (choice.name);
+            return std::make_unique<Stepped<juce::AudioParameterChoice>> (description, names, juce::roundToInt (description.defaultValue));
+        }
+        case Kind::wholeNumbers:
+            return std::make_unique<Stepped<juce::AudioParameterInt>> (
+                description, juce::roundToInt (range.start), juce::roundToInt (range.end), juce::roundToInt (description.defaultValue));
+        case Kind::continuous:
+            break;
+    }
+    return std::make_unique<DescribedParameter<juce::AudioParameterFloat>> (description, range, description.defaultValue);
 }
 } // namespace
 
 Layout createParameterLayout()
 {
     Layout layout;
-
-    //                          id                  default
-    makeSwitchParameter (layout, ids.Bypass,        false);
-    layout.add (std::make_unique<SteppedParameter<juce::AudioParameterChoice>> (
-        parameterId (ids.OverSampling), ids.OverSampling.toString(), oversamplingChoiceNames(), 0));
-
-    //                         id             range          default    text
-    makeFloatParameter (layout, ids.Drive,    standardRange, 0.0f,      percentText);
-    makeFloatParameter (layout, ids.Width,    standardRange, 0.0f,      percentText);
-    makeFloatParameter (layout, ids.Time,     standardRange, 0.5f,      timeText);
-    layout.add (std::make_unique<SteppedParameter<juce::AudioParameterInt>> (
-        parameterId (ids.PreDelay), ids.PreDelay.toString(), 0, PreDelayStage::longestPreDelayMs, 0,
-        juce::AudioParameterIntAttributes().withStringFromValueFunction (millisecondsText)));
-    makeFloatParameter (layout, ids.Highpass, highpassRange, 60.0f,     hertzText);
-    makeFloatParameter (layout, ids.Lowpass,  lowpassRange,  18000.0f,  hertzText);
-
-    for (const auto& stageSwitch : stageSwitches)
-        makeSwitchParameter (layout, stageSwitch, true);
-
-    makeFloatParameter (layout, ids.OutGain,     mainGainRange, 0.0f, decibelText);
-    makeFloatParameter (layout, ids.BlendAmount, standardRange, 1.0f, percentText);
-
+    for (const auto& description : descriptions)
+        layout.add (makeParameter (description));
     return layout;
 }
 

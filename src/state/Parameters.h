@@ -1,18 +1,23 @@
 #pragma once
 
+#include "TypedValue.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <vector>
 
-/** The plug-in's sixteen host parameters: identifiers, ranges, value texts and the layout the
-    processor's parameter state is built from; the safe reading of a stored tree (a host's state,
-    a preset file) into one the parameter state takes; and PropertyClient, which follows a property
-    of the state's root for the window. The identifiers double as display names, as the "id" of
-    saved PARAM children, and (hashed by the VST3 wrapper) as the host's parameter numbers, so their
-    texts never change.
+/** The plug-in's sixteen host parameters, each described once in `descriptions` (title, unit,
+    range, default, how its value is written and read, its keyboard steps, its help line), which
+    the host's layout, the window's controls and the manual all read; the safe reading of a stored
+    tree (a host's state, a preset file) into one the parameter state takes; and PropertyClient,
+    which follows a property of the state's root for the window. The identifiers double as the
+    host's display names, as the "id" of saved PARAM children, and (hashed by the VST3 wrapper) as
+    the host's parameter numbers, so their texts never change.
 
-    Thread: built on the message thread; the identifiers are constant after static initialisation.
-    PropertyClient says its own. */
+    Thread: any for the descriptions and their functions (constant after static initialisation;
+    hosts build several instances on several threads at once); the layout and the stored trees on
+    the message thread. PropertyClient says its own. */
 namespace Parameters
 {
 struct Ids
@@ -40,18 +45,72 @@ extern const Ids ids;
 /** The stages' on/off switches, in the layout's order; each is on by default. */
 extern const std::array<juce::Identifier, 6> stageSwitches;
 
-// Complete (skews included) before any instance exists, and never written afterwards: hosts build
-// several instances on several threads at once.
-extern const juce::NormalisableRange<float> standardRange;
-extern const juce::NormalisableRange<float> highpassRange;
-extern const juce::NormalisableRange<float> lowpassRange;
-extern const juce::NormalisableRange<float> mainGainRange;
+/** What a parameter holds, which decides the framework's class the layout makes of it. */
+enum class Kind
+{
+    toggle,      // off or on
+    choice,      // one of its choices, by index
+    continuous,  // any value of its range, snapped to the interval
+    wholeNumbers // whole numbers of its range
+};
 
-juce::String percentText (float value, int maximumLength);
-juce::String decibelText (float value, int maximumLength);
-juce::String hertzText (float value, int maximumLength);
-juce::String timeText (float value, int maximumLength);
-juce::String millisecondsText (int value, int maximumLength);
+/** How a value is written: value * scale + offset, in the unit, with that many decimals (0: as
+    many as the number needs, the framework's own convention). */
+struct Display
+{
+    float scale = 1.0f;
+    float offset = 0.0f;
+    int decimals = 0;
+};
+
+/** One item of a choice: its name, and the number that also picks it when typed. */
+struct Choice
+{
+    juce::String name;
+    double number;
+};
+
+/** One parameter as everything shows and reads it.
+
+    Steps are shares (0..1) of the control's whole travel, that is of the normalised value. Whoever
+    applies one (moved() below does) rounds the result to the parameter's interval and moves at
+    least one interval in the step's direction, so that a fine step, a tenth of the normal one, is
+    never lost to the rounding: on a parameter of whole steps (a switch, a choice, Pre-delay's
+    milliseconds) it moves one of them. */
+struct Description
+{
+    const juce::Identifier& id;
+    const char* title;     // as the window, the tooltips and the manual name it
+    TypedValue::Unit unit; // what the value is written and typed in
+    Kind kind;
+    juce::NormalisableRange<float> range; // the parameter's own values, skew and interval included
+    float defaultValue;                   // in the range's unit
+    Display display;                      // for continuous and whole-number values
+    std::vector<Choice> choices;          // a choice's items, in index order; empty for the others
+    float fineStep, step, coarseStep;     // Shift+arrow, arrow, Page Up/Down (the wheel too)
+    const char* help;                     // one line on what it does
+};
+
+/** Every parameter, in the host's order (the layout's). */
+extern const std::array<Description, 16> descriptions;
+
+/** The description of that parameter id, or nullptr. */
+const Description* find (const juce::String& parameterId);
+
+/** The text a value (in the parameter's own unit) shows: exactly the host's value text, which the
+    layout's parameters answer with this. */
+juce::String textOf (const Description& description, float value);
+
+/** What a user typed, read in the parameter's unit (a switch: "on", "off", "1", "0"; a choice: an
+    item's name in any case, or its number) and clamped into the range, then snapped to the
+    interval, as the parameter's own value; or refused with a short reason. Time's label is typed
+    in its milliseconds and read back to the position it labels. Never throws. */
+TypedValue::Reading readTyped (const Description& description, const juce::String& text);
+
+/** Where a share of travel (a step, negative to lower) takes a value in the parameter's own unit,
+    by the rule above: kept in the range, on the interval, at least one interval away unless at
+    the range's end. */
+float moved (const Description& description, float value, float share);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

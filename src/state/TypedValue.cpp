@@ -103,8 +103,9 @@ Reading read (const juce::String& text, Unit unit)
 
     double number = 0.0;
     const auto [end, error] = std::from_chars (first, last, number);
+    // Out of a double's reach either way: "1e400" as well as "1e-400".
     if (error == std::errc::result_out_of_range)
-        return refused ("Too large a number");
+        return refused ("Too large or too small a number");
     if (error != std::errc() || end == first)
         return refused ("Not a number");
     if (! std::isfinite (number))

@@ -32,21 +32,44 @@ juce::String valueText (juce::RangedAudioParameter& parameter, float normalised)
     return parameter.getText (normalised, 32).trim();
 }
 
-juce::String rangeText (juce::RangedAudioParameter& parameter)
+juce::String rangeText (const Parameters::Description& description)
 {
-    const auto standard = valueText (parameter, parameter.getDefaultValue());
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
-        return "one of " + choice->choices.joinIntoString (", ") + ", default " + standard;
-    if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
-        return "off or on, default " + standard.toLowerCase();
-    return "from " + valueText (parameter, 0.0f) + " to " + valueText (parameter, 1.0f) + ", default " + standard;
+    const auto text = [&description] (float value) { return Parameters::textOf (description, value); };
+    const auto standard = text (description.defaultValue);
+    switch (description.kind)
+    {
+        case Parameters::Kind::choice:
+        {
+            juce::StringArray names;
+            for (const auto& choice : description.choices)
+                names.add (choice.name);
+            return "one of " + names.joinIntoString (", ") + ", default " + standard;
+        }
+        case Parameters::Kind::toggle:
+            return "off or on, default " + standard.toLowerCase();
+        case Parameters::Kind::continuous:
+        case Parameters::Kind::wholeNumbers:
+            break;
+    }
+    return "from " + text (description.range.start) + " to " + text (description.range.end) + ", default " + standard;
 }
 
-juce::RangedAudioParameter& parameterNamed (MarovineVerbAudioProcessor& processor, const juce::String& id)
+const Parameters::Description& describedParameter (const juce::String& id)
 {
-    if (auto* parameter = processor.parameterState.getParameter (id))
-        return *parameter;
+    if (const auto* description = Parameters::find (id))
+        return *description;
     throw ToolError ("the manual names a parameter \"" + id + "\" that the plug-in does not have");
+}
+
+// The table of every control in the host's order: its title, its host name, range, default and
+// what it does.
+juce::String parameterTable()
+{
+    juce::String table = "| Control | Host name | Range | What it does |\n|---|---|---|---|\n";
+    for (const auto& description : Parameters::descriptions)
+        table << "| " << literal (description.title) << " | " << literal (description.id.toString()) << " | " << literal (rangeText (description))
+              << " | " << literal (description.help) << " |\n";
+    return table;
 }
 
 // A line per factory preset: each value it sets away from the defaults, as the plug-in reads it,
@@ -96,6 +119,7 @@ juce::String expandText (const juce::String& source, const juce::String& renderH
                     .replace ("@PRODUCT@", JucePlugin_Name)
                     .replace ("@COMPANY@", JucePlugin_Manufacturer)
                     .replace ("@PRESETS@", presetLines (processor).trimEnd())
+                    .replace ("@PARAMETERS@", parameterTable().trimEnd())
                     .replace ("@SHAPE_KEYS@", shapeTable().trimEnd())
                     .replace ("@RENDER_HELP@", renderHelp.trimEnd());
 
@@ -106,7 +130,7 @@ juce::String expandText (const juce::String& source, const juce::String& renderH
             throw ToolError ("a @RANGE: marker in the manual has no closing @");
         const auto id = text.substring (start + 7, end);
         // A span of its own, which the manual's test finds by the parameter's ID.
-        text = text.replaceSection (start, end + 1 - start, "[" + literal (rangeText (parameterNamed (processor, id))) + "]{#range-" + id + " .range}");
+        text = text.replaceSection (start, end + 1 - start, "[" + literal (rangeText (describedParameter (id))) + "]{#range-" + id + " .range}");
     }
     const std::regex marker ("@[A-Z_]+(:[^@\\s]*)?@");
     const auto expanded = text.toStdString();

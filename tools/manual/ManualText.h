@@ -4,8 +4,10 @@
 
 /** The manual's text: the source with its markers replaced by what the plug-in itself says.
       @VERSION@, @PRODUCT@, @COMPANY@   the version, product and company names
-      @RANGE:<parameter ID>@            the parameter's range, units and default, as it reads them,
-                                         in an element whose id is range-<parameter ID>
+      @RANGE:<parameter ID>@            the parameter's range, units and default, from its
+                                         description, in an element whose id is range-<parameter ID>
+      @PARAMETERS@                       the table of every control: title, host name, range and
+                                         default, what it does
       @PRESETS@                          a line per factory preset: what it sets away from the defaults
       @SHAPE_KEYS@                       the table of a space's shape settings
       @RENDER_HELP@                      the render tool's --help text, from a file

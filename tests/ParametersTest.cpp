@@ -106,6 +106,8 @@ TEST_F (ParametersTest, ValueTextsFollowTheirUnits)
         { "OutGain", 0.0f, "0.0 dB" },     { "OutGain", -18.0f, "-18.0 dB" }, { "OutGain", 2.1f, "2.1 dB" },
         { "BlendAmount", 1.0f, "100%" },   { "Drive", 0.07f, "7%" },          { "Width", 0.5f, "50%" },
         { "PreDelay", 42.0f, "42 ms" },
+        // 0.53 of the travel is a hair under 53 ms in floats: a whole number is rounded, not cut.
+        { "PreDelay", 53.0f, "53 ms" },    { "PreDelay", 59.0f, "59 ms" },
         { "OverSampling", 0.0f, "OFF" },   { "OverSampling", 1.0f, "2X" },    { "OverSampling", 2.0f, "4X" },
         { "Bypass", 1.0f, "On" },          { "DriveOn", 0.0f, "Off" },
     };

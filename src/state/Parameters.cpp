@@ -87,20 +87,12 @@ const Description* find (const juce::String& parameterId)
     return nullptr;
 }
 
-namespace
-{
-int choiceIndexOf (const Description& description, float value)
-{
-    return juce::jlimit (0, (int) description.choices.size() - 1, juce::roundToInt (value));
-}
-} // namespace
-
 juce::String textOf (const Description& description, float value)
 {
     if (description.kind == Kind::toggle)
         return value >= 0.5f ? "On" : "Off";
     if (description.kind == Kind::choice)
-        return description.choices.empty() ? juce::String() : description.choices[(size_t) choiceIndexOf (description, value)].name;
+        return description.choices[(size_t) juce::jlimit (0, (int) description.choices.size() - 1, juce::roundToInt (value))].name;
 
     const auto& display = description.display;
     const auto shown = value * display.scale + display.offset;

@@ -12,8 +12,8 @@
 #include "state/ResourceCatalogue.h"
 #include "support/AudioFiles.h"
 #include "support/GuiEvents.h"
-#include "support/HomeFolder.h"
 #include "support/ImageChecks.h"
+#include "support/WindowFixture.h"
 
 #include <EmbeddedLists.h>
 
@@ -21,36 +21,17 @@
 
 namespace
 {
-struct SpacesViewTest : testing::Test
+struct SpacesViewTest : WindowFixture
 {
     void SetUp() override
     {
-        folder.createDirectory();
-        editor.reset (processor.createEditor());
-        panel = dynamic_cast<MarovinePanel*> (editor->getChildComponent (0));
-        ASSERT_NE (panel, nullptr);
-        panel->getSpaceMenu().showRefusal = [this] (const juce::String& message) { refusals.add (message); };
-        panel->showSpaces (true);
+        WindowFixture::SetUp();
+        panel().getSpaceMenu().showRefusal = [this] (const juce::String& message) { refusals.add (message); };
+        panel().showSpaces (true);
         ASSERT_TRUE (picturesReady());
     }
 
-    void TearDown() override
-    {
-        editor.reset();
-        folder.deleteRecursively();
-    }
-
-    SpacesView& view() { return panel->getSpacesView(); }
-
-    // The message loop until done, for work that takes seconds (a long file read, shaped and drawn;
-    // anything under the sanitizers).
-    template <typename Condition>
-    static bool waitUntil (Condition done)
-    {
-        for (int round = 0; round < 6000 && ! done(); ++round)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return done();
-    }
+    SpacesView& view() { return panel().getSpacesView(); }
 
     // Every row has the picture of what its space plays now.
     bool picturesReady()
@@ -69,23 +50,24 @@ struct SpacesViewTest : testing::Test
     // Until the row shows the file, or a refusal came.
     void loadAndWait (int space, const juce::File& file)
     {
-        panel->getSpaceMenu().load (space, file);
+        panel().getSpaceMenu().load (space, file);
         ASSERT_TRUE (waitUntil ([&] { return view().getRow (space).getSourceText().startsWith (file.getFileName()) || ! refusals.isEmpty(); }));
         ASSERT_TRUE (picturesReady());
     }
 
-
-    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
+    // Until the shape's controls show the selected space's shape.
+    bool controlsShowTheShape()
     {
-        const auto file = folder.getChildFile (name);
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-        return file;
+        return waitUntil ([this]
+        {
+            const auto shape = processor.userSpaces->getShape (view().getSelectedSpace());
+            for (const auto& key : StoredShape::keys)
+                if (key.number != nullptr && (float) view().getShapeSlider (key.name)->getValue() != shape.*key.number)
+                    return false;
+            return true;
+        });
     }
 
-    const juce::File folder = temporaryHomeFolder().getNonexistentChildFile ("spaces-view", "", false);
-    MarovineVerbAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    MarovinePanel* panel = nullptr;
     juce::StringArray refusals;
 };
 
@@ -210,40 +192,161 @@ TEST_F (SpacesViewTest, TheRowsTimePlaysAreLit)
     }
 }
 
-// Tab reaches every control of the view, each with a name a screen reader reads; Escape closes the
-// view and gives the focus back to the Time knob.
-TEST_F (SpacesViewTest, EveryControlIsReachedByKeyboardWithAName)
+// With the view open, Tab and Shift+Tab go round the view's own controls in reading order, each
+// named for screen readers, and never to the panel's behind it; Escape closes the view and gives
+// the focus back to the Time knob.
+TEST_F (SpacesViewTest, TabGoesRoundTheViewsOwnControlsInReadingOrder)
 {
+    // A user's file and a shape, so that a Built-in button and Reset take part.
+    loadAndWait (hall, write ("Chapel.wav", wav (decayingNoise (2, 48000.0, 0.5), 48000.0, 24)));
+    panel().getSpaceMenu().setShape (view().getSelectedSpace(), { .startMs = 10.0f });
+    ASSERT_TRUE (waitUntil ([&] { return view().getResetButton().isEnabled(); }));
+
     editor->setVisible (true);
     editor->addToDesktop (0);
-    view().grabKeyboardFocus();
-    auto traverser = view().createKeyboardFocusTraverser();
-    std::vector<juce::Component*> reached;
-    for (auto* component : traverser->getAllComponents (&view()))
-        reached.push_back (component);
-
-    const auto isReached = [&] (juce::Component* component) { return std::find (reached.begin(), reached.end(), component) != reached.end(); };
-    for (const auto& key : StoredShape::keys)
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    // The window has the keyboard once the system gives it; the panel then hands it to the view.
+    ASSERT_TRUE (waitUntil ([&]
     {
-        auto* control = view().getShapeControl (key.name);
-        EXPECT_TRUE (isReached (control)) << key.name;
-        ASSERT_NE (control->getAccessibilityHandler(), nullptr) << key.name;
-        EXPECT_TRUE (control->getAccessibilityHandler()->getTitle().contains (key.title)) << key.name;
-    }
+        panel().showSpaces (true);
+        return view().getBackButton().hasKeyboardFocus (false);
+    }));
+
+    std::vector<juce::Component*> readingOrder { &view().getBackButton() };
     for (int space = 0; space < UserSpaces::numSpaces; ++space)
     {
         auto& row = view().getRow (space);
-        EXPECT_TRUE (isReached (&row.getLoadButton()));
-        EXPECT_TRUE (row.getLoadButton().getTitle().contains (UserSpaces::spaceNames[(size_t) space]));
+        for (auto* button : { &row.getNameButton(), &row.getLoadButton(), &row.getBuiltInButton() })
+            if (button->isEnabled())
+                readingOrder.push_back (button);
     }
+    for (const auto& key : StoredShape::keys)
+    {
+        readingOrder.push_back (view().getShapeControl (key.name));
+        if (auto* slider = view().getShapeSlider (key.name))
+            readingOrder.push_back (slider->getValueBox());
+    }
+    readingOrder.push_back (&view().getResetButton());
+    ASSERT_EQ (std::count (readingOrder.begin(), readingOrder.end(), nullptr), 0);
+
+    // Tabbed into, a value box opens its editor: the box is what has the focus then.
+    const auto focusedControl = []
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (auto* typing = dynamic_cast<juce::TextEditor*> (focused))
+            if (auto* box = dynamic_cast<juce::Label*> (typing->getParentComponent()))
+                return static_cast<juce::Component*> (box);
+        return focused;
+    };
+
+    struct Direction
+    {
+        const char* name;
+        juce::ModifierKeys modifiers;
+        bool forwards;
+    };
+    for (const auto& direction : { Direction { "Tab", {}, true }, Direction { "Shift+Tab", juce::ModifierKeys::shiftModifier, false } })
+    {
+        SCOPED_TRACE (direction.name);
+        auto expected = readingOrder;
+        if (! direction.forwards)
+            std::reverse (expected.begin() + 1, expected.end());
+        expected.push_back (expected.front()); // round to where it began
+
+        std::vector<juce::Component*> walked { focusedControl() };
+        while (walked.size() < expected.size())
+        {
+            peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, direction.modifiers, 0));
+            walked.push_back (focusedControl());
+        }
+        EXPECT_EQ (walked, expected);
+    }
+
+    // Named for screen readers, which reach a slider's box through the slider's own value.
+    for (auto* control : readingOrder)
+    {
+        ASSERT_NE (control->getAccessibilityHandler(), nullptr);
+        if (dynamic_cast<SpacesView::ShapeSlider*> (control->getParentComponent()) == nullptr)
+        {
+            EXPECT_TRUE (control->getAccessibilityHandler()->getTitle().isNotEmpty()) << control->getName();
+        }
+    }
+    for (const auto& key : StoredShape::keys)
+        EXPECT_TRUE (view().getShapeControl (key.name)->getAccessibilityHandler()->getTitle().contains (key.title)) << key.name;
+    for (int space = 0; space < UserSpaces::numSpaces; ++space)
+        EXPECT_TRUE (view().getRow (space).getLoadButton().getTitle().contains (UserSpaces::spaceNames[(size_t) space]));
     // The sliders' values read in their units.
     auto* start = view().getShapeControl ("start");
     ASSERT_NE (start->getAccessibilityHandler()->getValueInterface(), nullptr);
-    EXPECT_EQ (start->getAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(), "0 ms");
+    EXPECT_EQ (start->getAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(), "10 ms");
 
-    EXPECT_TRUE (view().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    view().getShapeControl ("size")->grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (view().isVisible());
+    EXPECT_TRUE (panel().findKnob (Parameters::ids.Time)->hasKeyboardFocus (true));
     editor->removeFromDesktop();
+}
+
+// Every control says in its tooltip what it is, what it holds where it holds a value, and what
+// it does; a switch's tooltip follows its state.
+TEST_F (SpacesViewTest, EveryControlHasATooltipWithItsNameValueAndPurpose)
+{
+    const auto linesOf = [] (juce::Component& control)
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (&control);
+        return client != nullptr ? juce::StringArray::fromLines (client->getTooltip()) : juce::StringArray();
+    };
+    const auto sentenceOf = [] (const juce::String& words) { return words.substring (0, 1).toUpperCase() + words.substring (1) + "."; };
+
+    auto traverser = view().createKeyboardFocusTraverser();
+    const auto reached = traverser->getAllComponents (&view());
+    ASSERT_GT (reached.size(), StoredShape::keys.size());
+    for (auto* control : reached)
+    {
+        const auto lines = linesOf (*control);
+        SCOPED_TRACE (lines.joinIntoString (" | "));
+        ASSERT_GE (lines.size(), 2);
+        EXPECT_TRUE (lines[1].isNotEmpty());
+
+        auto* slider = dynamic_cast<SpacesView::ShapeSlider*> (control);
+        if (slider == nullptr)
+            slider = dynamic_cast<SpacesView::ShapeSlider*> (control->getParentComponent()); // its box
+        if (slider != nullptr)
+        {
+            EXPECT_EQ (lines[0], juce::String (slider->getKey().title) + ": " + slider->getValueBox()->getText());
+            EXPECT_EQ (lines[1], sentenceOf (slider->getKey().description));
+        }
+        else if (auto* button = dynamic_cast<juce::Button*> (control))
+        {
+            EXPECT_TRUE (lines[0].startsWith (button->getButtonText()));
+        }
+        else
+        {
+            ADD_FAILURE() << "a control the test does not know";
+        }
+    }
+
+    for (const auto& key : StoredShape::keys)
+    {
+        if (key.flag == nullptr)
+            continue;
+        auto& toggle = dynamic_cast<juce::ToggleButton&> (*view().getShapeControl (key.name));
+        for (int click = 0; click < 2; ++click)
+        {
+            toggle.triggerClick();
+            ASSERT_TRUE (waitUntil ([&] { return processor.userSpaces->getShape (view().getSelectedSpace()).*key.flag == toggle.getToggleState(); }));
+            const auto lines = linesOf (toggle);
+            EXPECT_EQ (lines[0], juce::String (key.title) + ": " + (toggle.getToggleState() ? "on" : "off"));
+            EXPECT_EQ (lines[1], sentenceOf (key.description));
+        }
+    }
+
+    // A slider's tooltip follows its value.
+    auto& level = *view().getShapeSlider ("level");
+    level.setValue (-6.0, juce::sendNotificationSync);
+    EXPECT_TRUE (linesOf (level)[0].endsWith (level.getTextFromValue (-6.0)));
+    EXPECT_EQ (linesOf (*level.getValueBox())[0], linesOf (level)[0]);
 }
 
 // While a 30 s file is read, decoded, shaped, partitioned and drawn, and a shape rebuilt, the
@@ -291,7 +394,7 @@ TEST_F (SpacesViewTest, PicturesOfTheViewAtOneAndTwoTimes)
 {
     loadAndWait (hall, write ("Chapel.wav", wav (decayingNoise (2, 48000.0, 2.5), 48000.0, 24)));
     view().selectSpace (hall);
-    panel->getSpaceMenu().setShape (hall, { .fadeInMs = 20.0f, .fadeOutPercent = 30.0f });
+    panel().getSpaceMenu().setShape (hall, { .fadeInMs = 20.0f, .fadeOutPercent = 30.0f });
     ASSERT_TRUE (picturesReady());
     processor.parameterState.getParameter (Parameters::ids.Time.toString())->setValueNotifyingHost (0.9f);
     waitUntil ([&] { return view().getRow (hall).isLit(); });

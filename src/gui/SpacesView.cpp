@@ -3,6 +3,7 @@
 #include "CustomLookAndFeel.h"
 #include "PanelDesign.h"
 #include "SpaceCaption.h"
+#include "state/TypedValue.h"
 
 namespace
 {
@@ -12,11 +13,14 @@ constexpr int lightMilliseconds = 30;
 // The view's layout, in design pixels from its top left corner.
 constexpr int margin = 8;
 const juce::Rectangle<int> backArea { margin, 6, 56, 18 };
-constexpr int firstRowY = 30;
+constexpr int firstRowY = 28;
 constexpr int rowHeight = 48;
 constexpr int shapeY = firstRowY + UserSpaces::numSpaces * rowHeight + 6;
-constexpr int controlHeight = 22;
+constexpr int controlsY = shapeY + 20;
+constexpr int controlHeight = 21;
+constexpr int controlGap = 2;
 constexpr int controlLabelWidth = 54;
+constexpr int problemLineHeight = 14;
 
 // A row's layout, from its top left corner.
 const juce::Rectangle<int> nameArea { 4, 4, 64, 18 };
@@ -29,6 +33,7 @@ const auto rowColour = juce::Colour (0xff1e1f23);
 const auto textColour = juce::Colour (0xffc8c8c8);
 const auto dimTextColour = juce::Colour (0xff8a8a8e);
 const auto waveformColour = juce::Colour (0xff9aa0a8);
+const auto problemColour = juce::Colour (0xffffb35c);
 
 juce::String secondsText (double seconds) { return juce::String (seconds, seconds < 10.0 ? 2 : 1) + " s"; }
 
@@ -42,6 +47,25 @@ juce::String valueText (const StoredShape::Key& key, double value)
     const auto number = decimals > 0 ? juce::String (value, decimals) : juce::String (juce::roundToInt (value));
     return number + (unit.isEmpty() ? "" : " " + unit);
 }
+
+// A setting's description as a sentence of its own.
+juce::String sentenceOf (const juce::String& words)
+{
+    return words.substring (0, 1).toUpperCase() + words.substring (1) + ".";
+}
+
+// A control's tooltip: its name, its value where it has one, and what it does.
+juce::String tooltipOf (const juce::String& name, const juce::String& value, const juce::String& does)
+{
+    return (value.isEmpty() ? name : name + ": " + value) + "\n" + does;
+}
+
+juce::String spaceName (int space) { return UserSpaces::spaceNames[(size_t) space]; }
+
+void describe (juce::ToggleButton& toggle, const StoredShape::Key& key)
+{
+    toggle.setTooltip (tooltipOf (key.title, toggle.getToggleState() ? "on" : "off", sentenceOf (key.description)));
+}
 } // namespace
 
 SpacesView::Row::Row (int spaceIndex, SpaceMenu& menu, std::function<void()> onSelect)
@@ -50,11 +74,13 @@ SpacesView::Row::Row (int spaceIndex, SpaceMenu& menu, std::function<void()> onS
     nameButton.setButtonText (UserSpaces::titleOf (space));
     nameButton.setClickingTogglesState (false);
     nameButton.onClick = std::move (onSelect);
-    nameButton.setTooltip ("Show the shape of the " + juce::String (UserSpaces::spaceNames[(size_t) space]));
+    nameButton.setTooltip (tooltipOf (nameButton.getButtonText(), {}, "Show the shape of the " + spaceName (space) + "."));
     loadButton.onClick = [this] { spaceMenu.chooseFileFor (space); };
-    loadButton.setTitle ("Load an impulse response into the " + juce::String (UserSpaces::spaceNames[(size_t) space]));
+    loadButton.setTitle ("Load an impulse response into the " + spaceName (space));
+    loadButton.setTooltip (tooltipOf (loadButton.getButtonText(), {}, loadButton.getTitle() + "; a file dropped on the row loads too."));
     builtInButton.onClick = [this] { spaceMenu.useBuiltIn (space); };
-    builtInButton.setTitle ("Use the built-in " + juce::String (UserSpaces::spaceNames[(size_t) space]));
+    builtInButton.setTitle ("Use the built-in " + spaceName (space));
+    builtInButton.setTooltip (tooltipOf (builtInButton.getButtonText(), {}, builtInButton.getTitle() + " instead of your file."));
     builtInButton.setEnabled (false);
     for (auto* button : { &nameButton, &loadButton, &builtInButton })
     {
@@ -72,6 +98,7 @@ void SpacesView::Row::setPicture (const SpacePicture& newPicture)
     const auto description = UserSpaces::titleOf (space) + ": " + picture.source + ", decay time " + secondsText (picture.decaySeconds);
     setDescription (description);
     nameButton.setDescription (description);
+    nameButton.setTooltip (tooltipOf (nameButton.getButtonText(), picture.source, "Show the shape of the " + spaceName (space) + "."));
     repaint();
 }
 
@@ -85,6 +112,14 @@ void SpacesView::Row::setLit (bool isLit)
     if (lit == isLit)
         return;
     lit = isLit;
+    repaint();
+}
+
+void SpacesView::Row::setDropTarget (bool isTarget)
+{
+    if (dropTarget == isTarget)
+        return;
+    dropTarget = isTarget;
     repaint();
 }
 
@@ -103,13 +138,15 @@ void SpacesView::Row::resized()
 
 void SpacesView::Row::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat().reduced (0.5f);
-    g.setColour (lit ? rowColour.interpolatedWith (PanelDesign::accentColour, 0.18f) : rowColour);
+    // A file held over the row outlines it more strongly than Time's light, which it may cover.
+    const auto bounds = getLocalBounds().toFloat().reduced (dropTarget ? 1.0f : 0.5f);
+    const auto tint = dropTarget ? 0.3f : (lit ? 0.18f : 0.0f);
+    g.setColour (rowColour.interpolatedWith (PanelDesign::accentColour, tint));
     g.fillRoundedRectangle (bounds, 4.0f);
-    if (lit)
+    if (lit || dropTarget)
     {
         g.setColour (PanelDesign::accentColour);
-        g.drawRoundedRectangle (bounds, 4.0f, 1.0f);
+        g.drawRoundedRectangle (bounds, 4.0f, dropTarget ? 2.0f : 1.0f);
     }
 
     g.setFont (CustomLookAndFeel::fontFor (*this, 11.0f));
@@ -169,22 +206,149 @@ bool SpacesView::Row::isInterestedInFileDrag (const juce::StringArray& files)
     return files.size() == 1 && SpaceMenu::isImpulseFile (juce::File (files[0]));
 }
 
+void SpacesView::Row::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    setDropTarget (isInterestedInFileDrag (files));
+}
+
+void SpacesView::Row::fileDragExit (const juce::StringArray&)
+{
+    setDropTarget (false);
+}
+
 void SpacesView::Row::filesDropped (const juce::StringArray& files, int, int)
 {
+    setDropTarget (false);
     if (isInterestedInFileDrag (files))
         spaceMenu.load (space, juce::File (files[0]));
+}
+
+SpacesView::ShapeSlider::ShapeSlider (const StoredShape::Key& shapeKey)
+    : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox), key (shapeKey)
+{
+    // The box takes its first text when it is made: the functions come before it.
+    textFromValueFunction = [this] (double value) { return valueText (key, value); };
+    valueFromTextFunction = [this] (const juce::String& text) { return readTypedText (text); };
+    setRange (key.range.minimum, key.range.maximum);
+    if (key.number == &ImpulseShape::lengthSeconds)
+        setSkewFactorFromMidPoint (2.0);
+    setValue (key.range.standard, juce::dontSendNotification);
+    setDoubleClickReturnValue (true, key.range.standard);
+    setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, controlHeight - 4);
+    setTextBoxIsEditable (true);
+    setWantsKeyboardFocus (true);
+    setTitle (key.title);
+    updateText();
+    describe();
+}
+
+juce::Label* SpacesView::ShapeSlider::getValueBox() const
+{
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
+    return nullptr;
+}
+
+void SpacesView::ShapeSlider::showValue (double value)
+{
+    // The text too: setValue leaves it as it was when the value does not change.
+    setValue (value, juce::dontSendNotification);
+    updateText();
+    describe();
+}
+
+void SpacesView::ShapeSlider::forgetTypingProblem()
+{
+    typingProblem.clear();
+    describe();
+}
+
+double SpacesView::ShapeSlider::readTypedText (const juce::String& text)
+{
+    if (key.number == &ImpulseShape::lengthSeconds && text.trim().equalsIgnoreCase ("all"))
+    {
+        setTypingProblem ({});
+        return key.range.maximum;
+    }
+
+    // The framework needs a number whatever was typed: a refusal answers the value there is.
+    const auto reading = TypedValue::read (text, TypedValue::unitOf (key.unit));
+    if (! reading.value.has_value())
+    {
+        setTypingProblem (juce::String (key.title) + ": " + reading.problem);
+        return getValue();
+    }
+    setTypingProblem ({});
+    return key.range.clamp ((float) *reading.value);
+}
+
+void SpacesView::ShapeSlider::setTypingProblem (const juce::String& problem)
+{
+    typingProblem = problem;
+    describe();
+    if (onTypingProblem != nullptr)
+        onTypingProblem (problem);
+}
+
+void SpacesView::ShapeSlider::valueChanged()
+{
+    describe();
+}
+
+void SpacesView::ShapeSlider::describe()
+{
+    auto tooltip = tooltipOf (key.title, getTextFromValue (getValue()), sentenceOf (key.description));
+    if (typingProblem.isNotEmpty())
+        tooltip << "\n" << typingProblem;
+    setTooltip (tooltip);
+    // The box keeps a copy of the tooltip from when it was made.
+    if (auto* box = getValueBox())
+        box->setTooltip (tooltip);
+}
+
+bool SpacesView::ShapeSlider::keyPressed (const juce::KeyPress& press)
+{
+    const auto modifiers = press.getModifiers();
+    if (modifiers.isCommandDown() || modifiers.isCtrlDown() || modifiers.isAltDown())
+        return false;
+
+    // Steps along the travel rather than in the unit, so that Length's skewed scale steps evenly.
+    const auto step = modifiers.isShiftDown() ? 0.001 : 0.01;
+    const auto position = valueToProportionOfLength (getValue());
+    const auto code = press.getKeyCode();
+    double target = 0.0;
+    if (code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey)
+        target = position + step;
+    else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey)
+        target = position - step;
+    else if (code == juce::KeyPress::pageUpKey)
+        target = position + 10.0 * step;
+    else if (code == juce::KeyPress::pageDownKey)
+        target = position - 10.0 * step;
+    else if (code == juce::KeyPress::homeKey)
+        target = 0.0;
+    else if (code == juce::KeyPress::endKey)
+        target = 1.0;
+    else
+        return false;
+
+    setValue (proportionOfLengthToValue (juce::jlimit (0.0, 1.0, target)), juce::sendNotificationSync);
+    return true;
 }
 
 SpacesView::SpacesView (const std::atomic<float>& timeValue, juce::AudioProcessorValueTreeState& state, UserSpaces& userSpaces, SpaceMenu& menu)
     : time (timeValue), spaces (userSpaces), spaceMenu (menu), pictures (state, userSpaces)
 {
     setOpaque (true);
-    setWantsKeyboardFocus (true);
+    // Not focused itself: Tab goes round the controls of the focus container a component is in,
+    // and the view's own is the panel's, so a focus given to the view goes on to its first control.
+    setWantsKeyboardFocus (false);
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setTitle ("Spaces");
 
     backButton.onClick = [this] { if (onClose != nullptr) onClose(); };
-    backButton.setTooltip ("Back to the panel (Escape)");
+    backButton.setTooltip (tooltipOf (backButton.getButtonText(), {}, "Back to the panel (Escape)."));
     addAndMakeVisible (backButton);
 
     for (int space = 0; space < UserSpaces::numSpaces; ++space)
@@ -195,24 +359,14 @@ SpacesView::SpacesView (const std::atomic<float>& timeValue, juce::AudioProcesso
 
     shapeTitle.setColour (juce::Label::textColourId, textColour);
     addAndMakeVisible (shapeTitle);
-    resetButton.onClick = [this] { spaceMenu.setShape (selectedSpace, {}); };
-    addAndMakeVisible (resetButton);
 
     for (const auto& key : StoredShape::keys)
     {
         if (key.number != nullptr)
         {
-            auto slider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
-            slider->setRange (key.range.minimum, key.range.maximum);
-            if (key.number == &ImpulseShape::lengthSeconds)
-                slider->setSkewFactorFromMidPoint (2.0);
-            slider->setTextBoxStyle (juce::Slider::TextBoxRight, true, 50, controlHeight - 4);
-            slider->textFromValueFunction = [&key] (double value) { return valueText (key, value); };
-            slider->setDoubleClickReturnValue (true, key.range.standard);
-            slider->setWantsKeyboardFocus (true);
-            slider->setTitle (key.title);
-            slider->setTooltip (juce::String (key.description).substring (0, 1).toUpperCase() + juce::String (key.description).substring (1));
+            auto slider = std::make_unique<ShapeSlider> (key);
             slider->onValueChange = [this] { shapeControlChanged(); };
+            slider->onTypingProblem = [this] (const juce::String& problem) { showTypingProblem (problem); };
             auto label = std::make_unique<juce::Label> (juce::String(), key.title);
             label->setColour (juce::Label::textColourId, textColour);
             label->attachToComponent (slider.get(), true);
@@ -225,12 +379,21 @@ SpacesView::SpacesView (const std::atomic<float>& timeValue, juce::AudioProcesso
             auto toggle = std::make_unique<juce::ToggleButton> (key.title);
             toggle->setColour (juce::ToggleButton::textColourId, textColour);
             toggle->setColour (juce::ToggleButton::tickColourId, PanelDesign::accentColour);
-            toggle->setTooltip (juce::String (key.description).substring (0, 1).toUpperCase() + juce::String (key.description).substring (1));
             toggle->onClick = [this] { shapeControlChanged(); };
             addAndMakeVisible (*toggle);
             toggles.push_back (std::move (toggle));
         }
     }
+
+    // After the shape's controls, so that Tab reaches it after them.
+    resetButton.onClick = [this] { spaceMenu.setShape (selectedSpace, {}); };
+    addAndMakeVisible (resetButton);
+
+    typingProblemLine.setColour (juce::Label::textColourId, problemColour);
+    typingProblemLine.setFont (juce::Font (11.0f)); // in the embedded typeface through the look and feel
+    typingProblemLine.setJustificationType (juce::Justification::centredLeft);
+    typingProblemLine.setBorderSize ({});
+    addAndMakeVisible (typingProblemLine);
 
     pictures.onChange = [this] (int space)
     {
@@ -248,6 +411,9 @@ void SpacesView::selectSpace (int space)
     selectedSpace = space;
     for (int row = 0; row < UserSpaces::numSpaces; ++row)
         rows[(size_t) row]->setSelected (row == space);
+    for (auto& slider : sliders)
+        slider->forgetTypingProblem();
+    showTypingProblem ({});
     showShape();
 }
 
@@ -263,19 +429,32 @@ juce::Component* SpacesView::getShapeControl (const juce::String& keyName)
     return nullptr;
 }
 
+SpacesView::ShapeSlider* SpacesView::getShapeSlider (const juce::String& keyName)
+{
+    return dynamic_cast<ShapeSlider*> (getShapeControl (keyName));
+}
+
 void SpacesView::showShape()
 {
     const auto shape = spaces.getShape (selectedSpace);
-    shapeTitle.setText ("Shape of the " + juce::String (UserSpaces::spaceNames[(size_t) selectedSpace]), juce::dontSendNotification);
+    const auto name = spaceName (selectedSpace);
+    shapeTitle.setText ("Shape of the " + name, juce::dontSendNotification);
     resetButton.setEnabled (! shape.isDefault());
+    resetButton.setTooltip (tooltipOf (resetButton.getButtonText(), {}, "Put the shape of the " + name + " back to its defaults."));
     const juce::ScopedValueSetter<bool> showing (showingShape, true);
     size_t slider = 0, toggle = 0;
     for (const auto& key : StoredShape::keys)
     {
         if (key.number != nullptr)
-            sliders[slider++]->setValue (shape.*key.number, juce::dontSendNotification);
+        {
+            sliders[slider++]->showValue (shape.*key.number);
+        }
         else
-            toggles[toggle++]->setToggleState (shape.*key.flag, juce::dontSendNotification);
+        {
+            auto& button = *toggles[toggle++];
+            button.setToggleState (shape.*key.flag, juce::dontSendNotification);
+            describe (button, key);
+        }
     }
 }
 
@@ -283,17 +462,33 @@ void SpacesView::shapeControlChanged()
 {
     if (showingShape)
         return;
+    // A value taken, typed or moved, makes any earlier refusal old news.
+    for (auto& slider : sliders)
+        slider->forgetTypingProblem();
+    showTypingProblem ({});
+
     ImpulseShape shape;
     size_t slider = 0, toggle = 0;
     for (const auto& key : StoredShape::keys)
     {
         if (key.number != nullptr)
+        {
             shape.*key.number = (float) sliders[slider++]->getValue();
+        }
         else
-            shape.*key.flag = toggles[toggle++]->getToggleState();
+        {
+            auto& button = *toggles[toggle++];
+            shape.*key.flag = button.getToggleState();
+            describe (button, key);
+        }
     }
     spaceMenu.setShape (selectedSpace, shape);
     resetButton.setEnabled (! shape.clamped().isDefault());
+}
+
+void SpacesView::showTypingProblem (const juce::String& problem)
+{
+    typingProblemLine.setText (problem, juce::dontSendNotification);
 }
 
 void SpacesView::paint (juce::Graphics& g)
@@ -313,21 +508,27 @@ void SpacesView::resized()
         rows[(size_t) space]->setBounds (margin, firstRowY + space * rowHeight, getWidth() - 2 * margin, rowHeight - 4);
 
     shapeTitle.setBounds (margin, shapeY, 240, 18);
-    resetButton.setBounds (getWidth() - margin - buttonWidth - 6, shapeY, buttonWidth, 18);
 
-    // Two columns of controls, filled row by row in the order of the keys.
+    // Two columns of controls, filled row by row in the order of the keys, Reset in the cell after
+    // the last, and the line for a refused text below them all.
     const auto columnWidth = (getWidth() - 3 * margin) / 2;
+    const auto cellAt = [columnWidth] (int cell)
+    {
+        return juce::Rectangle<int> (margin + (cell % 2) * (columnWidth + margin), controlsY + (cell / 2) * (controlHeight + controlGap), columnWidth, controlHeight);
+    };
     auto cell = 0;
     size_t slider = 0, toggle = 0;
     for (const auto& key : StoredShape::keys)
     {
-        const juce::Rectangle<int> area (margin + (cell % 2) * (columnWidth + margin), shapeY + 22 + (cell / 2) * (controlHeight + 2), columnWidth, controlHeight);
+        const auto area = cellAt (cell++);
         if (key.number != nullptr)
             sliders[slider++]->setBounds (area.withTrimmedLeft (controlLabelWidth));
         else
             toggles[toggle++]->setBounds (area);
-        ++cell;
     }
+    resetButton.setBounds (cellAt (cell).removeFromRight (buttonWidth).withSizeKeepingCentre (buttonWidth, 18));
+    const auto problemY = cellAt (cell).getBottom() + controlGap;
+    typingProblemLine.setBounds (margin, problemY, getWidth() - 2 * margin, problemLineHeight);
 }
 
 bool SpacesView::keyPressed (const juce::KeyPress& key)

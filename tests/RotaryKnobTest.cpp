@@ -158,12 +158,8 @@ TEST_F (RotaryKnobTest, DraggingMovesTheValueOverTheWholeRangeIn250PixelsInsideO
     MouseSimulation mouse (knob);
     mouse.down ({ 55, 55 });
     mouse.drag ({ 155, 30 });
-    // While dragging, the value bubble shows; the knob had no parent when it was made, so the
-    // bubble is a window of its own above the plug-in's.
-    const auto* bubble = knob.getCurrentPopupDisplay();
-    ASSERT_NE (bubble, nullptr);
-    EXPECT_EQ (bubble->getParentComponent(), nullptr);
-    EXPECT_TRUE (bubble->isOnDesktop());
+    // No bubble covers the neighbours: the panel's readout line shows the value.
+    EXPECT_EQ (knob.getCurrentPopupDisplay(), nullptr);
     mouse.up ({ 155, 30 });
     EXPECT_NEAR (normalisedValueOf ("Time"), 0.5f, 0.01f);
     EXPECT_EQ (gestures.begun, 1);
@@ -190,24 +186,42 @@ TEST_F (RotaryKnobTest, KnobForAnUnknownParameterDrawsAndDragsButChangesNothing)
     EXPECT_EQ (state.copyState().toXmlString(), before);
 }
 
-TEST (RotaryKnobBubble, IsABlackRoundedBodyWithAWhiteOutlineAndNoPointer)
+// Knobs of a stage that is off draw at 40 % opacity, filmstrip and arc alike.
+TEST_F (RotaryKnobTest, ADimmedKnobDrawsAtFortyPercentOpacity)
 {
-    struct Bubble : juce::BubbleComponent
+    struct Case
     {
-        void getContentSize (int& w, int& h) override { w = h = 10; }
-        void paintContent (juce::Graphics&, int, int) override {}
-    } bubble;
-    bubble.setOpaque (true);
+        const char* id;
+        RotaryKnob::type type;
+        int size;
+    };
+    const Case cases[] = { { "BlendAmount", RotaryKnob::arc, 46 }, { "Highpass", RotaryKnob::smallFilmstrip, 80 }, { "Time", RotaryKnob::bigFilmstrip, 110 } };
 
-    RotaryKnob::RotaryKnobLookAndFeel lookAndFeel;
-    juce::Image image (juce::Image::ARGB, 60, 30, true);
+    for (const auto& c : cases)
     {
-        juce::Graphics g (image);
-        lookAndFeel.drawBubble (g, bubble, { 30.0f, 29.0f }, { 5.0f, 5.0f, 50.0f, 20.0f });
+        SCOPED_TRACE (c.id);
+        RotaryKnob knob (state, c.id, c.type);
+        knob.setBounds (0, 0, c.size, c.size);
+        knob.setValue (knob.getMaximum());
+        const auto bright = paintKnob (knob);
+        knob.setDimmed (true);
+        const auto dimmed = paintKnob (knob);
+
+        int compared = 0;
+        for (int y = 0; y < c.size; ++y)
+        {
+            for (int x = 0; x < c.size; ++x)
+            {
+                const auto full = bright.getPixelAt (x, y).getAlpha();
+                if (full < 0xF0)
+                    continue;
+                ++compared;
+                EXPECT_NEAR (dimmed.getPixelAt (x, y).getAlpha(), 0.4 * full, 3.0) << x << "," << y;
+            }
+        }
+        EXPECT_GT (compared, 50) << "the knob draws something to dim";
+
+        knob.setDimmed (false);
+        EXPECT_EQ (paintKnob (knob).getPixelAt (c.size / 2, 2), bright.getPixelAt (c.size / 2, 2));
     }
-    EXPECT_FALSE (bubble.isOpaque());
-    EXPECT_EQ (image.getPixelAt (30, 15).getARGB(), 0xFF000000u);
-    EXPECT_GT (image.getPixelAt (30, 5).getBrightness(), 0.4f);  // outline
-    EXPECT_EQ (image.getPixelAt (30, 28).getAlpha(), 0);        // no pointer toward the tip
-    EXPECT_EQ (image.getPixelAt (5, 5).getAlpha() < 0xFF, true); // rounded corner
 }

@@ -1,7 +1,7 @@
 // The Time knob's menu of the user's own spaces, as a user meets it in the window: a right click or
-// Shift+F10 opens it without turning the knob, a file dropped on the knob asks for its space, a
-// load marks the preset as modified and names the file in the knob's tooltip, and a refused file
-// changes nothing and says why.
+// Shift+F10 opens it after the knob's own items without turning the knob, a file dropped on the
+// knob asks for its space, a load marks the preset as modified and names the file in the knob's
+// tooltip, and a refused file changes nothing and says why.
 #include "PluginProcessor.h"
 #include "gui/MarovinePanel.h"
 #include "gui/PluginEditor.h"
@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr int timeKnobIndex = 3; // the panel's children: preset strip, drive, width, time...
-
 struct Item
 {
     juce::String text;
@@ -46,10 +44,11 @@ struct SpaceMenuTest : testing::Test
         editor.reset (processor.createEditor());
         panel = dynamic_cast<MarovinePanel*> (editor->getChildComponent (0));
         ASSERT_NE (panel, nullptr);
-        timeKnob = dynamic_cast<RotaryKnob*> (panel->getChildComponent (timeKnobIndex));
+        timeKnob = panel->findKnob (Parameters::ids.Time);
         ASSERT_NE (timeKnob, nullptr);
         panel->getSpaceMenu().showRefusal = [this] (const juce::String& message) { refusals.add (message); };
         panel->getSpaceMenu().showMenu = [this] (const juce::PopupMenu& menu) { shownMenus.push_back (itemsOf (menu)); };
+        timeKnob->showMenu = [this] (const juce::PopupMenu& menu) { shownMenus.push_back (itemsOf (menu)); };
     }
 
     void TearDown() override
@@ -152,12 +151,17 @@ TEST_F (SpaceMenuTest, ARightClickOrTheKeyboardOpensTheMenuWithoutTurningTheKnob
     rightHand.up (centre.translated (0.0f, -60.0f));
     EXPECT_EQ (timeKnob->getValue(), value);
     ASSERT_EQ (shownMenus.size(), 1u);
-    EXPECT_EQ (shownMenus[0].size(), 5u) << "the view of the spaces, and a submenu per space";
+    EXPECT_EQ (shownMenus[0].size(), 5u) << "the knob's items and the view of the spaces, and a submenu per space";
+    EXPECT_EQ (shownMenus[0].at ({}).front().text, "Reset to " + Parameters::textOf (*Parameters::find ("Time"), 0.5f));
+    EXPECT_TRUE (std::find (shownMenus[0].at ({}).begin(), shownMenus[0].at ({}).end(), Item { "Show spaces...", true }) != shownMenus[0].at ({}).end());
 
     EXPECT_TRUE (timeKnob->getWantsKeyboardFocus()) << "Tab must reach the knob";
     EXPECT_TRUE (timeKnob->keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (shownMenus.size(), 2u);
+    // Return types a value, as on every knob.
     EXPECT_TRUE (timeKnob->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_EQ (shownMenus.size(), 3u);
+    EXPECT_NE (timeKnob->getValueField(), nullptr);
+    EXPECT_EQ (shownMenus.size(), 2u);
 
     // The left hand still turns it.
     MouseSimulation leftHand (*timeKnob);
@@ -165,7 +169,7 @@ TEST_F (SpaceMenuTest, ARightClickOrTheKeyboardOpensTheMenuWithoutTurningTheKnob
     leftHand.drag (centre.translated (0.0f, -60.0f));
     leftHand.up (centre.translated (0.0f, -60.0f));
     EXPECT_NE (timeKnob->getValue(), value);
-    EXPECT_EQ (shownMenus.size(), 3u);
+    EXPECT_EQ (shownMenus.size(), 2u);
 }
 
 TEST_F (SpaceMenuTest, OneImpulseFileDroppedOnTheTimeKnobAsksForItsSpace)
@@ -235,8 +239,7 @@ TEST_F (SpaceMenuTest, TheCaptionFollowsTimeAndTheFilesAndOpensTheSpacesView)
 // the framework's default.
 TEST_F (SpaceMenuTest, TheMenusDrawWithTheWindowsLookAndFeel)
 {
-    auto& menu = panel->getSpaceMenu();
-    menu.showMenu = [&menu] (juce::PopupMenu shown) { menu.showAtKnob (std::move (shown)); }; // the default, shown for real
+    timeKnob->showMenu = [this] (juce::PopupMenu shown) { timeKnob->showMenuAtKnob (std::move (shown)); }; // the default, shown for real
     editor->setVisible (true);
     editor->addToDesktop (0);
     juce::Component* window = nullptr;

@@ -2,7 +2,6 @@
 
 namespace
 {
-constexpr int tooltipUpdateMilliseconds = 500;
 constexpr auto impulseFileExtensions = "wav;aif;aiff";
 
 juce::String chooserPatterns()
@@ -19,23 +18,26 @@ SpaceMenu::SpaceMenu (RotaryKnob& timeKnob, UserSpaces& userSpaces, std::functio
     showRefusal = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Impulse response not loaded", message); };
     showMenu = [this] (juce::PopupMenu menu) { showAtKnob (std::move (menu)); };
-    knob.setMenuHandler ([this] { showMenu (createMenu()); });
-    knob.setTooltip (describe());
-    startTimer (tooltipUpdateMilliseconds);
+    knob.addMenuItems = [this] (juce::PopupMenu& knobMenu)
+    {
+        const auto spacesMenu = createMenu();
+        for (juce::PopupMenu::MenuItemIterator item (spacesMenu); item.next();)
+            knobMenu.addItem (item.getItem());
+    };
+    // The knob asks each time it shows its tooltip: the spaces change on a background thread
+    // after a load, and when a host restores a state.
+    knob.extraTooltip = [this] { return describe(); };
 }
 
 SpaceMenu::~SpaceMenu()
 {
-    knob.setMenuHandler (nullptr);
+    knob.addMenuItems = nullptr;
+    knob.extraTooltip = nullptr;
 }
 
 void SpaceMenu::showAtKnob (juce::PopupMenu menu)
 {
-    // A menu draws with the look and feel it is given, not its target's: the window's dark one,
-    // which the panel around the knob has (the knob's own draws only the knob).
-    auto* panel = knob.getParentComponent();
-    menu.setLookAndFeel (panel != nullptr ? &panel->getLookAndFeel() : &knob.getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&knob));
+    knob.showMenuAtKnob (std::move (menu));
 }
 
 juce::PopupMenu SpaceMenu::createMenu()
@@ -123,11 +125,4 @@ juce::String SpaceMenu::describe() const
         lines.add (problem);
     lines.add ("Right-click to load your own impulse responses.");
     return lines.joinIntoString ("\n");
-}
-
-void SpaceMenu::timerCallback()
-{
-    // The spaces change on a background thread after a load, and when a host restores a state.
-    if (const auto text = describe(); text != knob.getTooltip())
-        knob.setTooltip (text);
 }

@@ -4,18 +4,19 @@
 #include "state/UserSpaces.h"
 
 /** The Time knob's menu of the reverb's four spaces: "Show spaces..." (the window's view of them)
-    and for each, "Load impulse response..." (a file chooser) and "Use the built-in <space>", reached by a right click on the knob or, with the knob
-    focused, Shift+F10 or Return. A file dropped on the knob asks which space it goes into. A file
-    the plug-in refuses changes nothing and its reason is shown. The knob's tooltip names the files
-    the spaces play.
+    and for each, "Load impulse response..." (a file chooser) and "Use the built-in <space>", which
+    follow the knob's own items in its menu (a right click on the knob or, with the knob focused,
+    Shift+F10). A file dropped on the knob asks which space it goes into. A file the plug-in
+    refuses changes nothing and its reason is shown. The knob's tooltip ends with the files the
+    spaces play.
 
     Thread: message thread. */
-class SpaceMenu : private juce::Timer
+class SpaceMenu
 {
 public:
     /** onChange is called after the user has changed a space. */
     SpaceMenu (RotaryKnob& knob, UserSpaces& spaces, std::function<void()> onChange);
-    ~SpaceMenu() override;
+    ~SpaceMenu();
 
     juce::PopupMenu createMenu();
     juce::PopupMenu createDropMenu (const juce::File& file);
@@ -37,7 +38,7 @@ public:
     /** Opens the view of the spaces; the menu offers "Show spaces..." while it is set. */
     std::function<void()> onShowSpaces;
 
-    /** The knob's tooltip. */
+    /** The lines the knob's tooltip ends with. */
     juce::String describe() const;
 
     /** Shows a refusal; an alert window unless replaced. */
@@ -50,8 +51,6 @@ public:
     void showAtKnob (juce::PopupMenu menu);
 
 private:
-    void timerCallback() override;
-
     RotaryKnob& knob;
     UserSpaces& spaces;
     std::function<void()> onChange;

@@ -5,6 +5,7 @@
 #include "gui/PanelDesign.h"
 #include "gui/PresetDialogs.h"
 #include "render/ToolSupport.h"
+#include "state/Parameters.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -129,7 +130,8 @@ void writePictures (const juce::File& folder)
         writePng (snapshot(), folder.getChildFile ("panel.png"));
 
         // The Time knob's menu, as a right click shows it, with the panel around it.
-        panel->getSpaceMenu().showAtKnob (panel->getSpaceMenu().createMenu());
+        auto& timeKnob = *panel->findKnob (Parameters::ids.Time);
+        timeKnob.showMenuAtKnob (timeKnob.createMenu());
         waitFor ("the Time knob's menu", [] { auto* menu = menuWindow(); return menu != nullptr && menu->isShowing() && ! menu->getBounds().isEmpty(); });
         auto* menu = menuWindow();
         writePng (menu->createComponentSnapshot (menu->getLocalBounds(), true, 2.0f), folder.getChildFile ("time-menu.png"));

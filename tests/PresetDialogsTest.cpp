@@ -39,8 +39,9 @@ const juce::Colour dialogText { 0xff9682e6 };
 
 /** Answers the modal dialogs a flow opens, in the order they open, from inside their own modal
     loops: a timer on the message thread looks for the currently modal alert window and hands each
-    new one to the next step. A step inspects the dialog and returns the result to end it with, or
-    nothing when it has ended the dialog itself. Dialogs beyond the steps are recorded and
+    new one to the next step, once the keyboard focus is inside it. A step inspects the dialog and
+    returns the result to end it with, or nothing when it has ended the dialog itself or set it
+    ending (a key press clicks its button a moment later). Dialogs beyond the steps are recorded and
     cancelled, so a flow that opens one too many fails its test instead of hanging it. */
 class DialogScript : private juce::Timer
 {
@@ -61,9 +62,21 @@ private:
     void timerCallback() override
     {
         auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-        if (dialog == nullptr)
+        if (dialog == nullptr || dialog == answered.getComponent())
             return;
 
+        // A window gets the keyboard once the system has put it on the screen; until then, ask
+        // again, as the system's own focus event does. Bounded, so that a dialog that never takes
+        // the focus is still answered (and a test that looks at the focus fails).
+        if (! dialog->hasKeyboardFocus (true) && focusRounds < 2000)
+        {
+            ++focusRounds;
+            dialog->grabKeyboardFocus();
+            return;
+        }
+        focusRounds = 0;
+
+        answered = dialog;
         seen.add (dialog->getName());
         const auto result = next < steps.size() ? steps[next++] (*dialog) : std::optional<int> (0);
         if (result.has_value())
@@ -72,6 +85,8 @@ private:
 
     std::vector<Step> steps;
     size_t next = 0;
+    int focusRounds = 0;
+    juce::Component::SafePointer<juce::Component> answered; // the dialog last handed to a step
     juce::StringArray seen;
 };
 
@@ -94,6 +109,42 @@ DialogScript::Step typeName (const juce::String& name, juce::String& proposed, i
         return result;
     };
 }
+
+// What a dialog's keyboard focus was on when a step met it.
+struct FocusSeen
+{
+    juce::String component; // the focused component's name
+    juce::String selected;  // the text selected in it, when it is a text editor
+};
+
+// Presses keys on the dialog's window as a user would: each goes to the component that has the
+// keyboard focus, and up through its parents.
+void pressKeys (juce::AlertWindow& dialog, const juce::String& typed, const juce::KeyPress& last)
+{
+    auto* peer = dialog.getPeer();
+    if (peer == nullptr)
+        return;
+    for (const auto character : typed)
+        peer->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+    peer->handleKeyPress (last);
+}
+
+// A step that notes where the focus is, types on the keyboard and ends with a key (Return, Escape).
+DialogScript::Step typeKeys (const juce::String& typed, const juce::KeyPress& last, FocusSeen& focus)
+{
+    return [typed, last, &focus] (juce::AlertWindow& dialog) -> std::optional<int>
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focus.component = focused != nullptr && dialog.isParentOf (focused) ? focused->getName() : juce::String ("(nothing of the dialog)");
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (focused))
+            focus.selected = editor->getHighlightedText();
+        pressKeys (dialog, typed, last);
+        return std::nullopt;
+    };
+}
+
+const juce::KeyPress returnKey { juce::KeyPress::returnKey };
+const juce::KeyPress escapeKey { juce::KeyPress::escapeKey };
 
 // The wrapped text block a failure dialog gives its reason in; nullptr if it has none.
 juce::TextEditor* reasonBlock (juce::AlertWindow& dialog)
@@ -255,7 +306,9 @@ TEST (PresetDialogTest, EveryDialogHasItsTextsButtonsSizeAndColours)
         {
             EXPECT_EQ (buttons[i]->getButtonText(), kind.buttons[i].first);
             EXPECT_EQ (buttons[i]->getCommandID(), kind.buttons[i].second);
-            for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey, juce::KeyPress::spaceKey })
+            // Return presses the first button, the default; Escape is the window's, which cancels.
+            EXPECT_EQ (buttons[i]->isRegisteredForShortcut (returnKey), i == 0);
+            for (const auto key : { juce::KeyPress::escapeKey, juce::KeyPress::spaceKey })
                 EXPECT_FALSE (buttons[i]->isRegisteredForShortcut (juce::KeyPress (key)));
             EXPECT_NE (dynamic_cast<AlertWindowLookAndFeel*> (&buttons[i]->getLookAndFeel()), nullptr);
         }
@@ -352,6 +405,26 @@ TEST (PresetDialogTest, EachButtonEndsItsDialogWithItsReturnValue)
     }
 }
 
+// Return, wherever the dialog put the focus, presses its default button; Escape cancels with 0.
+TEST (PresetDialogTest, ReturnPressesTheDefaultButtonAndEscapeCancels)
+{
+    for (const auto& kind : dialogKinds())
+    {
+        const std::pair<juce::KeyPress, int> presses[] { { returnKey, kind.buttons.front().second }, { escapeKey, 0 } };
+        for (const auto& [key, expected] : presses)
+        {
+            SCOPED_TRACE (juce::String (kind.className) + " " + key.getTextDescription());
+            const auto dialog = kind.make();
+            FocusSeen focus;
+            DialogScript script ({ typeKeys ({}, key, focus) });
+
+            EXPECT_EQ (dialog->runModalLoop(), expected);
+            EXPECT_EQ (script.titles(), juce::StringArray (kind.title));
+            EXPECT_NE (focus.component, "(nothing of the dialog)");
+        }
+    }
+}
+
 TEST (PresetDialogTest, ButtonBackgroundIsBlackWithAWhiteRoundedOutlineInEveryState)
 {
     const auto image = drawButtonBackground (80, 30, juce::Colours::red, false, false);
@@ -376,37 +449,131 @@ TEST (PresetDialogTest, ButtonBackgroundIsBlackWithAWhiteRoundedOutlineInEverySt
     EXPECT_EQ (tiny.getPixelAt (0, 0).getAlpha(), 255);
 }
 
-TEST_F (PresetFlowTest, SaveOutcomesFollowTheShownPresetAndTheTypedName)
+// What a save does follows the typed name alone, whatever preset is shown: a factory preset's name
+// (exact) is refused, a user preset's name asks first, any other name is saved at once. The
+// prompt proposes the shown name.
+TEST_F (PresetFlowTest, SaveOutcomesFollowTheTypedNameWhateverIsShown)
+{
+    // Where file names ignore letter case, "mine" names the file of "Mine", which saving replaces.
+    clearUserFolder();
+    writeUserPreset ("Mine", 0.25f);
+    const auto namesIgnoreCase = presetFile ("mine").existsAsFile();
+
+    struct Shown
+    {
+        const char* description;
+        const char* name;
+        bool modified;
+    };
+    const Shown shownCases[] {
+        { "factory preset shown", "Keys Heaven", false },
+        { "modified factory preset shown", "Keys Heaven", true },
+        { "modified user preset shown", "Mine", true },
+        { "nothing shown", "", true },
+    };
+
+    const juce::String prompt = "Save Preset", refusal = "Can't overwrite factory preset", overwrite = "Confrim overwrite";
+    struct Typed
+    {
+        const char* description;
+        const char* name;
+        int promptAnswer;
+        std::vector<int> laterAnswers;
+        juce::StringArray titles;
+        bool saves;
+    };
+    const std::vector<Typed> typedCases {
+        { "the shown factory preset's name", "Keys Heaven", 1, { 1 }, { prompt, refusal }, false },
+        { "another factory preset's name", "Master Twang", 1, { 1 }, { prompt, refusal }, false },
+        { "a factory preset's name in other letters", "keys heaven", 1, {}, { prompt }, true },
+        { "a user preset's name, confirmed", "Mine", 1, { 1 }, { prompt, overwrite }, true },
+        { "a user preset's name, cancelled", "Mine", 1, { 0 }, { prompt, overwrite }, false },
+        namesIgnoreCase ? Typed { "a user preset's name in other letters, confirmed", "mine", 1, { 1 }, { prompt, overwrite }, true }
+                        : Typed { "a user preset's name in other letters", "mine", 1, {}, { prompt }, true },
+        { "a new name", "Fresh", 1, {}, { prompt }, true },
+        { "no name", "", 1, { 1 }, { prompt, "Can't save preset" }, false },
+        { "the prompt cancelled", "Fresh", 0, {}, { prompt }, false },
+    };
+
+    // The files but the one of that name, which a save may write.
+    const auto withoutFileOf = [namesIgnoreCase] (std::map<juce::String, juce::String> files, const juce::String& name)
+    {
+        std::erase_if (files, [&] (const auto& file)
+        {
+            const auto fileName = juce::File::createFileWithoutCheckingPath (file.first).getFileName();
+            return namesIgnoreCase ? fileName.equalsIgnoreCase (name + PresetManager::extension) : fileName == name + PresetManager::extension;
+        });
+        return files;
+    };
+
+    for (const auto& shown : shownCases)
+    {
+        for (const auto& typed : typedCases)
+        {
+            SCOPED_TRACE (juce::String (typed.description) + ", " + shown.description);
+            clearUserFolder();
+            writeUserPreset ("Mine", 0.25f);
+            show (shown.name, shown.modified);
+            const auto shownText = box->comboBox.getText();
+            const auto before = presetFilesUnderHome();
+
+            juce::String proposed;
+            std::vector<DialogScript::Step> steps { typeName (typed.name, proposed, typed.promptAnswer) };
+            for (const auto result : typed.laterAnswers)
+                steps.push_back (answer (result));
+            DialogScript script (steps);
+
+            pressCentre (box->saveButton);
+
+            EXPECT_EQ (script.titles(), typed.titles);
+            EXPECT_EQ (proposed, shown.name);
+
+            if (typed.saves)
+            {
+                ASSERT_TRUE (presetFile (typed.name).existsAsFile());
+                EXPECT_EQ (driveIn (presetFile (typed.name)), liveValueText ("Drive"));
+                EXPECT_EQ (withoutFileOf (presetFilesUnderHome(), typed.name), withoutFileOf (before, typed.name));
+                EXPECT_EQ (state.state.getProperty (Names::Preset).toString(), typed.name);
+                EXPECT_EQ (box->comboBox.getText(), typed.name);
+                EXPECT_FALSE (presets.isDirty);
+                // Listed once, among the user presets.
+                const auto listed = itemTexts (box->comboBox);
+                EXPECT_EQ (std::count (listed.begin(), listed.end(), juce::String (typed.name)), 1);
+                EXPECT_GE (listed.indexOf (typed.name), PresetManager::factoryPresetNames.size());
+            }
+            else
+            {
+                EXPECT_EQ (presetFilesUnderHome(), before);
+                EXPECT_EQ (box->comboBox.getText(), shownText);
+                EXPECT_EQ (presets.isDirty.load(), shown.modified);
+            }
+        }
+    }
+}
+
+// The keyboard alone saves and deletes: the prompt takes it with the shown name selected, so that
+// typing replaces the name, Return presses the default button of every dialog and Escape cancels.
+TEST_F (PresetFlowTest, SaveAndDeleteGoByKeyboardAlone)
 {
     struct Case
     {
         const char* description;
         const char* shown;
-        bool modified;
-        const char* typed;
-        int promptAnswer;
-        std::vector<int> laterAnswers;
+        bool deleting;
+        const char* typed;                // into the prompt, after its name came up selected
+        std::vector<juce::KeyPress> keys; // that end each dialog in turn
         juce::StringArray titles;
-        bool saves;
-        int listedTimes;
-        const char* textAfter;
-        bool dirtyAfter;
+        const char* changed; // the preset saved or deleted, if any
     };
-
-    const juce::String prompt = "Save Preset", refusal = "Can't overwrite factory preset", overwrite = "Confrim overwrite";
+    const juce::String prompt = "Save Preset", overwrite = "Confrim overwrite", confirmDelete = "Confrim delete";
     const Case cases[] {
-        { "prompt cancelled", "Mine", true, "Other", 0, {}, { prompt }, false, 0, "Mine*", true },
-        { "factory shown, existing name", "Keys Heaven", false, "Mine", 1, {}, { prompt, refusal }, false, 0, "Keys Heaven", false },
-        { "modified factory, existing name", "Keys Heaven", true, "Mine", 1, {}, { prompt, refusal }, false, 0, "Keys Heaven*", true },
-        { "modified factory, factory name", "Keys Heaven", true, "Master Twang", 1, {}, { prompt, refusal }, false, 0, "Keys Heaven*", true },
-        { "factory shown, new name", "Keys Heaven", false, "Fresh", 1, {}, { prompt, refusal }, false, 0, "Keys Heaven", false },
-        { "modified factory, new name", "Keys Heaven", true, "Fresh", 1, {}, { prompt }, true, 1, "Fresh", false },
-        { "modified factory, name in other case", "Keys Heaven", true, "keys heaven", 1, {}, { prompt }, true, 1, "keys heaven", false },
-        { "modified user preset, own name, confirmed", "Mine", true, "Mine", 1, { 1 }, { prompt, overwrite }, true, 1, "Mine", false },
-        { "modified user preset, own name, cancelled", "Mine", true, "Mine", 1, { 0 }, { prompt, overwrite }, false, 0, "Mine*", true },
-        { "user preset, factory name, confirmed", "Mine", false, "Keys Heaven", 1, { 1 }, { prompt, overwrite }, true, 2, "Keys Heaven", false },
-        { "user preset, name in other case", "Mine", true, "mine", 1, {}, { prompt }, true, 1, "mine", false },
-        { "empty text, empty name", "", true, "", 1, { 1 }, { prompt, "Can't save preset" }, false, 0, "", true },
+        { "new name, Return", "Keys Heaven", false, "Fresh", { returnKey }, { prompt }, "Fresh" },
+        { "name kept, Return twice", "Mine", false, "", { returnKey, returnKey }, { prompt, overwrite }, "Mine" },
+        { "name kept, Return, then Escape", "Mine", false, "", { returnKey, escapeKey }, { prompt, overwrite }, "" },
+        { "prompt left with Escape", "Mine", false, "Fresh", { escapeKey }, { prompt }, "" },
+        { "factory name, Return twice", "Mine", false, "Master Twang", { returnKey, returnKey }, { prompt, "Can't overwrite factory preset" }, "" },
+        { "delete, Return", "Mine", true, "", { returnKey }, { confirmDelete }, "Mine" },
+        { "delete, Escape", "Mine", true, "", { escapeKey }, { confirmDelete }, "" },
     };
 
     for (const auto& c : cases)
@@ -414,35 +581,40 @@ TEST_F (PresetFlowTest, SaveOutcomesFollowTheShownPresetAndTheTypedName)
         SCOPED_TRACE (c.description);
         clearUserFolder();
         writeUserPreset ("Mine", 0.25f);
-        show (c.shown, c.modified);
+        show (c.shown, true);
         const auto before = presetFilesUnderHome();
 
-        juce::String proposed;
-        std::vector<DialogScript::Step> steps { typeName (c.typed, proposed, c.promptAnswer) };
-        for (const auto result : c.laterAnswers)
-            steps.push_back (answer (result));
+        std::vector<FocusSeen> focus (c.keys.size());
+        std::vector<DialogScript::Step> steps;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            steps.push_back (typeKeys (i == 0 && ! c.deleting ? c.typed : "", c.keys[i], focus[i]));
         DialogScript script (steps);
 
-        pressCentre (box->saveButton);
+        pressCentre (c.deleting ? box->deleteButton : box->saveButton);
 
         EXPECT_EQ (script.titles(), c.titles);
-        EXPECT_EQ (proposed, c.shown);
-        EXPECT_EQ (box->comboBox.getText(), c.textAfter);
-        EXPECT_EQ (presets.isDirty.load(), c.dirtyAfter);
-
-        if (c.saves)
+        if (! c.deleting)
         {
-            ASSERT_TRUE (presetFile (c.typed).existsAsFile());
-            EXPECT_EQ (driveIn (presetFile (c.typed)), liveValueText ("Drive"));
-            EXPECT_EQ (state.state.getProperty (Names::Preset).toString(), c.typed);
-            // Listed among the user presets, and a second time among the factory ones if it is one.
-            const auto listed = itemTexts (box->comboBox);
-            EXPECT_GE (listed.indexOf (c.typed, false, 24), 24);
-            EXPECT_EQ (std::count (listed.begin(), listed.end(), juce::String (c.typed)), c.listedTimes);
+            EXPECT_EQ (focus.front().component, "PresetName");
+            EXPECT_EQ (focus.front().selected, c.shown);
+        }
+
+        const juce::String changed (c.changed);
+        if (changed.isEmpty())
+        {
+            EXPECT_EQ (presetFilesUnderHome(), before);
+            EXPECT_EQ (box->comboBox.getText(), juce::String (c.shown) + "*");
+        }
+        else if (c.deleting)
+        {
+            EXPECT_FALSE (presetFile (changed).existsAsFile());
+            EXPECT_EQ (box->comboBox.getText(), "");
         }
         else
         {
-            EXPECT_EQ (presetFilesUnderHome(), before);
+            ASSERT_TRUE (presetFile (changed).existsAsFile());
+            EXPECT_EQ (driveIn (presetFile (changed)), liveValueText ("Drive"));
+            EXPECT_EQ (box->comboBox.getText(), changed);
         }
     }
 }

@@ -243,28 +243,23 @@ void GlobalPresetBox::runSaveFlow()
         typedName = prompt.getTextEditorContents ("PresetName");
     }
 
-    const auto exists = presetManager.getAllPresets().contains (typedName);
     auto preset = createPresetTree();
     preset.setProperty (Names::Preset, typedName, nullptr);
 
-    // Both refusals look at the preset shown, not at the typed name: saving over an existing name
-    // is refused whenever a factory preset is shown, a new name only while it is shown unmodified.
-    if (exists)
-    {
-        if (presetManager.factoryPresets.contains (shownName))
-        {
-            runDialog<CantSaveAlertWindow>();
-            return;
-        }
-
-        if (runDialog<CreateAlertWindow>() != 1 || box == nullptr)
-            return;
-    }
-    else if (presetManager.factoryPresets.contains (comboBox.getText()))
+    // The typed name decides, whatever preset is shown: a factory preset's name (as exactly as the
+    // store tells the factory presets apart) is never saved under, a user preset's file is replaced
+    // only when the user says so, and any other name is saved as a new preset.
+    if (presetManager.factoryPresets.contains (typedName))
     {
         runDialog<CantSaveAlertWindow>();
         return;
     }
+
+    // The file, not the list: on a system whose file names ignore letter case, "mine" would
+    // replace "Mine".
+    if (const auto file = PresetManager::presetFileFor (typedName); file.has_value() && file->existsAsFile())
+        if (runDialog<CreateAlertWindow>() != 1 || box == nullptr)
+            return;
 
     storePreset (typedName, preset);
 }

@@ -76,6 +76,12 @@ private:
 /** The main panel's preset strip: follows the state tree's "Name" property, applies the chosen
     preset, steps through the list, and runs the save and delete flows with their dialogs.
 
+    Saving asks for a name, proposing the shown one, and then looks at the typed name only,
+    whatever preset is shown, modified or not: a factory preset's name (exact, case-sensitive) is
+    refused ("Can't overwrite factory preset"), the name of a user preset that has a file asks
+    first ("Confrim overwrite"), and any other name is saved at once. Deleting looks at the shown
+    preset: a factory preset, modified or not, is refused.
+
     The flows run modal dialogs; the host may close the editor, and so destroy the box, while one
     is open. Each flow therefore checks after every dialog that the box still exists, and stops if
     it does not.

@@ -32,6 +32,11 @@ PresetDialog::PresetDialog (const juce::String& title, const juce::String& messa
 {
 }
 
+void PresetDialog::addDefaultButton (const juce::String& buttonText, int result)
+{
+    addButton (buttonText, result, juce::KeyPress (juce::KeyPress::returnKey));
+}
+
 PresetDialog::~PresetDialog()
 {
     forEachButton (*this, [] (juce::Button& button) { button.setLookAndFeel (nullptr); });
@@ -49,12 +54,16 @@ CreatePresetWindow::CreatePresetWindow()
     : PresetDialog ("Save Preset", "Please choose a name for your preset.")
 {
     addTextEditor ("PresetName", {}, {}, false);
-    addButton ("Save", 1);
+    addDefaultButton ("Save", 1);
     addButton ("Cancel", 0);
 
     auto* nameEditor = getTextEditor ("PresetName");
     nameEditor->setColour (juce::TextEditor::textColourId, juce::Colours::white);
     nameEditor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
+    // The window gives its focus to the first of its controls in their focus order, where the
+    // buttons ask to be first: the name goes before them. It selects its text as it takes the focus.
+    nameEditor->setExplicitFocusOrder (1);
+    forEachButton (*this, [] (juce::Button& button) { button.setExplicitFocusOrder (2); });
 
     finish();
     nameEditor->setBounds (45, 95, 250, 30);
@@ -63,7 +72,7 @@ CreatePresetWindow::CreatePresetWindow()
 CreateAlertWindow::CreateAlertWindow()
     : PresetDialog ("Confrim overwrite", "Overwrite")
 {
-    addButton ("Save", 1);
+    addDefaultButton ("Save", 1);
     addButton ("Cancel", 0);
     finish();
 }
@@ -71,14 +80,14 @@ CreateAlertWindow::CreateAlertWindow()
 CantSaveAlertWindow::CantSaveAlertWindow()
     : PresetDialog ("Can't overwrite factory preset", {})
 {
-    addButton ("OK", 1);
+    addDefaultButton ("OK", 1);
     finish();
 }
 
 CreateDeleteAlertWindow::CreateDeleteAlertWindow()
     : PresetDialog ("Confrim delete", "Delete")
 {
-    addButton ("Delete", 1);
+    addDefaultButton ("Delete", 1);
     addButton ("Cancel", 0);
     finish();
 }
@@ -90,7 +99,7 @@ FailureAlertWindow::FailureAlertWindow (const juce::String& title, const juce::S
     // ours, but wraps a text block to its own width. The block takes the text colour it is made with.
     setDialogColours (*this);
     addTextBlock (reason);
-    addButton ("OK", 1);
+    addDefaultButton ("OK", 1);
     finish();
 
     // The window placed the button and sized the block for a window as tall as the reason needs;
@@ -113,7 +122,7 @@ FailureAlertWindow::FailureAlertWindow (const juce::String& title, const juce::S
 CantDeleteAlertWindow::CantDeleteAlertWindow()
     : PresetDialog ("Can't delete factory preset", {})
 {
-    addButton ("OK", 1);
+    addDefaultButton ("OK", 1);
     finish();
 }
 

@@ -16,7 +16,9 @@ public:
 /** What every modal dialog of the preset strip's save and delete flows shares: a 350 by 210 pixel
     window of its own, black with a white outline and lilac text, whose buttons draw with
     AlertWindowLookAndFeel. Each is run as a local object through runModalLoop; the result is the
-    clicked button's return value, given in each class's comment.
+    clicked button's return value, given in each class's comment. Return presses the dialog's
+    default button, its first (or the button that has the keyboard focus), and Escape cancels
+    with 0.
 
     Thread: message thread. */
 class PresetDialog : public juce::AlertWindow
@@ -27,6 +29,9 @@ public:
 
 protected:
     PresetDialog (const juce::String& title, const juce::String& message);
+
+    /** Adds the button Return presses. */
+    void addDefaultButton (const juce::String& buttonText, int result);
 
     /** The steps every dialog ends its construction with, once its content and buttons are in. The
         window lays out its title and message with the text colour of that moment, so it lays them
@@ -40,7 +45,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDialog)
 };
 
-/** Asks for the name to save under, in the text editor "PresetName". Save 1, Cancel 0. */
+/** Asks for the name to save under, in the text editor "PresetName", which has the keyboard
+    focus with its whole text selected, so that typing replaces it. Save 1, Cancel 0. */
 class CreatePresetWindow : public PresetDialog
 {
 public:

@@ -1,5 +1,7 @@
 #include "SpaceMenu.h"
 
+#include "RecentFolder.h"
+
 namespace
 {
 constexpr auto impulseFileExtensions = "wav;aif;aiff";
@@ -10,6 +12,13 @@ juce::String chooserPatterns()
 }
 
 juce::String spaceName (int space) { return UserSpaces::spaceNames[(size_t) space]; }
+
+// One for the process: every window's chooser opens where the user last took a file from.
+RecentFolder& recentFolder()
+{
+    static RecentFolder folder;
+    return folder;
+}
 } // namespace
 
 SpaceMenu::SpaceMenu (RotaryKnob& timeKnob, UserSpaces& userSpaces, std::function<void()> changed)
@@ -81,7 +90,7 @@ void SpaceMenu::offerDroppedFile (const juce::File& file)
 
 void SpaceMenu::chooseFileFor (int space)
 {
-    chooser = std::make_unique<juce::FileChooser> ("Impulse response for the " + spaceName (space), juce::File(), chooserPatterns());
+    chooser = std::make_unique<juce::FileChooser> ("Impulse response for the " + spaceName (space), chooserFolder(), chooserPatterns());
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [this, space] (const juce::FileChooser& chosen)
                           {
@@ -90,8 +99,14 @@ void SpaceMenu::chooseFileFor (int space)
                           });
 }
 
+juce::File SpaceMenu::chooserFolder()
+{
+    return recentFolder().get();
+}
+
 void SpaceMenu::load (int space, const juce::File& file)
 {
+    recentFolder().remember (file);
     spaces.load (space, file, [self = juce::WeakReference<SpaceMenu> (this)] (const juce::Result& result)
                  {
                      if (self == nullptr)

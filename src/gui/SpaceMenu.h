@@ -27,13 +27,18 @@ public:
     void offerDroppedFile (const juce::File& file);
 
     /** Loads the file into the space in the background, then calls onChange, or shows why it is
-        refused. */
+        refused. Its folder becomes the chooser's, refused or not: it is where the user looks. */
     void load (int space, const juce::File& file);
     void useBuiltIn (int space);
     void setShape (int space, const ImpulseShape& shape);
 
-    /** Asks the user for a file for the space, then loads it. */
+    /** Asks the user for a file for the space, opening in chooserFolder(), then loads it. */
     void chooseFileFor (int space);
+
+    /** Where the file chooser opens: the folder of the file last loaded in this process by any
+        window (chosen, or dropped on the knob or on a row of the spaces view), and before that
+        the user's music folder (see RecentFolder). */
+    static juce::File chooserFolder();
 
     /** Opens the view of the spaces; the menu offers "Show spaces..." while it is set. */
     std::function<void()> onShowSpaces;

@@ -10,6 +10,7 @@
 #include "gui/PluginEditor.h"
 #include "state/Parameters.h"
 #include "state/ResourceCatalogue.h"
+#include "state/TypedValue.h"
 #include "support/AudioFiles.h"
 #include "support/GuiEvents.h"
 #include "support/ImageChecks.h"
@@ -347,6 +348,272 @@ TEST_F (SpacesViewTest, EveryControlHasATooltipWithItsNameValueAndPurpose)
     level.setValue (-6.0, juce::sendNotificationSync);
     EXPECT_TRUE (linesOf (level)[0].endsWith (level.getTextFromValue (-6.0)));
     EXPECT_EQ (linesOf (*level.getValueBox())[0], linesOf (level)[0]);
+}
+
+// What each shape box shows, as a user reads it, is its slider's value in the key's unit: right
+// after the view opens, after a preset and after a restored state.
+TEST_F (SpacesViewTest, EachShapeBoxShowsItsValueInItsUnit)
+{
+    const auto expectBoxesInTheirUnits = [this] (const char* moment)
+    {
+        SCOPED_TRACE (moment);
+        for (const auto& key : StoredShape::keys)
+        {
+            if (key.number == nullptr)
+                continue;
+            SCOPED_TRACE (key.name);
+            auto& slider = *view().getShapeSlider (key.name);
+            const auto shown = slider.getValueBox()->getText();
+            const juce::String unit (key.unit);
+            if (key.number == &ImpulseShape::lengthSeconds && slider.getValue() >= key.range.maximum)
+            {
+                EXPECT_EQ (shown, "all");
+                continue;
+            }
+            EXPECT_TRUE (unit.isEmpty() || shown.endsWith (" " + unit)) << shown;
+            // Read back in that unit, it is the value to the last digit it shows.
+            const auto reading = TypedValue::read (shown, TypedValue::unitOf (unit));
+            ASSERT_TRUE (reading.value.has_value()) << shown << ": " << reading.problem;
+            const auto number = shown.upToFirstOccurrenceOf (" ", false, false);
+            const auto decimals = number.containsChar ('.') ? number.fromFirstOccurrenceOf (".", false, false).length() : 0;
+            EXPECT_NEAR (*reading.value, slider.getValue(), 0.5 * std::pow (10.0, -decimals) + 1.0e-6) << shown;
+        }
+    };
+
+    expectBoxesInTheirUnits ("when the view opens");
+
+    // A shape away from the default everywhere, then a preset without one.
+    const auto space = view().getSelectedSpace();
+    ImpulseShape shaped;
+    for (const auto& key : StoredShape::keys)
+        if (key.number != nullptr)
+            shaped.*key.number = key.range.minimum + 0.37f * (key.range.maximum - key.range.minimum);
+    panel().getSpaceMenu().setShape (space, shaped);
+    ASSERT_TRUE (controlsShowTheShape());
+    expectBoxesInTheirUnits ("with a shape");
+    juce::MemoryBlock shapedState;
+    processor.getStateInformation (shapedState);
+
+    processor.presetManager->loadPreset (PresetManager::factoryPresetNames[1]);
+    ASSERT_TRUE (waitUntil ([&] { return processor.userSpaces->getShape (space).isDefault(); }));
+    ASSERT_TRUE (controlsShowTheShape());
+    expectBoxesInTheirUnits ("after a preset");
+
+    processor.setStateInformation (shapedState.getData(), (int) shapedState.getSize());
+    ASSERT_TRUE (waitUntil ([&] { return ! processor.userSpaces->getShape (space).isDefault(); }));
+    ASSERT_TRUE (controlsShowTheShape());
+    expectBoxesInTheirUnits ("after a restored state");
+}
+
+// A typed value is read in the box's unit and clamped into the range; a text that reads as no
+// number leaves the value as it was and says why, in the line under the controls and the box's
+// tooltip, until a value is taken.
+TEST_F (SpacesViewTest, ATypedValueIsReadInTheBoxsUnitOrRefusedWithItsReason)
+{
+    struct Case
+    {
+        const char* key;
+        const char* typed;
+        std::optional<float> value; // nothing when refused
+        const char* reason;
+    };
+    const auto& start = ImpulseShape::startRange;
+    const auto& level = ImpulseShape::levelRange;
+    const auto& length = ImpulseShape::lengthRange;
+    const Case cases[] {
+        { "start", "120 ms", 120.0f, "" },
+        { "start", "0.12 s", 120.0f, "" },
+        { "start", "120", 120.0f, "" },
+        { "start", "9 s", start.maximum, "" },
+        { "level", "-3 dB", -3.0f, "" },
+        { "level", "-3,5", -3.5f, "" },
+        { "level", "-100 dB", level.minimum, "" },
+        { "length", "500 ms", 0.5f, "" },
+        { "length", "all", length.maximum, "" },
+        { "size", "150 %", 150.0f, "" },
+        { "start", "abc", std::nullopt, "Not a number" },
+        { "level", "", std::nullopt, "Nothing typed" },
+        { "fadein", "nan", std::nullopt, "Not a finite number" },
+        { "size", "3 dB", std::nullopt, "is not the unit here" },
+        { "level", "1e400", std::nullopt, "Too large" },
+    };
+
+    const auto space = view().getSelectedSpace();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " \"" + c.typed + "\"");
+        auto& slider = *view().getShapeSlider (c.key);
+        const auto& key = slider.getKey();
+        // From a value of its own, which a refusal must leave.
+        const auto before = key.range.minimum + 0.25f * (key.range.maximum - key.range.minimum);
+        slider.setValue (before, juce::sendNotificationSync);
+        ASSERT_EQ (processor.userSpaces->getShape (space).*key.number, before);
+        ASSERT_TRUE (view().getTypingProblemLine().getText().isEmpty());
+
+        auto& box = *slider.getValueBox();
+        box.showEditor();
+        auto* typing = box.getCurrentTextEditor();
+        ASSERT_NE (typing, nullptr);
+        typing->selectAll();
+        typing->insertTextAtCaret (c.typed);
+        typing->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (waitUntil ([&box] { return ! box.isBeingEdited(); })); // the editor tells of Return a moment later
+
+        const auto shape = processor.userSpaces->getShape (space);
+        if (c.value.has_value())
+        {
+            EXPECT_FLOAT_EQ (shape.*key.number, *c.value);
+            EXPECT_FLOAT_EQ ((float) slider.getValue(), *c.value);
+            EXPECT_TRUE (view().getTypingProblemLine().getText().isEmpty());
+            EXPECT_TRUE (slider.getTypingProblem().isEmpty());
+        }
+        else
+        {
+            EXPECT_EQ (shape.*key.number, before);
+            EXPECT_EQ ((float) slider.getValue(), before);
+            EXPECT_EQ (box.getText(), slider.getTextFromValue (before));
+            const auto line = view().getTypingProblemLine().getText();
+            EXPECT_TRUE (line.startsWith (key.title)) << line;
+            EXPECT_TRUE (line.contains (c.reason)) << line;
+            EXPECT_TRUE (box.getTooltip().contains (line)) << box.getTooltip();
+            EXPECT_TRUE (slider.getTooltip().contains (line)) << slider.getTooltip();
+            const auto& lineLabel = view().getTypingProblemLine();
+            EXPECT_TRUE (lineLabel.isVisible());
+            EXPECT_TRUE (view().getLocalBounds().contains (lineLabel.getBounds())) << lineLabel.getBounds().toString();
+        }
+
+        // A value taken puts the reason away.
+        slider.setValue (key.range.standard, juce::sendNotificationSync);
+        EXPECT_TRUE (view().getTypingProblemLine().getText().isEmpty());
+        EXPECT_TRUE (slider.getTypingProblem().isEmpty());
+        EXPECT_EQ (juce::StringArray::fromLines (slider.getTooltip()).size(), 2) << slider.getTooltip();
+    }
+}
+
+// With a slider focused, the arrows step a hundredth of its travel (Shift a thousandth), Page Up
+// and Page Down a tenth, Home and End go to its ends, and the space's shape follows each.
+TEST_F (SpacesViewTest, TheKeysStepTheShapeSliders)
+{
+    struct Press
+    {
+        const char* description;
+        int keyCode;
+        juce::ModifierKeys modifiers;
+        double steps;              // in plain steps from the middle
+        std::optional<double> end; // or to this end of the travel
+    };
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    const Press presses[] {
+        { "Right", juce::KeyPress::rightKey, {}, 1.0, {} },
+        { "Up", juce::KeyPress::upKey, {}, 1.0, {} },
+        { "Left", juce::KeyPress::leftKey, {}, -1.0, {} },
+        { "Down", juce::KeyPress::downKey, {}, -1.0, {} },
+        { "Shift+Right", juce::KeyPress::rightKey, shift, 0.1, {} },
+        { "Shift+Down", juce::KeyPress::downKey, shift, -0.1, {} },
+        { "Page Up", juce::KeyPress::pageUpKey, {}, 10.0, {} },
+        { "Page Down", juce::KeyPress::pageDownKey, {}, -10.0, {} },
+        { "Home", juce::KeyPress::homeKey, {}, 0.0, 0.0 },
+        { "End", juce::KeyPress::endKey, {}, 0.0, 1.0 },
+    };
+
+    const auto space = view().getSelectedSpace();
+    for (const auto& key : StoredShape::keys)
+    {
+        if (key.number == nullptr)
+            continue;
+        SCOPED_TRACE (key.name);
+        auto& slider = *view().getShapeSlider (key.name);
+        const auto middle = [&slider] { slider.setValue (slider.proportionOfLengthToValue (0.5), juce::sendNotificationSync); };
+
+        middle();
+        ASSERT_TRUE (slider.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+        const auto step = slider.valueToProportionOfLength (slider.getValue()) - 0.5;
+        ASSERT_GT (step, 0.0);
+        ASSERT_LT (step, 0.05);
+
+        for (const auto& press : presses)
+        {
+            SCOPED_TRACE (press.description);
+            middle();
+            EXPECT_TRUE (slider.keyPressed (juce::KeyPress (press.keyCode, press.modifiers, 0)));
+            const auto position = slider.valueToProportionOfLength (slider.getValue());
+            EXPECT_NEAR (position, press.end.value_or (0.5 + press.steps * step), 1.0e-4);
+            EXPECT_FLOAT_EQ (processor.userSpaces->getShape (space).*key.number, (float) slider.getValue());
+        }
+
+        // Keys with Ctrl or Alt are the host's and the window's.
+        middle();
+        EXPECT_FALSE (slider.keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0)));
+        EXPECT_FALSE (slider.keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, 0)));
+        EXPECT_NEAR (slider.valueToProportionOfLength (slider.getValue()), 0.5, 1.0e-6);
+    }
+}
+
+// A row lights with an outline of the accent colour from the moment a file it would take is
+// dragged over it until the drag leaves or drops; nothing else lights it.
+TEST_F (SpacesViewTest, ARowLightsWhileAFileItTakesIsHeldOverIt)
+{
+    // Time at the room: the plate is not lit by Time.
+    processor.parameterState.getParameter (Parameters::ids.Time.toString())->setValueNotifyingHost (0.0f);
+    auto& plate = view().getRow (1);
+    ASSERT_TRUE (waitUntil ([&] { return ! plate.isLit(); }));
+
+    const auto accentPixels = [&plate]
+    {
+        const auto image = plate.createComponentSnapshot (plate.getLocalBounds(), false, 1.0f);
+        auto count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto pixel = image.getPixelAt (x, y); std::abs (pixel.getRed() - PanelDesign::accentColour.getRed()) < 30
+                                                                    && std::abs (pixel.getGreen() - PanelDesign::accentColour.getGreen()) < 30
+                                                                    && std::abs (pixel.getBlue() - PanelDesign::accentColour.getBlue()) < 30)
+                    ++count;
+        return count;
+    };
+    const auto unlit = accentPixels();
+
+    const auto wavFile = write ("Tunnel.wav", wav (decayingNoise (1, 48000.0, 0.3), 48000.0, 16));
+    const auto path = [this] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    struct Case
+    {
+        const char* description;
+        juce::StringArray files;
+        bool lights;
+    };
+    const Case cases[] {
+        { "a WAV file", { wavFile.getFullPathName() }, true },
+        { "an AIFF file", { path ("Plate.aiff") }, true },
+        { "an AIF file in capitals", { path ("PLATE.AIF") }, true },
+        { "a text file", { path ("notes.txt") }, false },
+        { "two files", { wavFile.getFullPathName(), path ("Plate.aiff") }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        plate.fileDragEnter (c.files, 10, 10);
+        EXPECT_EQ (plate.isDropTarget(), c.lights);
+        plate.fileDragMove (c.files, 20, 12);
+        EXPECT_EQ (plate.isDropTarget(), c.lights);
+        if (c.lights)
+        {
+            // An outline round the row: more accent than the row's whole edge.
+            EXPECT_GT (accentPixels(), unlit + 2 * (plate.getWidth() + plate.getHeight()));
+        }
+        else
+        {
+            EXPECT_EQ (accentPixels(), unlit);
+        }
+        plate.fileDragExit (c.files);
+        EXPECT_FALSE (plate.isDropTarget());
+        EXPECT_EQ (accentPixels(), unlit);
+    }
+
+    // A drop ends the light, and the file goes in.
+    plate.fileDragEnter ({ wavFile.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (plate.isDropTarget());
+    plate.filesDropped ({ wavFile.getFullPathName() }, 10, 10);
+    EXPECT_FALSE (plate.isDropTarget());
+    EXPECT_TRUE (waitUntil ([&] { return plate.getSourceText().startsWith ("Tunnel.wav"); }));
 }
 
 // While a 30 s file is read, decoded, shaped, partitioned and drawn, and a shape rebuilt, the

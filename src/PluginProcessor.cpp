@@ -26,6 +26,8 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
     for (int space = 0; space < ReverbStage::numSpaces; ++space)
         loadImpulseResonse (space, EmbeddedLists::impulseResponseFiles[(size_t) space]);
     userSpaces = std::make_unique<UserSpaces> (parameterState, chain);
+    history = std::make_unique<SettingsHistory> (parameterState, *presetManager);
+    comparison = std::make_unique<SettingsComparison> (parameterState, *presetManager, *history);
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         startTimer (retiredConvolverCheckMilliseconds);
 }
@@ -33,6 +35,8 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
 MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor()
 {
     stopTimer();
+    comparison.reset();
+    history.reset();
     userSpaces.reset();
 }
 
@@ -155,6 +159,7 @@ void MarovineVerbAudioProcessor::setStateInformation (const void* data, int size
 
     // Restoring changes parameters: that is no edit of the preset.
     presetManager->isLoading = true;
+    history->noteHostRestore();
     parameterState.replaceState (restored);
     parameterState.state.setProperty (Names::Preset, restored.getProperty (Names::Preset).toString(), nullptr);
     presetManager->isDirty = (double) restored.getProperty (Names::Dirty, 0.0) != 0.0;

@@ -4,6 +4,8 @@
 #include "gui/PanelDesign.h"
 #include "state/ChainParameters.h"
 #include "state/PresetManager.h"
+#include "state/SettingsComparison.h"
+#include "state/SettingsHistory.h"
 #include "state/VUMeterState.h"
 #include "state/UserSpaces.h"
 
@@ -73,6 +75,10 @@ public:
     std::unique_ptr<PresetManager> presetManager;
     // The user's own impulse responses; made once the chain exists, freed before it.
     std::unique_ptr<UserSpaces> userSpaces;
+    // Undo, redo and the A/B comparison of the user's settings; made after the user's spaces, whose
+    // changes they keep, and freed before them.
+    std::unique_ptr<SettingsHistory> history;
+    std::unique_ptr<SettingsComparison> comparison;
 
     // The editor's last size, so that a reopened window comes back as the user left it.
     int editorWidth = PanelDesign::designWidth;

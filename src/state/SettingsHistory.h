@@ -46,7 +46,9 @@ class SettingsHistory : public juce::ChangeBroadcaster,
 public:
     /** What else each step keeps beside the settings and brings back with them: the A/B
         comparison's slots. Its state is an immutable object in a var, compared by identity: a
-        change of it is a new object. */
+        change of it is a new object.
+
+        Thread: message thread. */
     class Companion
     {
     public:

@@ -7,6 +7,7 @@
 #include "support/ImageChecks.h"
 
 #include "state/InstalledManual.h"
+#include "state/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,9 @@ struct PluginEditorTest : testing::Test
     }
 };
 
-juce::Component& panelOf (juce::AudioProcessorEditor& editor)
+MarovinePanel& panelOf (juce::AudioProcessorEditor& editor)
 {
-    return *editor.getChildComponent (0);
+    return dynamic_cast<MarovineVerbAudioProcessorEditor&> (editor).getPanel();
 }
 
 float scaleOf (juce::AudioProcessorEditor& editor)
@@ -46,16 +47,23 @@ void requestSize (juce::AudioProcessorEditor& editor, int width, int height)
     editor.getConstrainer()->setBoundsForComponent (&editor, { 0, 0, width, height }, false, false, true, true);
 }
 
-// The children of the panel in the order it adds them, each at its place of the design.
-const PanelDesign::Place* const childPlaces[] = {
-    &PanelDesign::presetBox,
-    &PanelDesign::driveKnob, &PanelDesign::widthKnob, &PanelDesign::timeKnob, &PanelDesign::preDelayKnob,
-    &PanelDesign::highpassKnob, &PanelDesign::lowpassKnob, &PanelDesign::blendKnob, &PanelDesign::outGainKnob,
-    &PanelDesign::bypassButton, &PanelDesign::overSamplingBox,
-    &PanelDesign::lowPassOnButton, &PanelDesign::highPassOnButton, &PanelDesign::preDelayOnButton,
-    &PanelDesign::driveOnButton, &PanelDesign::timeOnButton, &PanelDesign::widthOnButton,
-    &PanelDesign::inputMeter, &PanelDesign::outputMeter,
-};
+// Each place of the design and the control the panel puts there.
+std::vector<std::pair<const PanelDesign::Place*, juce::Component*>> placedControls (MarovinePanel& panel)
+{
+    const auto& ids = Parameters::ids;
+    return {
+        { &PanelDesign::presetBox, &panel.getPresetBox() },
+        { &PanelDesign::driveKnob, panel.findKnob (ids.Drive) },           { &PanelDesign::widthKnob, panel.findKnob (ids.Width) },
+        { &PanelDesign::timeKnob, panel.findKnob (ids.Time) },             { &PanelDesign::preDelayKnob, panel.findKnob (ids.PreDelay) },
+        { &PanelDesign::highpassKnob, panel.findKnob (ids.Highpass) },     { &PanelDesign::lowpassKnob, panel.findKnob (ids.Lowpass) },
+        { &PanelDesign::blendKnob, panel.findKnob (ids.BlendAmount) },     { &PanelDesign::outGainKnob, panel.findKnob (ids.OutGain) },
+        { &PanelDesign::bypassButton, panel.findSwitch (ids.Bypass) },     { &PanelDesign::overSamplingBox, &panel.getOverSamplingBox() },
+        { &PanelDesign::lowPassOnButton, panel.findSwitch (ids.LowPassOn) }, { &PanelDesign::highPassOnButton, panel.findSwitch (ids.HighPassOn) },
+        { &PanelDesign::preDelayOnButton, panel.findSwitch (ids.PreDelayOn) }, { &PanelDesign::driveOnButton, panel.findSwitch (ids.DriveOn) },
+        { &PanelDesign::timeOnButton, panel.findSwitch (ids.TimeOn) },     { &PanelDesign::widthOnButton, panel.findSwitch (ids.WidthOn) },
+        { &PanelDesign::inputMeter, &panel.getInputMeter() },              { &PanelDesign::outputMeter, &panel.getOutputMeter() },
+    };
+}
 } // namespace
 
 TEST_F (PluginEditorTest, FirstWindowHasTheDesignSizeAtScaleOne)
@@ -126,34 +134,45 @@ TEST_F (PluginEditorTest, EveryControlSitsAtItsDesignPlaceAtEveryScale)
 {
     auto editor = openWindow();
     auto& panel = panelOf (*editor);
-    // Then the caption under the Time knob and the maker's name, which overlap no control, and the
-    // view of the spaces, hidden until it is opened.
-    ASSERT_EQ (panel.getNumChildComponents(), (int) std::size (childPlaces) + 3);
+    const auto placed = placedControls (panel);
+
+    // Beside the places: the caption under the Time knob, the maker's name, the title's buttons and
+    // the readout line, which overlap no control, and the view of the spaces, hidden until opened.
+    const std::pair<juce::Component*, juce::Rectangle<int>> others[] {
+        { &panel.getSpaceCaption(), PanelDesign::spaceCaption },
+        { &panel.getMakerMenu(), PanelDesign::makerName },
+        { &panel.getSettingsButtons(), SettingsButtons::area() },
+        { &panel.getReadout(), PanelDesign::readout },
+        { &panel.getSpacesView(), PanelDesign::spacesView },
+    };
+    EXPECT_EQ (panel.getNumChildComponents(), (int) (placed.size() + std::size (others)));
     for (const auto* place : PanelDesign::places)
-    {
-        EXPECT_FALSE (place->bounds.intersects (PanelDesign::spaceCaption)) << place->name;
-        EXPECT_FALSE (place->bounds.intersects (PanelDesign::makerName)) << place->name;
-    }
-    EXPECT_FALSE (panel.getChildComponent ((int) std::size (childPlaces) + 2)->isVisible());
+        for (const auto& [other, bounds] : others)
+        {
+            if (other == &panel.getSpacesView())
+                continue;
+            EXPECT_FALSE (place->bounds.intersects (bounds)) << place->name << " and " << other->getTitle();
+        }
+    EXPECT_FALSE (panel.getSpacesView().isVisible());
     // Every place of the design holds one of them.
     for (const auto* place : PanelDesign::places)
-        EXPECT_NE (std::find (std::begin (childPlaces), std::end (childPlaces), place), std::end (childPlaces)) << place->name;
+        EXPECT_NE (std::find_if (placed.begin(), placed.end(), [place] (const auto& entry) { return entry.first == place; }), placed.end())
+            << place->name;
 
     for (const auto scale : { 1, 2 })
     {
         requestSize (*editor, 500 * scale, 625 * scale);
-        for (size_t i = 0; i < std::size (childPlaces); ++i)
+        for (const auto& [place, child] : placed)
         {
-            const auto& place = *childPlaces[i];
-            auto& child = *panel.getChildComponent ((int) i);
-            EXPECT_EQ (child.getBounds(), place.bounds) << place.name;
-            EXPECT_TRUE (child.isVisible()) << place.name;
+            ASSERT_NE (child, nullptr) << place->name;
+            EXPECT_EQ (child->getParentComponent(), &panel) << place->name;
+            EXPECT_EQ (child->getBounds(), place->bounds) << place->name;
+            EXPECT_TRUE (child->isVisible()) << place->name;
             // Where the window shows it: the design place times the scale.
-            EXPECT_EQ (editor->getLocalArea (&child, child.getLocalBounds()), place.bounds * scale) << place.name;
+            EXPECT_EQ (editor->getLocalArea (child, child->getLocalBounds()), place->bounds * scale) << place->name;
         }
-        EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces))->getBounds(), PanelDesign::spaceCaption);
-        EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces) + 1)->getBounds(), PanelDesign::makerName);
-        EXPECT_EQ (panel.getChildComponent ((int) std::size (childPlaces) + 2)->getBounds(), PanelDesign::spacesView);
+        for (const auto& [other, bounds] : others)
+            EXPECT_EQ (other->getBounds(), bounds) << other->getTitle();
     }
 }
 
@@ -162,8 +181,7 @@ TEST_F (PluginEditorTest, OversamplingSelectorFollowsItsParameterBothWays)
     auto* overSampling = processor.parameterState.getParameter ("OverSampling");
     overSampling->setValueNotifyingHost (1.0f); // index 2
     auto editor = openWindow();
-    auto* selector = dynamic_cast<juce::ComboBox*> (panelOf (*editor).getChildComponent (10));
-    ASSERT_NE (selector, nullptr);
+    auto* selector = &panelOf (*editor).getOverSamplingBox();
     EXPECT_EQ (selector->getText(), "4X");
     EXPECT_EQ (selector->getNumItems(), 3);
 
@@ -180,7 +198,7 @@ TEST_F (PluginEditorTest, OversamplingSelectorFollowsItsParameterBothWays)
 TEST_F (PluginEditorTest, SwitchesFollowTheHostWhileTheWindowIsOpen)
 {
     auto editor = openWindow();
-    auto* driveOn = dynamic_cast<juce::Button*> (panelOf (*editor).getChildComponent (14));
+    auto* driveOn = panelOf (*editor).findSwitch (Parameters::ids.DriveOn);
     ASSERT_NE (driveOn, nullptr);
     auto* parameter = processor.parameterState.getParameter ("DriveOn");
     parameter->setValueNotifyingHost (1.0f);

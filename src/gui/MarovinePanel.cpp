@@ -12,11 +12,22 @@ constexpr int meterUpdateMilliseconds = 16;
 // and it keeps an idle window from waking the message thread sixty times a second.
 constexpr int idleMeterUpdateMilliseconds = 100;
 
+// The focus ring, a little outside the control it marks, and the mark of a drop target.
+constexpr float ringGap = 2.5f;
+constexpr float ringThickness = 1.6f;
+// How much of the artwork shows through where a section is off.
+constexpr float dimmedCover = 0.62f;
+const auto dimColour = juce::Colour (0xff1a1b1f);
+
 juce::String idOf (const juce::Identifier& id) { return id.toString(); }
+
+const juce::Identifier& bypassId() { return Parameters::ids.Bypass; }
 } // namespace
 
-MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetManager& presetManager, VUMeterState& levels, UserSpaces& spaces)
+MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetManager& presetManager, VUMeterState& levels, UserSpaces& spaces,
+                              SettingsHistory& settingsHistory, SettingsComparison& comparison)
     : valueTreeState (state),
+      history (settingsHistory),
       inputMeter (levels.inputLeft, levels.inputRight),
       outputMeter (levels.outputLeft, levels.outputRight),
       driveKnob (state, idOf (Parameters::ids.Drive), RotaryKnob::smallFilmstrip),
@@ -40,7 +51,17 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
       // A space of the user's is a change of the preset, as a parameter's is.
       spaceMenu (timeKnob, spaces, [this] { presetBox.setDirty(); }),
       spaceCaption (*state.getRawParameterValue (idOf (Parameters::ids.Time)), spaces),
-      spacesView (*state.getRawParameterValue (idOf (Parameters::ids.Time)), state, spaces, spaceMenu)
+      spacesView (*state.getRawParameterValue (idOf (Parameters::ids.Time)), state, spaces, spaceMenu),
+      settingsButtons (settingsHistory, comparison),
+      readout ({ &driveKnob, &timeKnob, &widthKnob, &preDelayKnob, &highpassKnob, &lowpassKnob, &blendKnob, &outGainKnob }),
+      sections ({ { driveKnob, PanelDesign::driveKnob, &Parameters::ids.DriveOn, PanelDesign::captionAboveKnobsY },
+                  { timeKnob, PanelDesign::timeKnob, &Parameters::ids.TimeOn, PanelDesign::captionAboveKnobsY },
+                  { widthKnob, PanelDesign::widthKnob, &Parameters::ids.WidthOn, PanelDesign::captionAboveKnobsY },
+                  { preDelayKnob, PanelDesign::preDelayKnob, &Parameters::ids.PreDelayOn, PanelDesign::captionBelowKnobsY },
+                  { highpassKnob, PanelDesign::highpassKnob, &Parameters::ids.HighPassOn, PanelDesign::captionBelowKnobsY },
+                  { lowpassKnob, PanelDesign::lowpassKnob, &Parameters::ids.LowPassOn, PanelDesign::captionBelowKnobsY },
+                  { blendKnob, PanelDesign::blendKnob, nullptr, PanelDesign::captionAboveArcKnobsY },
+                  { outGainKnob, PanelDesign::outGainKnob, nullptr, PanelDesign::captionAboveArcKnobsY } })
 {
     background = juce::ImageCache::getFromMemory (BinaryData::background2_png, BinaryData::background2_pngSize);
 
@@ -56,6 +77,15 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
 
     const auto* overSampling = valueTreeState.getRawParameterValue (idOf (Parameters::ids.OverSampling));
     overSamplingBox.setSelectedItemIndex (juce::roundToInt (overSampling->load()), juce::sendNotificationAsync);
+    overSamplingBox.setTitle ("Oversampling");
+    const auto describeOverSampling = [this]
+    {
+        const auto* description = Parameters::find (idOf (Parameters::ids.OverSampling));
+        overSamplingBox.setTooltip ("Oversampling: " + overSamplingBox.getText()
+                                    + (description != nullptr ? "\n" + juce::String (description->help) : juce::String()));
+    };
+    overSamplingBox.onChange = describeOverSampling;
+    describeOverSampling();
 
     for (auto* button : { &lowPassOnButton, &highPassOnButton, &preDelayOnButton, &driveOnButton, &timeOnButton, &widthOnButton })
         addAndMakeVisible (button);
@@ -66,7 +96,32 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
     spacesView.onClose = [this] { showSpaces (false); };
     addAndMakeVisible (spaceCaption);
     addAndMakeVisible (makerMenu);
+    makerMenu.setTooltip (juce::String (JucePlugin_Manufacturer) + ": the version, and the user's manual");
+    addAndMakeVisible (settingsButtons);
+    addAndMakeVisible (readout);
     addChildComponent (spacesView);
+
+    presetBox.comboBox.setTitle ("Preset");
+    presetBox.comboBox.setTooltip ("Preset: choose a factory or a user preset; \"*\" marks a change since it was chosen or saved");
+    presetBox.previousButton.setTooltip ("Previous preset");
+    presetBox.nextButton.setTooltip ("Next preset");
+    presetBox.saveButton.setTooltip ("Save the setting as a user preset");
+    presetBox.deleteButton.setTooltip ("Delete the user preset shown");
+
+    // Reading order: the preset strip, Bypass, Oversampling, each knob followed by its switch
+    // row by row, Blend, Output, the maker's name; the title's buttons come first, above them all.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus (true);
+    auto order = 0;
+    for (auto* control : focusOrder())
+        control->setExplicitFocusOrder (++order);
+
+    for (const auto& section : sections)
+        if (section.switchId != nullptr)
+            valueTreeState.addParameterListener (idOf (*section.switchId), this);
+    valueTreeState.addParameterListener (idOf (bypassId()), this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    updateDimming();
 
     startTimer (meterUpdateMilliseconds);
 }
@@ -74,11 +129,68 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
 MarovinePanel::~MarovinePanel()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    valueTreeState.removeParameterListener (idOf (bypassId()), this);
+    for (const auto& section : sections)
+        if (section.switchId != nullptr)
+            valueTreeState.removeParameterListener (idOf (*section.switchId), this);
+}
+
+std::vector<juce::Component*> MarovinePanel::focusOrder()
+{
+    // The title's buttons and the preset strip are walked inside in their own left-to-right order.
+    return { &settingsButtons,
+             &presetBox,
+             &bypassButton, &overSamplingBox,
+             &driveKnob, &driveOnButton, &timeKnob, &spaceCaption, &timeOnButton, &widthKnob, &widthOnButton,
+             &preDelayKnob, &preDelayOnButton, &highpassKnob, &highPassOnButton, &lowpassKnob, &lowPassOnButton,
+             &blendKnob, &outGainKnob, &makerMenu };
 }
 
 void MarovinePanel::paint (juce::Graphics& g)
 {
     g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
+
+    // The printed captions and scales of sections that are off; the knobs dim themselves.
+    g.setColour (dimColour.withAlpha (dimmedCover));
+    for (const auto& area : dimmedAreas)
+        g.fillRoundedRectangle (area, 6.0f);
+}
+
+juce::Rectangle<float> MarovinePanel::ringAround (const juce::Component& component) const
+{
+    return getLocalArea (&component, component.getLocalBounds()).toFloat().expanded (ringGap);
+}
+
+void MarovinePanel::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (PanelDesign::accentColour);
+    if (ringed != nullptr && ringed->isShowing())
+        g.drawRoundedRectangle (ringAround (*ringed).reduced (ringThickness / 2.0f), 5.0f, ringThickness);
+
+    if (markingDropTarget)
+    {
+        const auto area = ringAround (timeKnob);
+        g.setColour (PanelDesign::accentColour.withAlpha (0.25f));
+        g.fillEllipse (area);
+        g.setColour (PanelDesign::accentColour);
+        g.drawEllipse (area.reduced (1.0f), 2.0f);
+    }
+}
+
+void MarovinePanel::globalFocusChanged (juce::Component* focused)
+{
+    // Only this panel's own controls get the ring; the panel itself, which takes the focus when
+    // its background is clicked, does not.
+    juce::Component* toRing = focused != nullptr && focused != this && isParentOf (focused) ? focused : nullptr;
+    if (toRing == ringed.getComponent())
+        return;
+
+    if (ringed != nullptr)
+        repaint (ringAround (*ringed).getSmallestIntegerContainer().expanded (1));
+    ringed = toRing;
+    if (ringed != nullptr)
+        repaint (ringAround (*ringed).getSmallestIntegerContainer().expanded (1));
 }
 
 void MarovinePanel::resized()
@@ -105,6 +217,45 @@ void MarovinePanel::resized()
     spaceCaption.setBounds (PanelDesign::spaceCaption);
     spacesView.setBounds (PanelDesign::spacesView);
     makerMenu.setBounds (PanelDesign::makerName);
+    settingsButtons.setBounds (SettingsButtons::area());
+    readout.setBounds (PanelDesign::readout);
+}
+
+bool MarovinePanel::keyPressed (const juce::KeyPress& key)
+{
+    // Reaches here from whichever control has the focus, when that control does not use the key.
+    if (key.getKeyCode() == juce::KeyPress::tabKey && ! key.getModifiers().isCommandDown() && ! key.getModifiers().isAltDown())
+        return moveFocus (! key.getModifiers().isShiftDown());
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto commandShift = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
+    if (key == juce::KeyPress ('z', command, 0))
+    {
+        history.undo();
+        return true;
+    }
+    if (key == juce::KeyPress ('z', commandShift, 0) || key == juce::KeyPress ('y', command, 0))
+    {
+        history.redo();
+        return true;
+    }
+    return false;
+}
+
+bool MarovinePanel::moveFocus (bool forwards)
+{
+    // From the panel itself (a click on its background focuses it) to the first or last control,
+    // and round from the last to the first; inside the spaces view, the view walks its own.
+    const auto controls = juce::KeyboardFocusTraverser().getAllComponents (this);
+    auto* focused = getCurrentlyFocusedComponent();
+    const auto found = std::find (controls.begin(), controls.end(), focused);
+    if (controls.empty() || (focused != this && found == controls.end()))
+        return false;
+
+    const auto count = (std::ptrdiff_t) controls.size();
+    const auto index = focused == this ? (forwards ? 0 : count - 1)
+                                       : (std::distance (controls.begin(), found) + (forwards ? 1 : count - 1)) % count;
+    controls[(size_t) index]->grabKeyboardFocus();
+    return true;
 }
 
 RotaryKnob* MarovinePanel::findKnob (const juce::Identifier& parameterId) noexcept
@@ -135,6 +286,45 @@ ImageToggleButton* MarovinePanel::findSwitch (const juce::Identifier& parameterI
     return nullptr;
 }
 
+bool MarovinePanel::isDimmed (const juce::Identifier& knobParameterId) noexcept
+{
+    const auto* knob = findKnob (knobParameterId);
+    return knob != nullptr && knob->isDimmed();
+}
+
+void MarovinePanel::parameterChanged (const juce::String&, float)
+{
+    // May come from the audio thread: the look changes on the message thread.
+    triggerAsyncUpdate();
+}
+
+void MarovinePanel::handleAsyncUpdate() { updateDimming(); }
+
+void MarovinePanel::updateDimming()
+{
+    const auto isOn = [this] (const juce::Identifier& id) { return valueTreeState.getRawParameterValue (idOf (id))->load() >= 0.5f; };
+    const auto bypassed = isOn (bypassId());
+
+    std::vector<juce::Rectangle<float>> areas;
+    for (const auto& section : sections)
+    {
+        const auto off = bypassed || (section.switchId != nullptr && ! isOn (*section.switchId));
+        section.knob.setDimmed (off);
+        if (off)
+            areas.push_back (PanelDesign::labelledArea (section.place, section.captionY));
+    }
+    // The caption under Time names what the reverb plays: it dims with the reverb.
+    spaceCaption.setAlpha (isDimmed (Parameters::ids.Time) ? 0.4f : 1.0f);
+
+    if (areas == dimmedAreas)
+        return;
+    for (const auto& area : dimmedAreas)
+        repaint (area.getSmallestIntegerContainer());
+    dimmedAreas = std::move (areas);
+    for (const auto& area : dimmedAreas)
+        repaint (area.getSmallestIntegerContainer());
+}
+
 void MarovinePanel::showSpaces (bool shouldShow)
 {
     spacesView.setVisible (shouldShow);
@@ -154,8 +344,26 @@ bool MarovinePanel::isInterestedInFileDrag (const juce::StringArray& files)
     return files.size() == 1 && SpaceMenu::isImpulseFile (juce::File (files[0]));
 }
 
+void MarovinePanel::setMarkingDropTarget (bool shouldMark)
+{
+    if (markingDropTarget == shouldMark)
+        return;
+    markingDropTarget = shouldMark;
+    repaint (ringAround (timeKnob).getSmallestIntegerContainer().expanded (2));
+}
+
+void MarovinePanel::fileDragEnter (const juce::StringArray& files, int x, int y) { fileDragMove (files, x, y); }
+
+void MarovinePanel::fileDragMove (const juce::StringArray& files, int x, int y)
+{
+    setMarkingDropTarget (! spacesView.isVisible() && timeKnob.getBounds().contains (x, y) && isInterestedInFileDrag (files));
+}
+
+void MarovinePanel::fileDragExit (const juce::StringArray&) { setMarkingDropTarget (false); }
+
 void MarovinePanel::filesDropped (const juce::StringArray& files, int x, int y)
 {
+    setMarkingDropTarget (false);
     if (timeKnob.getBounds().contains (x, y) && isInterestedInFileDrag (files))
         spaceMenu.offerDroppedFile (juce::File (files[0]));
 }

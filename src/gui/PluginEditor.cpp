@@ -10,7 +10,7 @@ using PanelDesign::designWidth, PanelDesign::designHeight;
 MarovineVerbAudioProcessorEditor::MarovineVerbAudioProcessorEditor (MarovineVerbAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       audioProcessor (owner),
-      panel (owner.parameterState, *owner.presetManager, owner.vuMeterState, *owner.userSpaces)
+      panel (owner.parameterState, *owner.presetManager, owner.vuMeterState, *owner.userSpaces, *owner.history, *owner.comparison)
 {
     addAndMakeVisible (panel);
     lookAndFeel.accentColour = PanelDesign::accentColour;

@@ -28,6 +28,13 @@ struct WindowFixture : testing::Test
 
     MarovinePanel& panel() { return editor->getPanel(); }
 
+    /** Puts the window on the screen, where its controls can take the keyboard focus. */
+    void showWindow()
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
     RotaryKnob& knob (const juce::Identifier& parameterId)
     {
         auto* found = panel().findKnob (parameterId);

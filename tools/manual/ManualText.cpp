@@ -54,11 +54,11 @@ juce::String rangeText (const Parameters::Description& description)
     return "from " + text (description.range.start) + " to " + text (description.range.end) + ", default " + standard;
 }
 
-const Parameters::Description& describedParameter (const juce::String& id)
+// A parameter's range and default as a span of its own, which the manual's test finds by the
+// parameter's ID.
+juce::String rangeSpan (const Parameters::Description& description)
 {
-    if (const auto* description = Parameters::find (id))
-        return *description;
-    throw ToolError ("the manual names a parameter \"" + id + "\" that the plug-in does not have");
+    return "[" + literal (rangeText (description)) + "]{#range-" + description.id.toString() + " .range}";
 }
 
 // The table of every control in the host's order: its title, its host name, range, default and
@@ -67,7 +67,7 @@ juce::String parameterTable()
 {
     juce::String table = "| Control | Host name | Range | What it does |\n|---|---|---|---|\n";
     for (const auto& description : Parameters::descriptions)
-        table << "| " << literal (description.title) << " | " << literal (description.id.toString()) << " | " << literal (rangeText (description))
+        table << "| " << literal (description.title) << " | " << literal (description.id.toString()) << " | " << rangeSpan (description)
               << " | " << literal (description.help) << " |\n";
     return table;
 }
@@ -123,15 +123,6 @@ juce::String expandText (const juce::String& source, const juce::String& renderH
                     .replace ("@SHAPE_KEYS@", shapeTable().trimEnd())
                     .replace ("@RENDER_HELP@", renderHelp.trimEnd());
 
-    for (auto start = text.indexOf ("@RANGE:"); start >= 0; start = text.indexOf ("@RANGE:"))
-    {
-        const auto end = text.indexOfChar (start + 7, '@');
-        if (end < 0)
-            throw ToolError ("a @RANGE: marker in the manual has no closing @");
-        const auto id = text.substring (start + 7, end);
-        // A span of its own, which the manual's test finds by the parameter's ID.
-        text = text.replaceSection (start, end + 1 - start, "[" + literal (rangeText (describedParameter (id))) + "]{#range-" + id + " .range}");
-    }
     const std::regex marker ("@[A-Z_]+(:[^@\\s]*)?@");
     const auto expanded = text.toStdString();
     if (std::smatch found; std::regex_search (expanded, found, marker))

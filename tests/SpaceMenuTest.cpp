@@ -7,6 +7,7 @@
 #include "gui/PluginEditor.h"
 #include "support/AudioFiles.h"
 #include "support/HomeFolder.h"
+#include "support/WindowFixture.h"
 #include "support/GuiEvents.h"
 
 #include <gtest/gtest.h>
@@ -36,25 +37,17 @@ std::map<juce::String, std::vector<Item>> itemsOf (const juce::PopupMenu& menu)
     return items;
 }
 
-struct SpaceMenuTest : testing::Test
+struct SpaceMenuTest : WindowFixture
 {
     void SetUp() override
     {
-        folder.createDirectory();
-        editor.reset (processor.createEditor());
-        panel = dynamic_cast<MarovinePanel*> (editor->getChildComponent (0));
-        ASSERT_NE (panel, nullptr);
+        WindowFixture::SetUp();
+        panel = &WindowFixture::panel();
         timeKnob = panel->findKnob (Parameters::ids.Time);
         ASSERT_NE (timeKnob, nullptr);
         panel->getSpaceMenu().showRefusal = [this] (const juce::String& message) { refusals.add (message); };
         panel->getSpaceMenu().showMenu = [this] (const juce::PopupMenu& menu) { shownMenus.push_back (itemsOf (menu)); };
         timeKnob->showMenu = [this] (const juce::PopupMenu& menu) { shownMenus.push_back (itemsOf (menu)); };
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        folder.deleteRecursively();
     }
 
     // A load reads the file in the background and ends on the message thread: with a refusal
@@ -66,16 +59,6 @@ struct SpaceMenuTest : testing::Test
         EXPECT_TRUE (dispatchUntil ([&] { return refusals.size() > refusalsBefore || processor.presetManager->isDirty; }));
     }
 
-    juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
-    {
-        const auto file = folder.getChildFile (name);
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-        return file;
-    }
-
-    const juce::File folder = temporaryHomeFolder().getNonexistentChildFile ("space-menu", "", false);
-    MarovineVerbAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
     MarovinePanel* panel = nullptr;
     RotaryKnob* timeKnob = nullptr;
     juce::StringArray refusals;
@@ -263,11 +246,7 @@ TEST_F (SpaceMenuTest, TheMenusDrawWithTheWindowsLookAndFeel)
     // The knob's own look and feel draws only the knob.
     opensInTheWindowsLook ("the Time knob's menu",
                            [&] { EXPECT_TRUE (timeKnob->keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0))); });
-    juce::ComboBox* presets = nullptr;
-    for (auto* child : panel->getChildComponent (0)->getChildren())
-        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
-            presets = box;
-    ASSERT_NE (presets, nullptr);
+    auto* presets = &panel->getPresetBox().comboBox;
     opensInTheWindowsLook ("the preset strip's list", [&] { presets->showPopup(); });
     editor->removeFromDesktop();
 }

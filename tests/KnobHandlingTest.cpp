@@ -48,21 +48,7 @@ float intervalShareAt (const juce::NormalisableRange<float>& range, float value)
 
 juce::MouseEvent eventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers, juce::Time time)
 {
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             modifiers,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &component,
-             &component,
-             time,
-             position,
-             time,
-             0,
-             false };
+    return mouseEventAt (component, position, modifiers, time, position, time);
 }
 
 struct KnobHandlingTest : WindowFixture

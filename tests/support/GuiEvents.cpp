@@ -7,7 +7,8 @@ MouseSimulation::MouseSimulation (juce::Component& target, juce::ModifierKeys bu
     component.setVisible (true);
 }
 
-juce::MouseEvent MouseSimulation::event (juce::Point<float> position, juce::ModifierKeys modifiers, int clicks, bool wasDragged) const
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers, juce::Time time,
+                               juce::Point<float> downPosition, juce::Time downTime, int clicks, bool dragged)
 {
     return { juce::Desktop::getInstance().getMainMouseSource(),
              position,
@@ -19,11 +20,16 @@ juce::MouseEvent MouseSimulation::event (juce::Point<float> position, juce::Modi
              juce::MouseInputSource::defaultTiltY,
              &component,
              &component,
-             juce::Time::getCurrentTime(),
+             time,
              downPosition,
              downTime,
              clicks,
-             wasDragged };
+             dragged };
+}
+
+juce::MouseEvent MouseSimulation::event (juce::Point<float> position, juce::ModifierKeys modifiers, int clicks, bool wasDragged) const
+{
+    return mouseEventAt (component, position, modifiers, juce::Time::getCurrentTime(), downPosition, downTime, clicks, wasDragged);
 }
 
 void MouseSimulation::down (juce::Point<float> position)

@@ -35,6 +35,11 @@ private:
     bool dragged = false;
 };
 
+/** An event of the main mouse at a point of the component, as the framework would deliver it:
+    pressed at downPosition at downTime, clicks times, dragged or not since. */
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers, juce::Time time,
+                               juce::Point<float> downPosition, juce::Time downTime, int clicks = 0, bool dragged = false);
+
 /** Presses the mouse on the middle of a component and keeps it down. */
 void pressCentre (juce::Component& component);
 

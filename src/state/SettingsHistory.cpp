@@ -54,13 +54,13 @@ bool SettingsHistory::canRedo() const { return getNumRedoSteps() > 0; }
 
 int SettingsHistory::getNumUndoSteps() const
 {
-    return std::min ((int) position + (stepChanged ? 1 : 0), maxSteps);
+    return std::min ((int) position + (changesUnderWay() ? 1 : 0), maxSteps);
 }
 
 int SettingsHistory::getNumRedoSteps() const
 {
     // A step under way that changed something drops them when it closes.
-    return stepChanged ? 0 : (int) (moments.size() - 1 - position);
+    return changesUnderWay() ? 0 : (int) (moments.size() - 1 - position);
 }
 
 void SettingsHistory::undo()
@@ -250,7 +250,10 @@ void SettingsHistory::parameterValueChanged (int parameterIndex, float)
 
     if (gestureHeld[(size_t) parameterIndex])
     {
-        if (fromMessageThread && stepUnderWay && ! stepChanged)
+        if (! fromMessageThread)
+            return;
+        changedInGesture = true;
+        if (stepUnderWay && ! stepChanged)
         {
             stepChanged = true;
             notifyIfCountsChanged();
@@ -269,15 +272,27 @@ void SettingsHistory::parameterGestureChanged (int parameterIndex, bool gestureI
     if (gestureHeld[(size_t) parameterIndex].exchange (gestureIsStarting) == gestureIsStarting)
         return;
 
-    beginStep();
-    if (gestureIsStarting)
-    {
-        ++gesturesHeld;
-        return;
-    }
+    gesturesHeld = gestureIsStarting ? gesturesHeld + 1 : std::max (0, gesturesHeld - 1);
+    // The parameter holds its listeners' lock here, and a host's restore on another thread takes
+    // the parameter state's lock and then this one: the settings are read once it is let go.
+    gestureActivityPending = true;
+    triggerAsyncUpdate();
+}
 
-    gesturesHeld = std::max (0, gesturesHeld - 1);
-    noteActivity (false);
+void SettingsHistory::takeGestureActivity()
+{
+    if (! std::exchange (gestureActivityPending, false))
+        return;
+    if (! stepUnderWay)
+    {
+        // As beginStep, but the marker the gesture may already have set belongs to its step,
+        // not to the settings before it.
+        rebaseChangesOutsideSteps();
+        stepUnderWay = true;
+        stepChanged = false;
+        latestOfStep = moments[position];
+    }
+    noteActivity (std::exchange (changedInGesture, false));
 }
 
 void SettingsHistory::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -331,12 +346,15 @@ void SettingsHistory::handleAsyncUpdate()
 {
     if (restoredByHost.exchange (false))
     {
+        gestureActivityPending = false;
+        changedInGesture = false;
         startAnew();
         return;
     }
 
     if (std::exchange (presetChangePending, false))
         record (takeMoment());
+    takeGestureActivity();
     notifyIfCountsChanged();
 }
 

@@ -77,7 +77,7 @@ public:
     void closeStep();
 
     /** Whether a step is under way: a gesture held, or its quiet time not over. */
-    bool isStepUnderWay() const { return stepUnderWay; }
+    bool isStepUnderWay() const { return stepUnderWay || gestureActivityPending; }
 
     /** Makes the change one step of its own, after closing the step under way. The change may
         apply settings (SettingsSnapshot::apply) and change the companion's state; nothing it
@@ -106,6 +106,9 @@ private:
     void apply (const Moment& moment);
     void beginStep();
     void noteActivity (bool changed);
+    void takeGestureActivity();
+    // Whether the step under way, or a gesture not yet looked at, changed something.
+    bool changesUnderWay() const { return stepChanged || (gestureActivityPending && changedInGesture); }
     void record (const Moment& after);
     void settle();
     void rebaseChangesOutsideSteps();
@@ -140,6 +143,9 @@ private:
     double lastActivityMs = 0.0;
     bool stepChanged = false;
     int gesturesHeld = 0;
+    // A gesture began or ended, or a value moved inside one, since the history last looked.
+    bool gestureActivityPending = false;
+    bool changedInGesture = false;
 
     // A preset replaced the tree; the settings after it are taken once its load has finished.
     bool presetChangePending = false;

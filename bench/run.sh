@@ -5,7 +5,8 @@
 # against zita-convolver, the stage's time per block (also while Time brings new spaces into the
 # pair), the heap one instance holds, its load time and prepareToPlay's time, what a further
 # instance adds, what loading a user's 5 s stereo response takes and adds to the state, and what
-# reshaping a 4 s hall takes and four shapes add to the state.
+# reshaping a 4 s hall takes and four shapes add to the state, and what a step, an undo and a
+# redo of the undo history take with users' files in the spaces against without.
 #
 #   bench/run.sh [-DSOME_CMAKE_OPTION=... ...]
 #
@@ -54,7 +55,9 @@ run() {
 # time runs on one core.
 run "$build/bench-timed.json" "^BM_(Chain|ChainMoving|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|EnteringBlockTimes|ZitaBlockTimes|UserHall)/" "${pin[@]}"
 run "$build/bench-load.json" "^BM_(Construct|Prepare|LoadUserSpace|ShapeUserHall|ShapedState)"
+# The undo history's cost on the message thread, pinned as the timed figures are.
+run "$build/bench-history.json" "^BM_History" "${pin[@]}"
 # Resident memory is read in a process of its own, where no earlier benchmark left memory behind.
 run "$build/bench-instances.json" "^BM_FurtherInstance"
 
-python3 "$root/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json" "$build/bench-instances.json"
+python3 "$root/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json" "$build/bench-history.json" "$build/bench-instances.json"

@@ -178,6 +178,18 @@ def main():
         add(f"| State with all four spaces shaped, against unshaped | – | {shaped_state['shapedStateBytes']:.0f} B "
             f"against {shaped_state['plainStateBytes']:.0f} B |")
 
+    plain_step = find(medians, "BM_HistoryStep", files=0)
+    files_step = find(medians, "BM_HistoryStep", files=1)
+    plain_undo = find(medians, "BM_HistoryUndoRedo", files=0)
+    files_undo = find(medians, "BM_HistoryUndoRedo", files=1)
+    if None not in (plain_step, files_step, plain_undo, files_undo):
+        add(f"| Undo history on the message thread, a knob's step / an undo and its redo, the four spaces playing users' 10 s "
+            f"stereo files (state {files_step['stateKiB']:.0f} KiB) ÷ built-in (state {plain_step['stateKiB']:.0f} KiB) | – | "
+            f"{ratio(files_step, plain_step):.2f} ({files_step['cpu_time']:.0f} vs {plain_step['cpu_time']:.0f} us) / "
+            f"{ratio(files_undo, plain_undo):.2f} ({files_undo['cpu_time']:.0f} vs {plain_undo['cpu_time']:.0f} us) |")
+        add(f"| Heap each step keeps, with the users' files / built-in | – | {files_step['heapBytesPerStep'] / 1024.0:.1f} KiB / "
+            f"{plain_step['heapBytesPerStep'] / 1024.0:.1f} KiB |")
+
     stage_ratios = [ratios.get((48000, block)) for block in (64, 256, 1024)]
     if all(r is not None for r in stage_ratios):
         add(f"| Target: reverb stage ≤ {STAGE_TARGET}x zita at 48 kHz, blocks 64 / 256 / 1024 | – | "

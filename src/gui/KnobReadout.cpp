@@ -57,7 +57,7 @@ void KnobReadout::update (const juce::String& refusal)
         if (knob->hasKeyboardFocus (true))
             focused = knob;
     }
-    shown = pointed != nullptr ? pointed : focused;
+    auto* shown = pointed != nullptr ? pointed : focused;
 
     const auto title = shown == nullptr ? juce::String() : (shown->getTitle().isNotEmpty() ? shown->getTitle() : shown->getName());
     showsRefusal = refusal.isNotEmpty();

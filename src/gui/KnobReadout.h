@@ -21,9 +21,6 @@ public:
     /** What the line shows now. */
     const juce::String& getText() const noexcept { return text; }
 
-    /** The knob the line speaks of, or nullptr. */
-    const RotaryKnob* getShownKnob() const noexcept { return shown; }
-
     void paint (juce::Graphics&) override;
 
 private:
@@ -38,7 +35,6 @@ private:
     void update (const juce::String& refusal = {});
 
     const std::vector<RotaryKnob*> knobs;
-    RotaryKnob* shown = nullptr;
     juce::String text;
     bool showsRefusal = false;
 

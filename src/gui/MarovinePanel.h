@@ -65,8 +65,6 @@ public:
     /** The switch bound to that parameter, or nullptr when no switch is. */
     ImageToggleButton* findSwitch (const juce::Identifier& parameterId) noexcept;
 
-    /** The panel's children in the order Tab reaches them (and their controls inside them). */
-    std::vector<juce::Component*> focusOrder();
 
     /** Whether the knob of that parameter is drawn dimmed, its section being off. */
     bool isDimmed (const juce::Identifier& knobParameterId) noexcept;
@@ -94,6 +92,8 @@ private:
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void globalFocusChanged (juce::Component* focused) override;
+    /** The panel's children in the order Tab reaches them (and their controls inside them). */
+    std::vector<juce::Component*> focusOrder();
     bool moveFocus (bool forwards);
     void updateDimming();
     void setMarkingDropTarget (bool shouldMark);

@@ -16,19 +16,17 @@ KnobReadout::KnobReadout (std::vector<RotaryKnob*> knobsToFollow)
     for (auto* knob : knobs)
     {
         knob->addListener (this);
-        knob->addMouseListener (this, false);
+        knob->onHoverOrFocusChange = [this] { update(); };
         knob->onRefusal = [this] (const juce::String& why) { update (why); };
     }
-    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 KnobReadout::~KnobReadout()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
     for (auto* knob : knobs)
     {
         knob->onRefusal = nullptr;
-        knob->removeMouseListener (this);
+        knob->onHoverOrFocusChange = nullptr;
         knob->removeListener (this);
     }
 }
@@ -41,10 +39,6 @@ void KnobReadout::paint (juce::Graphics& g)
 }
 
 void KnobReadout::sliderValueChanged (juce::Slider*) { update(); }
-void KnobReadout::globalFocusChanged (juce::Component*) { update(); }
-void KnobReadout::mouseEnter (const juce::MouseEvent&) { update(); }
-void KnobReadout::mouseExit (const juce::MouseEvent&) { update(); }
-void KnobReadout::mouseUp (const juce::MouseEvent&) { update(); }
 
 void KnobReadout::update (const juce::String& refusal)
 {
@@ -54,7 +48,7 @@ void KnobReadout::update (const juce::String& refusal)
     {
         if (knob->isMouseOverOrDragging (true))
             pointed = knob;
-        if (knob->hasKeyboardFocus (true))
+        else if (knob->isHoveredOrFocused())
             focused = knob;
     }
     auto* shown = pointed != nullptr ? pointed : focused;
@@ -63,7 +57,7 @@ void KnobReadout::update (const juce::String& refusal)
     showsRefusal = refusal.isNotEmpty();
     const auto newText = shown == nullptr && ! showsRefusal ? juce::String()
                        : showsRefusal                      ? refusal
-                                                           : title + "  " + shown->getTextFromValue (shown->getValue());
+                                                           : title + "  " + shown->getValueText();
     if (newText == text)
         return;
     text = newText;

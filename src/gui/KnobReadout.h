@@ -11,8 +11,7 @@
 
     Thread: message thread. */
 class KnobReadout : public juce::Component,
-                    private juce::Slider::Listener,
-                    private juce::FocusChangeListener
+                    private juce::Slider::Listener
 {
 public:
     explicit KnobReadout (std::vector<RotaryKnob*> knobsToFollow);
@@ -25,11 +24,6 @@ public:
 
 private:
     void sliderValueChanged (juce::Slider*) override;
-    void globalFocusChanged (juce::Component*) override;
-    // Heard from the knobs, which have this as a mouse listener.
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
 
     /** Picks the knob to speak of and shows its value, or the refusal given. */
     void update (const juce::String& refusal = {});

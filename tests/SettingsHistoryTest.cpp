@@ -54,6 +54,22 @@ void automate (MarovineVerbAudioProcessor& processor, const juce::Identifier& id
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (realValue));
 }
 
+// The state blocks of two settings the comparison holds: A with Drive moved, then B, selected for
+// the first time, with Width moved too; B stays the active slot.
+struct BothSlots
+{
+    juce::MemoryBlock a, b;
+};
+
+BothSlots fillBothSlots (MarovineVerbAudioProcessor& processor)
+{
+    gesture (processor, Parameters::ids.Drive, { 0.3f });
+    auto a = stateOf (processor);
+    processor.comparison->select (SettingsComparison::Slot::b);
+    gesture (processor, Parameters::ids.Width, { 0.8f });
+    return { std::move (a), stateOf (processor) };
+}
+
 template <typename Condition>
 bool runMessagesUntil (Condition done)
 {
@@ -529,11 +545,7 @@ TEST (SettingsHistoryTest, ACopyMakesBothSlotsHoldTheSameSettings)
         MarovineVerbAudioProcessor processor;
         auto& comparison = *processor.comparison;
         auto& history = *processor.history;
-        gesture (processor, Parameters::ids.Drive, { 0.3f });
-        const auto settingsOfA = stateOf (processor);
-        comparison.select (Slot::b);
-        gesture (processor, Parameters::ids.Width, { 0.8f });
-        const auto settingsOfB = stateOf (processor);
+        const auto [settingsOfA, settingsOfB] = fillBothSlots (processor);
         comparison.select (c.active);
         const auto stepsBefore = history.getNumUndoSteps();
 
@@ -564,11 +576,7 @@ TEST (SettingsHistoryTest, ASwitchBetweenAAndBIsAStepThatUndoesWithBothSlots)
     MarovineVerbAudioProcessor processor;
     auto& comparison = *processor.comparison;
     auto& history = *processor.history;
-    gesture (processor, Parameters::ids.Drive, { 0.3f });
-    const auto settingsOfA = stateOf (processor);
-    comparison.select (Slot::b);
-    gesture (processor, Parameters::ids.Width, { 0.8f });
-    const auto settingsOfB = stateOf (processor);
+    const auto [settingsOfA, settingsOfB] = fillBothSlots (processor);
     const auto stepsBefore = history.getNumUndoSteps();
 
     comparison.select (Slot::a);

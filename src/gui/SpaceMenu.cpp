@@ -26,7 +26,7 @@ SpaceMenu::SpaceMenu (RotaryKnob& timeKnob, UserSpaces& userSpaces, std::functio
 {
     showRefusal = [] (const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Impulse response not loaded", message); };
-    showMenu = [this] (juce::PopupMenu menu) { showAtKnob (std::move (menu)); };
+    showMenu = [this] (juce::PopupMenu menu) { knob.showMenuAtKnob (std::move (menu)); };
     knob.addMenuItems = [this] (juce::PopupMenu& knobMenu)
     {
         const auto spacesMenu = createMenu();
@@ -42,11 +42,6 @@ SpaceMenu::~SpaceMenu()
 {
     knob.addMenuItems = nullptr;
     knob.extraTooltip = nullptr;
-}
-
-void SpaceMenu::showAtKnob (juce::PopupMenu menu)
-{
-    knob.showMenuAtKnob (std::move (menu));
 }
 
 juce::PopupMenu SpaceMenu::createMenu()

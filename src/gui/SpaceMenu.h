@@ -49,11 +49,9 @@ public:
     /** Shows a refusal; an alert window unless replaced. */
     std::function<void (const juce::String& message)> showRefusal;
 
-    /** Shows a menu; showAtKnob unless replaced. */
+    /** Shows a menu; at the knob, in the window's look (RotaryKnob::showMenuAtKnob), unless
+        replaced. */
     std::function<void (juce::PopupMenu menu)> showMenu;
-
-    /** Pops the menu up at the knob, in the window's look and feel. */
-    void showAtKnob (juce::PopupMenu menu);
 
 private:
     RotaryKnob& knob;

@@ -1,5 +1,6 @@
 #include "RotaryKnob.h"
 
+#include "SliderKeys.h"
 #include "state/Parameters.h"
 
 #include <BinaryData.h>
@@ -269,29 +270,14 @@ bool RotaryKnob::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    const auto arrowStep = (double) (modifiers.isShiftDown() ? description->fineStep : description->step);
-    const std::pair<int, double> moves[] {
-        { juce::KeyPress::upKey, arrowStep },
-        { juce::KeyPress::rightKey, arrowStep },
-        { juce::KeyPress::downKey, -arrowStep },
-        { juce::KeyPress::leftKey, -arrowStep },
-        { juce::KeyPress::pageUpKey, (double) description->coarseStep },
-        { juce::KeyPress::pageDownKey, -(double) description->coarseStep },
-    };
-    for (const auto& [keyCode, share] : moves)
-    {
-        if (key.getKeyCode() == keyCode)
-        {
-            moveByShareOfTravel (share);
-            return true;
-        }
-    }
-    if (key.getKeyCode() == juce::KeyPress::homeKey || key.getKeyCode() == juce::KeyPress::endKey)
-    {
-        setValueAsOneGesture (key.getKeyCode() == juce::KeyPress::homeKey ? getMinimum() : getMaximum());
-        return true;
-    }
-    return false;
+    const auto move = SliderKeys::moveFor (key, description->fineStep, description->step, description->coarseStep);
+    if (! move.has_value())
+        return false;
+    if (move->end == SliderKeys::Move::End::none)
+        moveByShareOfTravel (move->share);
+    else
+        setValueAsOneGesture (move->end == SliderKeys::Move::End::start ? getMinimum() : getMaximum());
+    return true;
 }
 
 juce::PopupMenu RotaryKnob::createMenu()

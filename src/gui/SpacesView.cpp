@@ -2,6 +2,7 @@
 
 #include "CustomLookAndFeel.h"
 #include "PanelDesign.h"
+#include "SliderKeys.h"
 #include "SpaceCaption.h"
 #include "state/TypedValue.h"
 
@@ -309,30 +310,13 @@ void SpacesView::ShapeSlider::describe()
 
 bool SpacesView::ShapeSlider::keyPressed (const juce::KeyPress& press)
 {
-    const auto modifiers = press.getModifiers();
-    if (modifiers.isCommandDown() || modifiers.isCtrlDown() || modifiers.isAltDown())
-        return false;
-
     // Steps along the travel rather than in the unit, so that Length's skewed scale steps evenly.
-    const auto step = modifiers.isShiftDown() ? 0.001 : 0.01;
-    const auto position = valueToProportionOfLength (getValue());
-    const auto code = press.getKeyCode();
-    double target = 0.0;
-    if (code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey)
-        target = position + step;
-    else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey)
-        target = position - step;
-    else if (code == juce::KeyPress::pageUpKey)
-        target = position + 10.0 * step;
-    else if (code == juce::KeyPress::pageDownKey)
-        target = position - 10.0 * step;
-    else if (code == juce::KeyPress::homeKey)
-        target = 0.0;
-    else if (code == juce::KeyPress::endKey)
-        target = 1.0;
-    else
+    const auto move = SliderKeys::moveFor (press, 0.001, 0.01, 0.1);
+    if (! move.has_value())
         return false;
 
+    using End = SliderKeys::Move::End;
+    const auto target = move->end == End::none ? valueToProportionOfLength (getValue()) + move->share : (move->end == End::start ? 0.0 : 1.0);
     setValue (proportionOfLengthToValue (juce::jlimit (0.0, 1.0, target)), juce::sendNotificationSync);
     return true;
 }

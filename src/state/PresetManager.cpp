@@ -209,9 +209,16 @@ void PresetManager::applyPreset (const juce::String& name, const juce::ValueTree
 {
     auto preset = Parameters::treeFromStored (stored, valueTreeState);
     preset.setProperty (Names::Preset, name, nullptr);
-    currentPreset = name;
-    valueTreeState.replaceState (preset);
-    isDirty = false;
+    applySettings (preset, false);
+}
+
+void PresetManager::applySettings (const juce::ValueTree& tree, bool modified)
+{
+    const auto wasLoading = isLoading.exchange (true);
+    currentPreset = tree.getProperty (Names::Preset);
+    valueTreeState.replaceState (tree);
+    isDirty = modified;
+    isLoading = wasLoading;
 }
 
 juce::Result PresetManager::savePreset (const juce::String& name, juce::ValueTree preset)

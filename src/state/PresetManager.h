@@ -30,6 +30,12 @@ public:
         A name that is empty, refused, missing or not XML leaves everything as it was. */
     void loadPreset (const juce::String& name);
 
+    /** Makes the parameter state take the tree as a preset's change does: its parameters' changes
+        are no edit of the preset (isLoading is set meanwhile), the current preset becomes the
+        tree's name and the modified flag the one given. The tree is taken as it is: one read from
+        outside goes through Parameters::treeFromStored first. */
+    void applySettings (const juce::ValueTree& tree, bool modified);
+
     /** Writes the tree as the user preset of that name and makes it the current preset. A refused
         name or a failed write changes nothing (any earlier file of that name is left intact) and
         fails with the reason in words for the user. */

@@ -67,7 +67,7 @@ void SettingsComparison::change (Slot active, std::optional<SettingsSnapshot> ot
 void SettingsComparison::applyOther()
 {
     if (const auto& other = current().other)
-        other->apply (valueTreeState, presetManager);
+        other->apply (presetManager);
 }
 
 void SettingsComparison::setCompanionState (const juce::var& state)

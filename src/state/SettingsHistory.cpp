@@ -124,7 +124,7 @@ SettingsHistory::Moment SettingsHistory::takeMoment()
 void SettingsHistory::apply (const Moment& moment)
 {
     const juce::ScopedValueSetter<bool> applyingNow (applying, true);
-    moment.settings.apply (valueTreeState, presetManager);
+    moment.settings.apply (presetManager);
     if (companion != nullptr)
         companion->setCompanionState (moment.companionState);
 }

@@ -22,7 +22,7 @@ struct SettingsSnapshot
 
     static SettingsSnapshot take (juce::AudioProcessorValueTreeState& state, const PresetManager& presets);
 
-    void apply (juce::AudioProcessorValueTreeState& state, PresetManager& presets) const;
+    void apply (PresetManager& presets) const;
 
     bool isEquivalentTo (const SettingsSnapshot& other) const;
 };

@@ -164,6 +164,8 @@ TEST_F (PanelHandlingTest, TheReadoutNamesTheKnobPointedAtOrFocusedAndCoversNoth
         const auto shown = [&] { return juce::String (description->title) + "  " + pointed.getTextFromValue (pointed.getValue()); };
         EXPECT_TRUE (waitUntil ([&] { return panel().getReadout().getText() == shown(); }))
             << panel().getReadout().getText() << " for " << section.knob.toString();
+        // The ring follows the focus from the desktop's report, the readout from the knob's own.
+        EXPECT_TRUE (waitUntil ([&] { return panel().getRingedControl() == &pointed; })) << section.knob.toString();
         EXPECT_TRUE (shown().endsWith (parameter (section.knob).getCurrentValueAsText())) << shown();
 
         // It follows the value as it moves.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SpaceMenu.h"
-#include "state/SpacePictures.h"
+#include "SpacePictures.h"
 #include "state/StoredShape.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

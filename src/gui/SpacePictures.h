@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserSpaces.h"
+#include "state/UserSpaces.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "SpacePictures.h"
 
-#include "ResourceCatalogue.h"
+#include "state/ResourceCatalogue.h"
 #include "dsp/EnergyDecay.h"
 #include "dsp/ImpulseResponse.h"
 

@@ -134,9 +134,7 @@ TypedValue::Reading readTyped (const Description& description, const juce::Strin
     switch (description.kind)
     {
         case Kind::toggle:
-            if (const auto on = StoredShape::readSwitch (text))
-                return { *on ? 1.0 : 0.0, {} };
-            return refused ("Not on or off: type on, off, 1 or 0");
+            return TypedValue::readSwitch (text);
         case Kind::choice:
             return readChoice (description, text);
         case Kind::continuous:

@@ -2,11 +2,19 @@
 
 #include "StoredImpulse.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace StoredShape
 {
+namespace
+{
+// In double, before the value narrows to float, which a number beyond a float's reach overflows.
+double clampedInto (const ImpulseShape::Range& range, double value)
+{
+    return juce::jlimit ((double) range.minimum, (double) range.maximum, value);
+}
+} // namespace
+
 const Key* findKey (const juce::String& name)
 {
     for (const auto& key : keys)
@@ -15,33 +23,76 @@ const Key* findKey (const juce::String& name)
     return nullptr;
 }
 
-std::optional<float> readNumber (const juce::String& text)
+float valueOf (const Key& key, const ImpulseShape& shape)
 {
-    const auto utf8 = text.trim().toStdString();
-    const auto* first = utf8.data();
-    const auto* last = first + utf8.size();
-    if (first != last && *first == '+')
-        ++first;
-    float number = 0.0f;
-    const auto [end, error] = std::from_chars (first, last, number);
-    if (first == last || error != std::errc() || end != last || ! std::isfinite (number))
-        return std::nullopt;
-    return number;
+    if (key.number != nullptr)
+        return shape.*key.number;
+    return shape.*key.flag ? 1.0f : 0.0f;
 }
 
-std::optional<bool> readSwitch (const juce::String& text)
+void setValue (const Key& key, ImpulseShape& shape, float value)
 {
-    const auto word = text.trim().toLowerCase();
-    if (word == "on" || word == "1" || word == "true")
-        return true;
-    if (word == "off" || word == "0" || word == "false")
-        return false;
-    return std::nullopt;
+    if (key.number != nullptr)
+        shape.*key.number = value;
+    else
+        shape.*key.flag = value >= 0.5f;
+}
+
+float defaultOf (const Key& key)
+{
+    return valueOf (key, ImpulseShape {});
+}
+
+juce::String textOf (const Key& key, float value)
+{
+    if (key.number == nullptr)
+        return value >= 0.5f ? "on" : "off";
+
+    // Rounded first, so that what would be written as the maximum's number is written as its text;
+    // adding 0 turns a -0 into a 0, which is written without a sign.
+    const auto scale = std::pow (10.0, key.decimals);
+    const auto rounded = std::round ((double) key.range.clamp (value) * scale) / scale + 0.0;
+    if (key.maximumText != nullptr && rounded >= (double) key.range.maximum)
+        return key.maximumText;
+
+    const juce::String unit (key.unit);
+    const auto number = key.decimals > 0 ? juce::String (rounded, key.decimals) : juce::String (juce::roundToInt (rounded));
+    return number + (unit.isEmpty() ? "" : " " + unit);
+}
+
+juce::String rangeText (const Key& key)
+{
+    if (key.number == nullptr)
+        return "off or on";
+    return textOf (key, key.range.minimum) + " to " + textOf (key, key.range.maximum);
+}
+
+TypedValue::Reading readUnclamped (const Key& key, const juce::String& text)
+{
+    if (key.number == nullptr)
+        return TypedValue::readSwitch (text);
+
+    if (key.maximumText != nullptr && text.trim().equalsIgnoreCase (key.maximumText))
+        return { (double) key.range.maximum, {} };
+
+    auto reading = TypedValue::read (text, TypedValue::unitOf (key.unit));
+    if (! reading.value.has_value() && key.maximumText != nullptr)
+        reading.problem << ", or " << key.maximumText;
+    return reading;
+}
+
+TypedValue::Reading readTyped (const Key& key, const juce::String& text)
+{
+    auto reading = readUnclamped (key, text);
+    if (reading.value.has_value() && key.number != nullptr)
+        reading.value = clampedInto (key.range, *reading.value);
+    return reading;
 }
 
 juce::ValueTree toTree (int spaceIndex, const ImpulseShape& shape)
 {
     juce::ValueTree child (type, { { StoredImpulse::space, spaceIndex } });
+    // Numbers as the tree writes a float, switches as 1 or 0.
     for (const auto& key : keys)
         child.setProperty (key.name, key.number != nullptr ? juce::var (shape.*key.number) : juce::var (shape.*key.flag), nullptr);
     return child;
@@ -58,15 +109,9 @@ ImpulseShape shapeOf (const juce::ValueTree& child)
     for (const auto& key : keys)
     {
         const auto text = child.getProperty (key.name).toString();
-        if (key.number != nullptr)
-        {
-            if (const auto number = readNumber (text))
-                shape.*key.number = key.range.clamp (*number);
-        }
-        else if (const auto on = readSwitch (text))
-        {
-            shape.*key.flag = *on;
-        }
+        const auto reading = key.number != nullptr ? TypedValue::readNumber (text) : TypedValue::readSwitch (text);
+        if (reading.value.has_value())
+            setValue (key, shape, (float) (key.number != nullptr ? clampedInto (key.range, *reading.value) : *reading.value));
     }
     return shape;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TypedValue.h"
 #include "dsp/ImpulseShape.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -21,7 +22,9 @@ namespace StoredShape
 {
 inline const juce::Identifier type { "SHAPE" };
 
-/** One setting: a number in its range and unit, or an on/off switch. */
+/** One setting: a number in its range and unit, or an on/off switch, with how its value is
+    written and read (textOf, readTyped), so that the window, the render tool and the manual write
+    every value the same way. */
 struct Key
 {
     const char* name;
@@ -31,29 +34,54 @@ struct Key
     float ImpulseShape::* number = nullptr;
     bool ImpulseShape::* flag = nullptr;
     ImpulseShape::Range range {};
+    int decimals = 0; // written after the decimal point
+    // The text at the range's top where that value means more than its number: the largest length
+    // keeps the whole response, however long it is.
+    const char* maximumText = nullptr;
+    // The value at the middle of a slider's travel where the range's low end needs more room.
+    std::optional<float> travelMidPoint {};
 };
 
 // In the order the shape applies them.
 inline const std::array<Key, 9> keys { {
     { "trim", "Trim", "", "cut the near-silence at both ends; off keeps the file's own", nullptr, &ImpulseShape::trim },
     { "size", "Size", "%", "stretch the response in time", &ImpulseShape::sizePercent, nullptr, ImpulseShape::sizeRange },
-    { "decay", "Decay", "", "shorten the tail to this share of its own decay time", &ImpulseShape::decay, nullptr, ImpulseShape::decayRange },
+    { "decay", "Decay", "", "shorten the tail to this share of its own decay time", &ImpulseShape::decay, nullptr, ImpulseShape::decayRange, 2 },
     { "reverse", "Reverse", "", "play the response back to front", nullptr, &ImpulseShape::reverse },
     { "start", "Start", "ms", "skip the response's first milliseconds", &ImpulseShape::startMs, nullptr, ImpulseShape::startRange },
-    { "length", "Length", "s", "keep at most this long; the largest keeps all of it", &ImpulseShape::lengthSeconds, nullptr, ImpulseShape::lengthRange },
+    { "length", "Length", "s", "keep at most this long; the largest keeps all of it", &ImpulseShape::lengthSeconds, nullptr, ImpulseShape::lengthRange, 2, "all", 2.0f },
     { "fadein", "Fade-in", "ms", "fade in over the first milliseconds", &ImpulseShape::fadeInMs, nullptr, ImpulseShape::fadeInRange },
     { "fadeout", "Fade-out", "%", "fade out over this share of the kept length", &ImpulseShape::fadeOutPercent, nullptr, ImpulseShape::fadeOutRange },
-    { "level", "Level", "dB", "gain on top of the level every response is brought to", &ImpulseShape::levelDb, nullptr, ImpulseShape::levelRange },
+    { "level", "Level", "dB", "gain on top of the level every response is brought to", &ImpulseShape::levelDb, nullptr, ImpulseShape::levelRange, 1 },
 } };
 
 /** The key of that name, or nullptr. */
 const Key* findKey (const juce::String& name);
 
-/** The whole text as a finite number, or nothing. */
-std::optional<float> readNumber (const juce::String& text);
+/** The shape's value of that setting; a switch's is 1 for on and 0 for off. */
+float valueOf (const Key& key, const ImpulseShape& shape);
 
-/** "on", "1" or "true" and "off", "0" or "false" (in any case), or nothing. */
-std::optional<bool> readSwitch (const juce::String& text);
+/** Sets the shape's value of that setting as it is (a switch is on from 0.5 up). */
+void setValue (const Key& key, ImpulseShape& shape, float value);
+
+/** The setting's value in the default shape. */
+float defaultOf (const Key& key);
+
+/** The value as everybody writes it: rounded to the key's decimals, with its unit after a space
+    ("100 %", "0.25", "20 ms", "0.0 dB"), the maximum's text at the top ("all"), "on" or "off" for a
+    switch. A value outside the range is written as the range's end it passed. */
+juce::String textOf (const Key& key, float value);
+
+/** The setting's range in the words of textOf: "0.05 s to all", "off or on". */
+juce::String rangeText (const Key& key);
+
+/** Reads a value as typed or given on a command line: a number in the key's unit or its multiples
+    (TypedValue::read), the maximum's text ("all") for the top, a switch's words (TypedValue::readSwitch)
+    for a switch, which reads 1 or 0. Refused with the reason and what to type. Not clamped. */
+TypedValue::Reading readUnclamped (const Key& key, const juce::String& text);
+
+/** As readUnclamped, then clamped into the key's range. */
+TypedValue::Reading readTyped (const Key& key, const juce::String& text);
 
 /** The child holding that space's shape. */
 juce::ValueTree toTree (int spaceIndex, const ImpulseShape& shape);

@@ -73,6 +73,32 @@ std::optional<double> scaleOf (const juce::String& suffix, Unit unit)
     return std::nullopt;
 }
 
+// A number at the start of the text, a '+' before it allowed (which from_chars leaves out), with
+// where it ends; or why there is none.
+struct LeadingNumber
+{
+    double value = 0.0;
+    const char* end = nullptr;
+    juce::String problem; // empty when value is read
+};
+
+LeadingNumber readLeadingNumber (const char* first, const char* last)
+{
+    if (last - first >= 2 && *first == '+' && (juce::CharacterFunctions::isDigit (first[1]) || first[1] == '.'))
+        ++first;
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (first, last, number);
+    // Out of a double's reach either way: "1e400" as well as "1e-400".
+    if (error == std::errc::result_out_of_range)
+        return { 0.0, end, "Too large or too small a number" };
+    if (error != std::errc() || end == first)
+        return { 0.0, first, "Not a number" };
+    if (! std::isfinite (number))
+        return { 0.0, end, "Not a finite number" };
+    return { number, end, {} };
+}
+
 juce::String unitWords (Unit unit)
 {
     switch (unit)
@@ -88,6 +114,31 @@ juce::String unitWords (Unit unit)
 }
 } // namespace
 
+Reading readNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    if (trimmed.empty())
+        return { std::nullopt, "Empty" };
+
+    const auto* last = trimmed.data() + trimmed.size();
+    const auto number = readLeadingNumber (trimmed.data(), last);
+    if (number.problem.isNotEmpty())
+        return { std::nullopt, number.problem };
+    if (number.end != last)
+        return { std::nullopt, "Text after the number: \"" + juce::String (juce::CharPointer_UTF8 (number.end)) + "\"" };
+    return { number.value, {} };
+}
+
+Reading readSwitch (const juce::String& text)
+{
+    const auto word = text.trim().toLowerCase();
+    if (word == "on" || word == "1" || word == "true")
+        return { 1.0, {} };
+    if (word == "off" || word == "0" || word == "false")
+        return { 0.0, {} };
+    return { std::nullopt, "Not on or off: type on, off, 1, 0, true or false" };
+}
+
 Reading read (const juce::String& text, Unit unit)
 {
     const auto refused = [unit] (const juce::String& why) { return Reading { std::nullopt, why + ": type " + unitWords (unit) }; };
@@ -96,27 +147,16 @@ Reading read (const juce::String& text, Unit unit)
     if (trimmed.empty())
         return refused ("Nothing typed");
 
-    auto* first = trimmed.data();
-    auto* last = trimmed.data() + trimmed.size();
-    if (*first == '+')
-        ++first;
+    const auto number = readLeadingNumber (trimmed.data(), trimmed.data() + trimmed.size());
+    if (number.problem.isNotEmpty())
+        return refused (number.problem);
 
-    double number = 0.0;
-    const auto [end, error] = std::from_chars (first, last, number);
-    // Out of a double's reach either way: "1e400" as well as "1e-400".
-    if (error == std::errc::result_out_of_range)
-        return refused ("Too large or too small a number");
-    if (error != std::errc() || end == first)
-        return refused ("Not a number");
-    if (! std::isfinite (number))
-        return refused ("Not a finite number");
-
-    const auto suffix = juce::String (juce::CharPointer_UTF8 (end)).removeCharacters (" \t");
+    const auto suffix = juce::String (juce::CharPointer_UTF8 (number.end)).removeCharacters (" \t");
     const auto scale = scaleOf (suffix, unit);
     if (! scale.has_value())
         return refused ("\"" + suffix + "\" is not the unit here");
 
-    const auto value = number * *scale;
+    const auto value = number.value * *scale;
     if (! std::isfinite (value))
         return refused ("Too large a number");
     return { value, {} };

@@ -9,7 +9,9 @@
     "120 ms", "0.12 s"; "45 %"), with spaces anywhere between the number and the unit, and either
     a dot or a comma as the decimal mark. What is read is then clamped into the control's range by
     the caller, which knows it; what cannot be read is refused with a few words of why, for the
-    control to show. Nothing here throws.
+    control to show. Also the one reader of a plain number (a stored state's, a command line's) and
+    of a switch's words, so that every text the product takes is read by the same rules. Every
+    number is read by std::from_chars, whatever the system's locale. Nothing here throws.
 
     Thread: any; plain functions. */
 namespace TypedValue
@@ -37,6 +39,15 @@ struct Reading
     std::optional<double> value;
     juce::String problem; // empty when value is set
 };
+
+/** The whole text, spaces around it aside, as a finite number with a dot as its decimal mark, as a
+    stored state and a command line write it ("12", "-0.5", "+3", "2e3"). Anything after the number
+    ("12x", "1,5"), an empty text, NaN, infinities and numbers beyond a double's reach are refused. */
+Reading readNumber (const juce::String& text);
+
+/** "on", "1" or "true" as 1 and "off", "0" or "false" as 0, in any case and with spaces around
+    them; anything else is refused with the words a switch takes. */
+Reading readSwitch (const juce::String& text);
 
 /** Reads the text as a number in that unit. A bare number is taken in the unit itself; "k"
     multiplies by 1000 and "m" (before "s") divides by it; seconds and milliseconds convert into

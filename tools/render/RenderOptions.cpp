@@ -3,6 +3,8 @@
 #include "ToolSupport.h"
 #include "state/UserSpaces.h"
 
+#include <limits>
+
 namespace marovine::render
 {
 namespace
@@ -75,10 +77,14 @@ ImpulseChoice parseImpulseChoice (const juce::String& text)
     return { *space, tools::fileFromArgument (fileText) };
 }
 
-juce::String describeRange (const StoredShape::Key& key)
+// Whether a value read for the key lies in its range as the state keeps it, in a float: "0.05" is
+// the shortest length, though the double it reads as lies just below the float 0.05.
+bool isInRange (const StoredShape::Key& key, double value)
 {
-    const auto unit = juce::String (key.unit).isEmpty() ? juce::String() : " " + juce::String (key.unit);
-    return juce::String (key.name) + " must be from " + juce::String (key.range.minimum) + " to " + juce::String (key.range.maximum) + unit;
+    if (key.number == nullptr)
+        return true;
+    const auto kept = (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(), (double) std::numeric_limits<float>::max(), value);
+    return kept >= key.range.minimum && kept <= key.range.maximum;
 }
 
 // SPACE:KEY=VALUE,KEY=VALUE,... as settings of one space's shape.
@@ -102,22 +108,11 @@ std::vector<ShapeSetting> parseShape (const juce::String& text)
         if (! item.containsChar ('=') || key == nullptr)
             throw ToolError ("--shape " + text + ": \"" + item + "\" is not KEY=VALUE with KEY one of " + keyNames.joinIntoString (", "));
 
-        ShapeSetting setting { *space, key };
-        if (key->number != nullptr)
-        {
-            const auto number = StoredShape::readNumber (valueText);
-            if (! number.has_value() || *number < key->range.minimum || *number > key->range.maximum)
-                throw ToolError ("--shape " + text + ": " + describeRange (*key) + ", got \"" + valueText + "\"");
-            setting.number = *number;
-        }
-        else
-        {
-            const auto on = StoredShape::readSwitch (valueText);
-            if (! on.has_value())
-                throw ToolError ("--shape " + text + ": " + key->name + " must be on or off, got \"" + valueText + "\"");
-            setting.on = *on;
-        }
-        settings.push_back (setting);
+        const auto reading = StoredShape::readUnclamped (*key, valueText);
+        if (! reading.value.has_value() || ! isInRange (*key, *reading.value))
+            throw ToolError ("--shape " + text + ": " + key->name + " takes " + StoredShape::rangeText (*key) + ", got \"" + valueText + "\""
+                             + (reading.problem.isEmpty() ? juce::String() : " (" + reading.problem + ")"));
+        settings.push_back ({ *space, key, (float) *reading.value });
     }
     return settings;
 }

@@ -31,13 +31,12 @@ struct ImpulseChoice
     juce::File file;
 };
 
-/** One setting of a space's shape, in the units the state keeps it in. */
+/** One setting of a space's shape, in the units the state keeps it in (StoredShape::setValue). */
 struct ShapeSetting
 {
     int space;
     const StoredShape::Key* key;
-    float number = 0.0f; // for a number's key
-    bool on = false;     // for a switch's
+    float value;
 };
 
 struct RenderOptions

@@ -151,10 +151,7 @@ void configureProcessor (MarovineVerbAudioProcessor& processor, const RenderOpti
     for (const auto& setting : options.shapes)
     {
         auto shape = spaces.getShape (setting.space);
-        if (setting.key->number != nullptr)
-            shape.*setting.key->number = setting.number;
-        else
-            shape.*setting.key->flag = setting.on;
+        StoredShape::setValue (*setting.key, shape, setting.value);
         spaces.setShape (setting.space, shape);
     }
     spaces.applyState();

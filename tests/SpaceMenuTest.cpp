@@ -196,6 +196,30 @@ TEST (SpaceCaptionTest, NamesTheSpacesTimePlays)
     EXPECT_EQ (SpaceCaption::textOf ({ { 1, true }, { 2, false } }), "Plate (your file) / Spring");
 }
 
+// How long the reverb rings is the heard spaces' decay times, mixed as Time mixes their sound.
+TEST (SpaceCaptionTest, WeighsTheDecayTimesAsTimeMixesTheSpaces)
+{
+    const std::array<double, 4> decays { 0.5, 1.5, 2.0, 3.0 };
+    const auto midway = [] (int first) { return first == 0 ? 0.165f : first == 1 ? 0.495f : 0.83f; };
+    const struct
+    {
+        float time;
+        double expected;
+    } cases[] = {
+        { 0.0f, 0.5 }, { 0.33f, 1.5 }, { 0.66f, 2.0 }, { 1.0f, 3.0 },
+        { midway (0), 0.5 * (0.5 + 1.5) }, { midway (1), 0.5 * (1.5 + 2.0) }, { midway (2), 0.5 * (2.0 + 3.0) },
+    };
+    for (const auto& [time, expected] : cases)
+        EXPECT_NEAR (SpaceCaption::decaySecondsAt (time, decays), expected, 1.0e-3) << "Time " << time;
+
+    // A space not measured yet gives no figure rather than a wrong one, but only where it is heard.
+    EXPECT_EQ (SpaceCaption::decaySecondsAt (midway (1), { 0.5, 0.0, 2.0, 3.0 }), 0.0);
+    EXPECT_NEAR (SpaceCaption::decaySecondsAt (1.0f, { 0.5, 0.0, 2.0, 3.0 }), 3.0, 1.0e-9);
+
+    for (const auto& [seconds, text] : { std::pair { 0.444, "0.44 s" }, std::pair { 2.04, "2.0 s" }, std::pair { 12.25, "12.3 s" } })
+        EXPECT_EQ (SpaceCaption::secondsText (seconds), text);
+}
+
 TEST_F (SpaceMenuTest, TheCaptionFollowsTimeAndTheFilesAndOpensTheSpacesView)
 {
     auto& caption = panel->getSpaceCaption();
@@ -203,16 +227,41 @@ TEST_F (SpaceMenuTest, TheCaptionFollowsTimeAndTheFilesAndOpensTheSpacesView)
     auto* time = processor.parameterState.getParameter (Parameters::ids.Time.toString());
     const auto showing = [&] (const juce::String& text) { return dispatchUntil ([&] { return SpaceCaption::textOf (caption.getParts()) == text; }); };
 
+    auto& spaces = *processor.userSpaces;
+    const auto ringing = [&]
+    {
+        return dispatchUntil ([&]
+                              {
+                                  const auto measured = spaces.getDecaySeconds (3);
+                                  return measured > 0.0 && ! spaces.isBusy() && caption.getDecaySeconds() == measured;
+                              });
+    };
+
     time->setValueNotifyingHost (0.5f);
     EXPECT_TRUE (showing ("Plate / Spring"));
-    EXPECT_EQ (caption.getTitle(), "Spaces: Plate / Spring");
     time->setValueNotifyingHost (1.0f);
     EXPECT_TRUE (showing ("Hall"));
+    ASSERT_TRUE (ringing());
+    const auto builtInDecay = caption.getDecaySeconds();
+    EXPECT_EQ (caption.getShownText(), juce::String::fromUTF8 ("Hall \xc2\xb7 ") + SpaceCaption::secondsText (builtInDecay));
+    EXPECT_EQ (caption.getTitle(), "Spaces: Hall, rings for " + SpaceCaption::secondsText (builtInDecay));
 
+    // A short file of its own rings shorter than the built-in hall, and the caption says so.
     loadAndWait (3, write ("Chapel.wav", wav (decayingNoise (2, 48000.0, 0.4), 48000.0, 24)));
     EXPECT_TRUE (showing ("Hall (your file)"));
+    ASSERT_TRUE (ringing());
+    EXPECT_LT (caption.getDecaySeconds(), builtInDecay);
+    EXPECT_NEAR (caption.getDecaySeconds(), 0.4, 0.15);
     panel->getSpaceMenu().useBuiltIn (3);
     EXPECT_TRUE (showing ("Hall"));
+    EXPECT_TRUE (dispatchUntil ([&] { return caption.getDecaySeconds() == builtInDecay; }));
+
+    auto* reverbOn = processor.parameterState.getParameter (Parameters::ids.TimeOn.toString());
+    reverbOn->setValueNotifyingHost (0.0f);
+    EXPECT_TRUE (dispatchUntil ([&] { return caption.isOff(); }));
+    EXPECT_EQ (caption.getShownText(), "Off");
+    reverbOn->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (dispatchUntil ([&] { return ! caption.isOff(); }));
 
     caption.triggerClick();
     EXPECT_TRUE (dispatchUntil ([&] { return panel->getSpacesView().isVisible(); }));

@@ -50,7 +50,7 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
       overSamplingAttachment (*state.getParameter (idOf (Parameters::ids.OverSampling)), overSamplingBox, nullptr),
       // A space of the user's is a change of the preset, as a parameter's is.
       spaceMenu (timeKnob, spaces, [this] { presetBox.setDirty(); }),
-      spaceCaption (*state.getRawParameterValue (idOf (Parameters::ids.Time)), spaces),
+      spaceCaption (state, spaces),
       spacesView (*state.getRawParameterValue (idOf (Parameters::ids.Time)), state, spaces, spaceMenu),
       settingsButtons (settingsHistory, comparison),
       readout ({ &driveKnob, &timeKnob, &widthKnob, &preDelayKnob, &highpassKnob, &lowpassKnob, &blendKnob, &outGainKnob }),
@@ -313,8 +313,8 @@ void MarovinePanel::updateDimming()
         if (off)
             areas.push_back (PanelDesign::labelledArea (section.place, section.captionY));
     }
-    // The caption under Time names what the reverb plays: it dims with the reverb.
-    spaceCaption.setAlpha (isDimmed (Parameters::ids.Time) ? 0.4f : 1.0f);
+    // The caption says itself when the reverb is off, so it dims only with the whole plug-in.
+    spaceCaption.setAlpha (bypassed ? 0.4f : 1.0f);
 
     if (areas == dimmedAreas)
         return;

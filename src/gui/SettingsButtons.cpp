@@ -13,7 +13,7 @@ constexpr auto commandKey = "Cmd";
 constexpr auto commandKey = "Ctrl";
 #endif
 
-constexpr float fontHeight = 13.0f;
+constexpr float fontHeight = 14.0f;
 const auto faceColour = juce::Colour (0xff1b1c20);
 const auto textColour = juce::Colour (0xffc8c8cc);
 

@@ -2,19 +2,28 @@
 
 #include "CustomLookAndFeel.h"
 #include "PanelDesign.h"
+#include "state/Parameters.h"
 
 namespace
 {
-// Often enough to follow a turn of the knob or a host's automation as it happens.
-constexpr int updateMilliseconds = 30;
-constexpr float fontHeight = 11.0f;
-constexpr float markDiameter = 4.0f;
+constexpr float fontHeight = 14.0f;
+constexpr float markDiameter = 5.0f;
 constexpr float markGap = 3.0f;
-const auto textColour = juce::Colour (0xffc8c8c8);
+// Light enough to read against the panel at 4.5:1 and more, and a shade below the printed
+// captions, which it sits among.
+const auto textColour = juce::Colour (0xffd2d2d2);
 const auto separator = juce::String (" / ");
+const auto decayJoin = juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+
+juce::RangedAudioParameter& parameter (juce::AudioProcessorValueTreeState& state, const juce::Identifier& id)
+{
+    auto* found = state.getParameter (id.toString());
+    jassert (found != nullptr);
+    return *found;
+}
 } // namespace
 
-std::vector<SpaceCaption::Part> SpaceCaption::partsAt (float time, const std::array<bool, UserSpaces::numSpaces>& usersFiles)
+std::vector<SpaceCaption::Part> SpaceCaption::partsAt (float time, const std::array<bool, numSpaces>& usersFiles)
 {
     const auto first = ReverbStage::firstSpaceAt (time);
     const auto share = ReverbStage::secondShareAt (time, first);
@@ -26,6 +35,22 @@ std::vector<SpaceCaption::Part> SpaceCaption::partsAt (float time, const std::ar
     return heard;
 }
 
+double SpaceCaption::decaySecondsAt (float time, const std::array<double, numSpaces>& decays)
+{
+    const auto first = ReverbStage::firstSpaceAt (time);
+    const auto share = (double) ReverbStage::secondShareAt (time, first);
+    const auto firstDecay = decays[(size_t) first];
+    const auto secondDecay = share > 0.0 ? decays[(size_t) first + 1] : firstDecay;
+    if ((share < 1.0 && firstDecay <= 0.0) || secondDecay <= 0.0)
+        return 0.0;
+    return (1.0 - share) * firstDecay + share * secondDecay;
+}
+
+juce::String SpaceCaption::secondsText (double seconds)
+{
+    return juce::String (seconds, seconds < 1.0 ? 2 : 1) + " s";
+}
+
 juce::String SpaceCaption::textOf (const std::vector<Part>& captionParts)
 {
     juce::StringArray names;
@@ -34,64 +59,105 @@ juce::String SpaceCaption::textOf (const std::vector<Part>& captionParts)
     return names.joinIntoString (separator);
 }
 
-SpaceCaption::SpaceCaption (const std::atomic<float>& timeValue, const UserSpaces& userSpaces)
-    : juce::Button ("Spaces"), time (timeValue), spaces (userSpaces)
+SpaceCaption::SpaceCaption (juce::AudioProcessorValueTreeState& state, UserSpaces& userSpaces)
+    : juce::Button ("Spaces"),
+      spaces (userSpaces),
+      timeAttachment (parameter (state, Parameters::ids.Time), [this] (float value) { time = value; update(); }),
+      onAttachment (parameter (state, Parameters::ids.TimeOn), [this] (float value) { reverbOn = value >= 0.5f; update(); })
 {
-    setTooltip ("The spaces Time plays now. Click to see the spaces.");
+    setTooltip ("The spaces Time plays now, and how long the reverb rings (T30). Click to see the spaces.");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    update();
-    startTimer (updateMilliseconds);
+    spaces.getChangeNotifier().addChangeListener (this);
+    spaces.startMeasuringDecay();
+    timeAttachment.sendInitialUpdate();
+    onAttachment.sendInitialUpdate();
 }
 
-void SpaceCaption::timerCallback() { update(); }
+SpaceCaption::~SpaceCaption()
+{
+    spaces.getChangeNotifier().removeChangeListener (this);
+}
+
+void SpaceCaption::changeListenerCallback (juce::ChangeBroadcaster*) { update(); }
 
 void SpaceCaption::update()
 {
-    std::array<bool, UserSpaces::numSpaces> usersFiles {};
-    for (int space = 0; space < UserSpaces::numSpaces; ++space)
+    std::array<bool, numSpaces> usersFiles {};
+    std::array<double, numSpaces> decays {};
+    for (int space = 0; space < numSpaces; ++space)
+    {
         usersFiles[(size_t) space] = spaces.getFileName (space).isNotEmpty();
-    auto now = partsAt (time.load(), usersFiles);
-    if (now == parts)
+        decays[(size_t) space] = spaces.getDecaySeconds (space);
+    }
+    auto nowParts = partsAt (time, usersFiles);
+    const auto nowDecay = decaySecondsAt (time, decays);
+    if (nowParts == parts && nowDecay == decaySeconds && off == ! reverbOn)
         return;
-    parts = std::move (now);
+    parts = std::move (nowParts);
+    decaySeconds = nowDecay;
+    off = ! reverbOn;
     // What a screen reader reads: the names, with the files marked in words.
-    setTitle ("Spaces: " + textOf (parts));
+    setTitle (off ? juce::String ("Spaces: the reverb is off")
+                  : "Spaces: " + textOf (parts) + (decaySeconds > 0.0 ? ", rings for " + secondsText (decaySeconds) : juce::String()));
     repaint();
+}
+
+juce::Font SpaceCaption::getCaptionFont() const
+{
+    return CustomLookAndFeel::fontFor (const_cast<SpaceCaption&> (*this), fontHeight);
 }
 
 void SpaceCaption::paintButton (juce::Graphics& g, bool isHighlighted, bool)
 {
-    const auto font = CustomLookAndFeel::fontFor (*this, fontHeight);
+    const auto font = getCaptionFont();
     g.setFont (font);
+    const auto colour = isHighlighted ? juce::Colours::white : textColour;
+    const auto bounds = getLocalBounds().toFloat();
+    if (off)
+    {
+        g.setColour (colour);
+        g.drawText (getShownText(), bounds, juce::Justification::centred, false);
+        return;
+    }
 
-    // Centred as a whole: each name, with its mark before it, and the separators between them.
-    auto width = 0.0f;
+    // Centred as a whole: each name, with its mark before it, the separators between them and the
+    // decay time after them.
+    const auto decayText = decaySeconds > 0.0 ? decayJoin + secondsText (decaySeconds) : juce::String();
+    auto width = font.getStringWidthFloat (decayText);
     for (size_t i = 0; i < parts.size(); ++i)
         width += (i > 0 ? font.getStringWidthFloat (separator) : 0.0f) + (parts[i].usersFile ? markDiameter + markGap : 0.0f)
                  + font.getStringWidthFloat (UserSpaces::titleOf (parts[i].space));
 
-    const auto bounds = getLocalBounds().toFloat();
     auto x = bounds.getCentreX() - width / 2.0f;
-    const auto colour = isHighlighted ? juce::Colours::white : textColour;
+    const auto drawRun = [&] (const juce::String& run)
+    {
+        const auto runWidth = font.getStringWidthFloat (run);
+        g.drawText (run, juce::Rectangle<float> (x, bounds.getY(), runWidth + 1.0f, bounds.getHeight()), juce::Justification::centredLeft, false);
+        x += runWidth;
+    };
     for (size_t i = 0; i < parts.size(); ++i)
     {
+        g.setColour (colour);
         if (i > 0)
-        {
-            g.setColour (colour.withMultipliedAlpha (0.6f));
-            g.drawText (separator, juce::Rectangle<float> (x, bounds.getY(), font.getStringWidthFloat (separator), bounds.getHeight()),
-                        juce::Justification::centred, false);
-            x += font.getStringWidthFloat (separator);
-        }
+            drawRun (separator);
         if (parts[i].usersFile)
         {
             g.setColour (PanelDesign::accentColour);
             g.fillEllipse (x, bounds.getCentreY() - markDiameter / 2.0f, markDiameter, markDiameter);
             x += markDiameter + markGap;
+            g.setColour (colour);
         }
-        const auto name = UserSpaces::titleOf (parts[i].space);
-        const auto nameWidth = font.getStringWidthFloat (name);
-        g.setColour (colour);
-        g.drawText (name, juce::Rectangle<float> (x, bounds.getY(), nameWidth + 1.0f, bounds.getHeight()), juce::Justification::centredLeft, false);
-        x += nameWidth;
+        drawRun (UserSpaces::titleOf (parts[i].space));
     }
+    drawRun (decayText);
+}
+
+juce::String SpaceCaption::getShownText() const
+{
+    if (off)
+        return "Off";
+    juce::StringArray names;
+    for (const auto& part : parts)
+        names.add (UserSpaces::titleOf (part.space));
+    return names.joinIntoString (separator) + (decaySeconds > 0.0 ? decayJoin + secondsText (decaySeconds) : juce::String());
 }

@@ -1,5 +1,11 @@
 #include "UserSpaces.h"
 
+#include "ResourceCatalogue.h"
+#include "dsp/EnergyDecay.h"
+#include "dsp/ImpulseResponse.h"
+
+#include <EmbeddedLists.h>
+
 juce::String UserSpaces::titleOf (int space)
 {
     const juce::String name (spaceNames[(size_t) space]);
@@ -80,7 +86,7 @@ UserSpaces::Loaded UserSpaces::play (int space, UserImpulseFile::Result read)
         shownResponses = responses;
         problem = {};
     }
-    ++playingChanges;
+    playingChanged();
     return copy;
 }
 
@@ -220,7 +226,56 @@ void UserSpaces::apply (const Choices& choices)
         shownResponses = responses;
         problem = problems.joinIntoString ("\n");
     }
+    playingChanged();
+}
+
+void UserSpaces::playingChanged()
+{
     ++playingChanges;
+    changeNotifier.sendChangeMessage();
+    if (measuringDecay)
+        measureLater();
+}
+
+void UserSpaces::startMeasuringDecay()
+{
+    if (! measuringDecay.exchange (true))
+        measureLater();
+}
+
+double UserSpaces::decaySecondsOf (int space, const ReverbStage::UserResponse& response)
+{
+    jassert (juce::isPositiveAndBelow (space, numSpaces));
+    juce::AudioBuffer<float> samples;
+    if (response.audio != nullptr)
+        samples = ImpulseResponse::prepare (*response.audio, response.sampleRate, measuringRate, response.shape);
+    else
+    {
+        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) space]);
+        samples = ImpulseResponse::prepare (resource.data, (size_t) resource.size, measuringRate, response.shape);
+    }
+    return samples.getNumSamples() > 0 ? EnergyDecay::decaySeconds (samples, measuringRate) : 0.0;
+}
+
+// On the loader thread, after the change it follows: only the spaces that play something new.
+void UserSpaces::measureLater()
+{
+    loader.addJob ([this]
+                   {
+                       auto changed = false;
+                       for (int space = 0; space < numSpaces; ++space)
+                       {
+                           const auto now = getPlaying (space);
+                           auto& before = measured[(size_t) space];
+                           if (decaySeconds[(size_t) space].load() > 0.0 && now == before)
+                               continue;
+                           before = now;
+                           decaySeconds[(size_t) space] = decaySecondsOf (space, now);
+                           changed = true;
+                       }
+                       if (changed)
+                           changeNotifier.sendChangeMessage();
+                   });
 }
 
 void UserSpaces::applyLater()

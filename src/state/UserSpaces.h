@@ -78,6 +78,26 @@ public:
     /** Counts the changes of what the spaces play, for a reader that looks from time to time. */
     int getNumPlayingChanges() const noexcept { return playingChanges.load(); }
 
+    /** Tells its listeners, on the message thread, that what a space plays or its measured decay
+        time has changed. Several changes close together may arrive as one. */
+    juce::ChangeBroadcaster& getChangeNotifier() noexcept { return changeNotifier; }
+
+    /** The rate a space's response is prepared at to measure it, and to draw it. */
+    static constexpr double measuringRate = 48000.0;
+
+    /** From now on, measures each space's decay time on the loader thread whenever what it plays
+        changes, starting with what it plays now. Only a window asks: an instance nobody looks at
+        measures nothing. */
+    void startMeasuringDecay();
+
+    /** The T30 (EnergyDecay::decaySeconds) of what the space plays, shaped, prepared at
+        measuringRate; 0 until measured. Any thread. */
+    double getDecaySeconds (int space) const noexcept { return decaySeconds[(size_t) space].load(); }
+
+    /** That measure of a response, at measuringRate: the user's samples at their rate, or (without
+        audio) the space's built-in response. */
+    static double decaySecondsOf (int space, const ReverbStage::UserResponse& response);
+
     /** What went wrong with the copies the last restored state or preset held, for the user; empty
         when nothing did. */
     juce::String getProblem() const;
@@ -104,6 +124,8 @@ private:
     Choices readTree() const;
     void apply (const Choices& choices);
     void applyLater();
+    void playingChanged();
+    void measureLater();
     juce::ValueTree findChild (const juce::Identifier& type, int space) const;
     juce::ValueTree findCopy (int space) const { return findChild (StoredImpulse::type, space); }
     juce::ValueTree findShape (int space) const { return findChild (StoredShape::type, space); }
@@ -129,6 +151,12 @@ private:
     ReverbStage::UserResponses shownResponses {};
     juce::String problem;
     std::atomic<int> playingChanges { 0 };
+    juce::ChangeBroadcaster changeNotifier;
+
+    // The decay times, and what they were measured of; the latter on the loader thread only.
+    std::atomic<bool> measuringDecay { false };
+    std::array<std::atomic<double>, numSpaces> decaySeconds {};
+    ReverbStage::UserResponses measured {};
 
     // Counts the window's choices per space, so that a load finishing after a later choice for
     // its space leaves the tree to that choice. Message thread only.

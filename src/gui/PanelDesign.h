@@ -49,7 +49,7 @@ inline const Place outGainKnob { "outGainKnob", Kind::arcKnob, { 344, 564, 46, 4
 
 /** The caption under the Time knob naming the spaces it plays, between the knob and its switch.
     Drawn over the artwork, which has nothing there to draw around, so it is none of the places. */
-inline const juce::Rectangle<int> spaceCaption { 170, 309, 180, 18 };
+inline const juce::Rectangle<int> spaceCaption { 174, 309, 170, 16 };
 
 /** The maker's name printed at the panel's foot, which opens the menu with the manual. Drawn by the
     artwork, so it is none of the places either. */

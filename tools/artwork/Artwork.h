@@ -6,6 +6,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace artwork
 {
 // One light for everything: it comes from the top left, so bevels are bright there and shadows fall
@@ -56,9 +58,21 @@ void strokeLitRing (juce::Graphics&, juce::Point<float> centre, float radius, fl
                     juce::Colour lit, juce::Colour shaded);
 void fillSoftShadow (juce::Graphics&, juce::Point<float> centre, float radius, float softness, float alpha);
 
+/** A caption as printed: its text, its ink's bounds in design pixels, the height of its font's
+    capitals and its colour, for the report a reader's check goes by. */
+struct PrintedCaption
+{
+    juce::String text;
+    juce::Rectangle<float> ink;
+    float capitalHeight;
+    juce::Colour colour;
+};
+
 struct Captions
 {
     juce::Typeface::Ptr typeface;
+    // Every caption drawn, in order.
+    mutable std::vector<PrintedCaption> printed;
 
     juce::Font font (float height, float kerning = 0.12f) const;
     // One line of text whose ink is vertically centred on the anchor's y; anchorX 0 puts the ink's

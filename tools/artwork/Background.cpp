@@ -10,6 +10,9 @@ namespace
     using PanelDesign::Kind;
     using PanelDesign::Place;
 
+    // The smallest printed text: its capitals 8.3 px tall, readable at half the window's size too.
+    constexpr float smallestCaption = 14.0f;
+
     juce::Rectangle<float> boundsOf (const Place& place)
     {
         return place.bounds.toFloat();
@@ -193,7 +196,7 @@ namespace
             g.fillRect (juce::Rectangle<float> (x, y - 0.5f, length, 1.0f));
         }
 
-        captions.draw (g, caption, { strip.getCentreX(), PanelDesign::captionAboveKnobsY }, 13.0f, palette::caption, 0.1f);
+        captions.draw (g, caption, { strip.getCentreX(), PanelDesign::captionAboveKnobsY }, smallestCaption, palette::caption, 0.1f);
     }
 
     void drawCaptions (juce::Graphics& g, const Captions& captions)
@@ -215,14 +218,14 @@ namespace
         const auto bypass = boundsOf (PanelDesign::bypassButton);
         captions.draw (g, "BYPASS", { bypass.getRight() + 3.0f, bypass.getCentreY() }, knobCaption, palette::caption, 0.12f, 0.0f);
         const auto oversampling = boundsOf (PanelDesign::overSamplingBox);
-        captions.draw (g, "OVERSAMPLING", { oversampling.getX() - 7.0f, oversampling.getCentreY() }, 12.0f,
+        captions.draw (g, "OVERSAMPLING", { oversampling.getX() - 7.0f, oversampling.getCentreY() }, smallestCaption,
                        palette::caption, 0.12f, 1.0f);
 
         for (const auto* led : { &PanelDesign::driveOnButton, &PanelDesign::timeOnButton, &PanelDesign::widthOnButton,
                                  &PanelDesign::preDelayOnButton, &PanelDesign::highPassOnButton, &PanelDesign::lowPassOnButton })
         {
             const auto bounds = boundsOf (*led);
-            captions.draw (g, "ON", { bounds.getRight() + 1.0f, bounds.getCentreY() }, 12.0f, palette::captionMuted, 0.12f, 0.0f);
+            captions.draw (g, "ON", { bounds.getRight() + 1.0f, bounds.getCentreY() }, smallestCaption, palette::captionMuted, 0.12f, 0.0f);
         }
 
         captions.draw (g, "BLEND", { boundsOf (PanelDesign::blendKnob).getCentreX(), PanelDesign::captionAboveArcKnobsY }, knobCaption, palette::caption);

@@ -15,6 +15,7 @@ struct Options
     juce::File resources;
     juce::File font { MAROVINE_DEFAULT_FONT };
     juce::File contactSheet { MAROVINE_DEFAULT_CONTACT_SHEET };
+    juce::File captionsReport; // none unless asked for
 };
 
 struct Failure
@@ -28,12 +29,12 @@ Options parse (const juce::StringArray& args)
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        if (arg == "--contact-sheet" || arg == "--font")
+        if (arg == "--contact-sheet" || arg == "--font" || arg == "--captions")
         {
             if (i + 1 >= args.size())
                 throw Failure { arg + " needs a path" };
             const auto value = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
-            (arg == "--font" ? options.font : options.contactSheet) = value;
+            (arg == "--font" ? options.font : arg == "--captions" ? options.captionsReport : options.contactSheet) = value;
         }
         else if (arg.startsWith ("-") || options.resources != juce::File())
             throw Failure { "unexpected argument " + arg.quoted() };
@@ -42,7 +43,7 @@ Options parse (const juce::StringArray& args)
     }
 
     if (options.resources == juce::File())
-        throw Failure { "usage: marovine-artwork <resources-folder> [--contact-sheet <file.png>] [--font <file.ttf>]" };
+        throw Failure { "usage: marovine-artwork <resources-folder> [--contact-sheet <file.png>] [--font <file.ttf>] [--captions <file.tsv>]" };
     return options;
 }
 
@@ -83,10 +84,16 @@ juce::Typeface::Ptr loadTypeface (const juce::File& file)
 
 void run (const Options& options)
 {
-    const artwork::Captions captions { loadTypeface (options.font) };
+    const artwork::Captions captions { loadTypeface (options.font), {} };
 
     artwork::Assets assets;
     assets.background = artwork::renderBackground (captions);
+    // The background's captions, one per line: text, ink x, y, width and height and capital height
+    // in design pixels, colour.
+    juce::String report;
+    for (const auto& caption : captions.printed)
+        report << caption.text << "\t" << caption.ink.getX() << "\t" << caption.ink.getY() << "\t" << caption.ink.getWidth() << "\t"
+               << caption.ink.getHeight() << "\t" << caption.capitalHeight << "\t" << caption.colour.toDisplayString (true) << "\n";
     assets.smallKnob = artwork::renderKnobFilmstrip (artwork::smallKnobFrame);
     assets.bigKnob = artwork::renderKnobFilmstrip (artwork::bigKnobFrame);
     assets.ledOn = artwork::renderLed (true);
@@ -120,6 +127,8 @@ void run (const Options& options)
     for (const auto& file : files)
         outputs.emplace_back (images.getChildFile (file.name), encode (file.image, juce::String (file.name).endsWith (".jpeg")));
     outputs.emplace_back (options.contactSheet, encode (artwork::renderContactSheet (assets, captions), false));
+    if (options.captionsReport != juce::File())
+        outputs.emplace_back (options.captionsReport, juce::MemoryBlock (report.toRawUTF8(), report.getNumBytesAsUTF8()));
 
     for (const auto& [target, bytes] : outputs)
         write (target, bytes);

@@ -59,6 +59,13 @@ void Captions::draw (juce::Graphics& g, const juce::String& text, juce::Point<fl
     // Baumans is light; a thin outline in the same colour keeps its stems solid when the window shows
     // the background at a quarter of its pixels.
     const auto outline = path (text, anchor, height, kerning, anchorX);
+    juce::Path capital;
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font (height, kerning), "H", 0.0f, 0.0f);
+        glyphs.createPath (capital);
+    }
+    printed.push_back ({ text, outline.getBounds(), capital.getBounds().getHeight(), colour });
     g.setColour (colour);
     g.fillPath (outline);
     g.strokePath (outline, juce::PathStrokeType (height * 0.05f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

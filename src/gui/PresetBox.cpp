@@ -5,11 +5,13 @@
 namespace
 {
 
-// Constructs, runs and destroys a dialog; returns its result.
+// Constructs a dialog, shows it over the opener's window at its scale, runs and destroys it;
+// returns its result.
 template <typename Dialog, typename... Arguments>
-int runDialog (Arguments&&... arguments)
+int runDialog (juce::Component& opener, Arguments&&... arguments)
 {
     Dialog dialog (std::forward<Arguments> (arguments)...);
+    dialog.placeOver (opener);
     return dialog.runModalLoop();
 }
 } // namespace
@@ -236,6 +238,7 @@ void GlobalPresetBox::runSaveFlow()
         // Without a change message: the text editor would deliver it later by setting its text
         // again, over anything typed in the meantime.
         prompt.getTextEditor ("PresetName")->setText (shownName, false);
+        prompt.placeOver (*this);
 
         if (prompt.runModalLoop() != 1 || box == nullptr)
             return;
@@ -251,14 +254,14 @@ void GlobalPresetBox::runSaveFlow()
     // only when the user says so, and any other name is saved as a new preset.
     if (presetManager.factoryPresets.contains (typedName))
     {
-        runDialog<CantSaveAlertWindow>();
+        runDialog<CantSaveAlertWindow> (*this);
         return;
     }
 
     // The file, not the list: on a system whose file names ignore letter case, "mine" would
     // replace "Mine".
     if (const auto file = PresetManager::presetFileFor (typedName); file.has_value() && file->existsAsFile())
-        if (runDialog<CreateAlertWindow>() != 1 || box == nullptr)
+        if (runDialog<CreateAlertWindow> (*this) != 1 || box == nullptr)
             return;
 
     storePreset (typedName, preset);
@@ -270,7 +273,7 @@ void GlobalPresetBox::storePreset (const juce::String& name, const juce::ValueTr
     // like one: the shown name keeps its marker, the preset stays modified, and the user learns why.
     if (const auto saved = presetManager.savePreset (name, preset); saved.failed())
     {
-        runDialog<FailureAlertWindow> ("Can't save preset", saved.getErrorMessage());
+        runDialog<FailureAlertWindow> (*this, "Can't save preset", saved.getErrorMessage());
         return;
     }
 
@@ -283,18 +286,18 @@ void GlobalPresetBox::runDeleteFlow()
     // A modified factory preset is still a factory preset: there is no file of it to delete.
     if (presetManager.factoryPresets.contains (bareName (comboBox.getText())))
     {
-        runDialog<CantDeleteAlertWindow>();
+        runDialog<CantDeleteAlertWindow> (*this);
         return;
     }
 
     const juce::Component::SafePointer<GlobalPresetBox> box (this);
-    if (runDialog<CreateDeleteAlertWindow>() != 1 || box == nullptr)
+    if (runDialog<CreateDeleteAlertWindow> (*this) != 1 || box == nullptr)
         return;
 
     // A file that stays keeps its name shown and listed, so the user does not believe it gone.
     if (const auto deleted = presetManager.deletePreset (bareName (comboBox.getText())); deleted.failed())
     {
-        runDialog<FailureAlertWindow> ("Can't delete preset", deleted.getErrorMessage());
+        runDialog<FailureAlertWindow> (*this, "Can't delete preset", deleted.getErrorMessage());
         return;
     }
 

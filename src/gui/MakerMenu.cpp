@@ -1,6 +1,7 @@
 #include "MakerMenu.h"
 
 #include "PanelDesign.h"
+#include "PresetDialogs.h"
 #include "state/InstalledManual.h"
 
 MakerMenu::MakerMenu()
@@ -18,8 +19,9 @@ MakerMenu::MakerMenu()
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
     };
     openPage = [] (const juce::File& page) { juce::URL (page).launchInDefaultBrowser(); };
-    showMessage = [] (const juce::String& message)
-    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Manual not installed", message); };
+    // The alert belongs to the function that shows it, and goes with the name.
+    showMessage = [this, alert = std::make_shared<AsyncAlert> ("Manual not installed")] (const juce::String& message)
+    { alert->show (message, *this); };
 }
 
 juce::PopupMenu MakerMenu::createMenu()

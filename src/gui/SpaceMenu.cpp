@@ -1,5 +1,6 @@
 #include "SpaceMenu.h"
 
+#include "PresetDialogs.h"
 #include "RecentFolder.h"
 
 namespace
@@ -24,8 +25,9 @@ RecentFolder& recentFolder()
 SpaceMenu::SpaceMenu (RotaryKnob& timeKnob, UserSpaces& userSpaces, std::function<void()> changed)
     : knob (timeKnob), spaces (userSpaces), onChange (std::move (changed))
 {
-    showRefusal = [] (const juce::String& message)
-    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Impulse response not loaded", message); };
+    // The alert belongs to the function that shows it, and goes with the menu.
+    showRefusal = [this, alert = std::make_shared<AsyncAlert> ("Impulse response not loaded")] (const juce::String& message)
+    { alert->show (message, knob); };
     showMenu = [this] (juce::PopupMenu menu) { knob.showMenuAtKnob (std::move (menu)); };
     knob.addMenuItems = [this] (juce::PopupMenu& knobMenu)
     {
@@ -85,13 +87,12 @@ void SpaceMenu::offerDroppedFile (const juce::File& file)
 
 void SpaceMenu::chooseFileFor (int space)
 {
-    chooser = std::make_unique<juce::FileChooser> ("Impulse response for the " + spaceName (space), chooserFolder(), chooserPatterns());
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [this, space] (const juce::FileChooser& chosen)
-                          {
-                              if (const auto file = chosen.getResult(); file != juce::File())
-                                  load (space, file);
-                          });
+    launchFileChooser (chooser, "Impulse response for the " + spaceName (space), chooserFolder(), chooserPatterns(), knob,
+                       [this, space] (const juce::File& file)
+                       {
+                           if (file != juce::File())
+                               load (space, file);
+                       });
 }
 
 juce::File SpaceMenu::chooserFolder()

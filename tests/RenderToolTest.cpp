@@ -5,6 +5,8 @@
 #include "support/ProcessRunner.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
+#include "state/StoredShape.h"
+#include "state/TypedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,12 @@ juce::MemoryBlock savedState (const std::function<void (ProcessorHarness&)>& con
     return block;
 }
 
+// The start of the tool's refusal of a shape setting's value: the key, its range and the value.
+juce::String shapeRefusal (const char* keyName, const char* value)
+{
+    return juce::String (keyName) + " takes " + StoredShape::rangeText (*StoredShape::findKey (keyName)) + ", got \"" + value + "\"";
+}
+
 // The harness's pass-through settings as the tool's --set options; switches read 0 or 1.
 juce::StringArray passThroughOptions()
 {
@@ -273,6 +281,19 @@ TEST (RenderToolTest, RenderEqualsTheSameBlocksProcessedInProcess)
               spaces.setShape (1, { .startMs = 20.0f, .lengthSeconds = 0.25f, .fadeOutPercent = 30.0f, .levelDb = -6.0f });
               spaces.setShape (2, { .fadeInMs = 5.0f, .decay = 0.5f, .sizePercent = 150.0f, .trim = false });
               spaces.applyState();
+          } },
+        { "switches in any of their words, shape values in their units", 2, 512,
+          [] (const juce::File&)
+          {
+              return juce::StringArray { "--set", "Time=1", "--set", "DriveOn=false", "--set", "Drive=0.4", "--set", "DriveOn=true",
+                                         "--set", "WidthOn=off", "--set", "HighPassOn=FALSE", "--set", "LowPassOn=1",
+                                         "--shape", "hall:start=0.02s,length=all,fadein=5 ms,level=-3dB,trim=false,reverse=TRUE" };
+          },
+          [] (ProcessorHarness& h, const juce::MemoryBlock&)
+          {
+              h.set ({ { "Time", 1.0f }, { "Drive", 0.4f }, { "DriveOn", 1 }, { "WidthOn", 0 }, { "HighPassOn", 0 }, { "LowPassOn", 1 } });
+              h.processor.userSpaces->setShape (3, { .startMs = 20.0f, .fadeInMs = 5.0f, .reverse = true, .levelDb = -3.0f, .trim = false });
+              h.processor.userSpaces->applyState();
           } },
     };
 
@@ -463,10 +484,15 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
         { "value above the range", withFiles ({ "--set", "Highpass=5000" }), "60..2000" },
         { "value below the range", withFiles ({ "--set", "OutGain=-30" }), "-18..18" },
         { "fraction for a whole-number parameter", withFiles ({ "--set", "PreDelay=2.5" }), "whole number" },
-        { "value that is no number", withFiles ({ "--set", "Time=long" }), "not a number" },
+        { "value that is no number", withFiles ({ "--set", "Time=long" }), "Time=long: Not a number (range 0..1)" },
+        { "number with text after it", withFiles ({ "--set", "Time=0.5s" }), "Time=0.5s: Text after the number: \"s\"" },
+        { "number with a comma", withFiles ({ "--set", "OutGain=1,5" }), "OutGain=1,5: Text after the number" },
+        { "number that is not finite", withFiles ({ "--set", "Width=nan" }), "Width=nan: Not a finite number" },
+        { "number beyond a double", withFiles ({ "--set", "OutGain=1e400" }), "OutGain=1e400: Too large" },
         { "unknown choice", withFiles ({ "--oversampling", "8X" }), "OFF, 2X, 4X" },
         { "choice index out of range", withFiles ({ "--set", "OverSampling=3" }), "OFF, 2X, 4X" },
-        { "bad switch", withFiles ({ "--set", "DriveOn=maybe" }), "on, off" },
+        { "bad switch", withFiles ({ "--set", "DriveOn=maybe" }), "DriveOn=maybe: " + TypedValue::readSwitch ("maybe").problem },
+        { "switch given a number", withFiles ({ "--set", "TimeOn=2" }), "TimeOn=2: " + TypedValue::readSwitch ("2").problem },
         { "setting without a value", withFiles ({ "--set", "Time" }), "ID=VALUE" },
         { "existing output without --force", files ("in.wav", "existing.wav"), "--force" },
         { "output is the input", [path] (const juce::File& folder) { return juce::StringArray { "--force", path (folder, "in.wav"), path (folder, "in.wav") }; }, "is the input" },
@@ -477,6 +503,8 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
         { "block size zero", withFiles ({ "--block-size", "0" }), "block size" },
         { "block size too large", withFiles ({ "--block-size", "8193" }), "block size" },
         { "block size that is no number", withFiles ({ "--block-size", "big" }), "block size" },
+        { "block size that is no whole number", withFiles ({ "--block-size", "2.5" }), "got \"2.5\"" },
+        { "block size beyond a double", withFiles ({ "--block-size", "1e400" }), "got \"1e400\"" },
         { "missing state file", withFiles ({ "--state", "/nonexistent/session.state" }), "does not exist" },
         { "state file without the header", [withFiles, path] (const juce::File& folder)
           { return withFiles ({ "--state", path (folder, "notes.wav") }) (folder); }, juce::String (StateBlock::magic, sizeof (StateBlock::magic)) },
@@ -499,17 +527,23 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
         { "automation of an unknown parameter", withFiles ({ "--automate", "Loudness=0:1" }), "unknown parameter" },
         { "automated value above the range", withFiles ({ "--automate", "Highpass=0:60,0.5:5000" }), "60..2000" },
         { "automated value past the end", withFiles ({ "--automate", "OutGain=3600:-30" }), "-18..18" },
-        { "automated value without text", withFiles ({ "--automate", "Highpass=0.5:" }), "not a number" },
-        { "automated switch that is no switch", withFiles ({ "--automate", "DriveOn=1:maybe" }), "on, off" },
+        { "automated value without text", withFiles ({ "--automate", "Highpass=0.5:" }), "Highpass=: Empty" },
+        { "automated switch that is no switch", withFiles ({ "--automate", "DriveOn=1:maybe" }), "DriveOn=maybe: " + TypedValue::readSwitch ("maybe").problem },
+        { "automation time with text after it", withFiles ({ "--automate", "Highpass=1s:400" }), "\"1s\"" },
         { "automated choice that is no choice", withFiles ({ "--automate", "OverSampling=0.5:8X" }), "OFF, 2X, 4X" },
         { "shape of an unknown space", withFiles ({ "--shape", "lobby:start=20" }), "one of room, plate, spring, hall" },
         { "shape without settings", withFiles ({ "--shape", "hall" }), "SPACE:KEY=VALUE" },
         { "unknown shape key", withFiles ({ "--shape", "hall:start=20,stretch=2" }), "\"stretch=2\" is not KEY=VALUE with KEY one of trim, size" },
         { "shape setting without a value", withFiles ({ "--shape", "hall:reverse" }), "\"reverse\" is not KEY=VALUE" },
-        { "shape value above its range", withFiles ({ "--shape", "hall:start=501" }), "start must be from 0 to 500 ms, got \"501\"" },
-        { "shape value below its range", withFiles ({ "--shape", "room:decay=0.2" }), "decay must be from 0.25 to 1, got \"0.2\"" },
-        { "shape value that is no number", withFiles ({ "--shape", "room:level=loud" }), "level must be from -24 to 12 dB, got \"loud\"" },
-        { "shape switch that is no switch", withFiles ({ "--shape", "spring:trim=maybe" }), "trim must be on or off, got \"maybe\"" },
+        { "shape value above its range", withFiles ({ "--shape", "hall:start=501" }), shapeRefusal ("start", "501") },
+        { "shape value above its range in another unit", withFiles ({ "--shape", "hall:start=0.6 s" }), shapeRefusal ("start", "0.6 s") },
+        { "shape value below its range", withFiles ({ "--shape", "room:decay=0.2" }), shapeRefusal ("decay", "0.2") },
+        { "shape length below its range", withFiles ({ "--shape", "room:length=0.049" }), shapeRefusal ("length", "0.049") },
+        { "shape value that is no number", withFiles ({ "--shape", "room:level=loud" }), shapeRefusal ("level", "loud") + " (Not a number" },
+        { "shape value in a unit not its own", withFiles ({ "--shape", "room:fadein=2 kHz" }), shapeRefusal ("fadein", "2 kHz") + " (\"kHz\" is not the unit here" },
+        { "shape value with text after it", withFiles ({ "--shape", "room:start=12x" }), shapeRefusal ("start", "12x") + " (\"x\" is not the unit here" },
+        { "shape value that is not finite", withFiles ({ "--shape", "room:size=nan" }), shapeRefusal ("size", "nan") + " (Not a finite number" },
+        { "shape switch that is no switch", withFiles ({ "--shape", "spring:trim=maybe" }), shapeRefusal ("trim", "maybe") + " (" + TypedValue::readSwitch ("maybe").problem },
         { "unknown option", withFiles ({ "--louder" }), "unknown option" },
         { "output format unknown", files ("in.wav", "out.mp3"), "unknown format" },
         { "output folder missing", files ("in.wav", "nowhere/out.wav"), "does not exist" },
@@ -629,5 +663,19 @@ TEST (RenderToolTest, ListParametersShowsEveryParameterWithItsRange)
                 EXPECT_TRUE (line.contains (word)) << id << ": " << line;
         }
         EXPECT_EQ (matches, 1) << id;
+    }
+}
+
+// The help lists every shape key with its range and default as the window and the manual write them.
+TEST (RenderToolTest, HelpListsEveryShapeKeyWithItsRangeAndDefault)
+{
+    const auto result = render ({ "--help" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    juce::StringArray lines;
+    lines.addLines (result.output);
+    for (const auto& key : StoredShape::keys)
+    {
+        const auto expected = juce::String (key.name) + ": " + StoredShape::rangeText (key) + ", default " + StoredShape::textOf (key, StoredShape::defaultOf (key));
+        EXPECT_TRUE (lines.contains (juce::String::repeatedString (" ", 26) + expected)) << expected << "\n" << result.output;
     }
 }

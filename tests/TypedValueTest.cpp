@@ -1,4 +1,5 @@
-// The reader of typed values in a unit: what it takes, in which multiples, and what it refuses.
+// The reader of typed values in a unit: what it takes, in which multiples, and what it refuses; and
+// the strict readers of a plain number and of a switch's words.
 #include "state/TypedValue.h"
 
 #include <gtest/gtest.h>
@@ -100,4 +101,48 @@ TEST (TypedValueTest, EveryUnitIsFoundBackByTheSymbolItIsWrittenWith)
         EXPECT_DOUBLE_EQ (*reading.value, 12.5);
     }
     EXPECT_EQ (TypedValue::unitOf ("furlong"), Unit::none);
+}
+
+TEST (TypedValueTest, APlainNumberIsTheWholeTextWithADotAndNothingElse)
+{
+    // why: a part of the refusal; empty when the text reads as expected.
+    struct Case { const char* text; std::optional<double> expected; const char* why; };
+    const Case cases[] = {
+        { "12", 12.0, "" },            { " -0.5 ", -0.5, "" },        { "+3", 3.0, "" },             { "2e3", 2.0 * 1000.0, "" },
+        { ".25", 0.25, "" },           { "0.3400000035762787", 0.3400000035762787, "" },
+        { "", {}, "Empty" },           { "   ", {}, "Empty" },        { "abc", {}, "Not a number" }, { "12x", {}, "\"x\"" },
+        { "1,5", {}, "\",5\"" },       { "1 2", {}, "\" 2\"" },       { "0x10", {}, "\"x10\"" },     { "2.5.1", {}, "\".1\"" },
+        { "nan", {}, "Not a finite" }, { "inf", {}, "Not a finite" }, { "-inf", {}, "Not a finite" },
+        { "1e400", {}, "Too large" },  { "-1e400", {}, "Too large" }, { "1e-400", {}, "too small" },
+        { "+-3", {}, "Not a number" }, { "+", {}, "Not a number" },   { "-", {}, "Not a number" },   { "12 dB", {}, "\" dB\"" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("\"") + c.text + "\"");
+        const auto reading = TypedValue::readNumber (c.text);
+        EXPECT_EQ (reading.value, c.expected);
+        EXPECT_EQ (reading.problem.isEmpty(), c.expected.has_value());
+        EXPECT_TRUE (reading.problem.contains (c.why)) << reading.problem;
+    }
+}
+
+TEST (TypedValueTest, ASwitchReadsItsWordsInAnyCaseAndRefusesTheRestNamingThem)
+{
+    struct Case { const char* text; std::optional<double> expected; };
+    const Case cases[] = {
+        { "on", 1.0 },  { "ON", 1.0 },   { " On ", 1.0 }, { "1", 1.0 },  { "true", 1.0 },  { "True", 1.0 },
+        { "off", 0.0 }, { "OFF", 0.0 },  { "0", 0.0 },    { "false", 0.0 }, { "FALSE ", 0.0 },
+        { "maybe", {} }, { "", {} },     { "2", {} },     { "1.0", {} }, { "yes", {} },    { "o n", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("\"") + c.text + "\"");
+        const auto reading = TypedValue::readSwitch (c.text);
+        EXPECT_EQ (reading.value, c.expected);
+        if (! c.expected.has_value())
+        {
+            for (const auto* word : { "on", "off", "1", "0", "true", "false" })
+                EXPECT_TRUE (reading.problem.contains (word)) << reading.problem;
+        }
+    }
 }

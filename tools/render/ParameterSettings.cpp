@@ -1,6 +1,7 @@
 #include "ParameterSettings.h"
 
 #include "ToolSupport.h"
+#include "state/TypedValue.h"
 
 #include <cmath>
 
@@ -45,12 +46,10 @@ juce::String defaultText (const juce::RangedAudioParameter& parameter)
 
 float switchValue (const Setting& setting)
 {
-    const auto text = setting.valueText.toLowerCase();
-    if (text == "on" || text == "1")
-        return 1.0f;
-    if (text == "off" || text == "0")
-        return 0.0f;
-    throw ToolError (setting.parameterId + "=" + setting.valueText + ": a switch takes on, off, 1 or 0");
+    const auto reading = TypedValue::readSwitch (setting.valueText);
+    if (! reading.value.has_value())
+        throw ToolError (setting.parameterId + "=" + setting.valueText + ": " + reading.problem);
+    return (float) *reading.value;
 }
 
 float choiceValue (const juce::AudioParameterChoice& parameter, const Setting& setting)
@@ -64,10 +63,11 @@ float choiceValue (const juce::AudioParameterChoice& parameter, const Setting& s
 
 float numberValue (const juce::RangedAudioParameter& parameter, const Setting& setting)
 {
-    const auto value = tools::numberFromArgument (setting.valueText);
+    const auto reading = TypedValue::readNumber (setting.valueText);
+    const auto& value = reading.value;
     const auto range = rangeText (parameter);
     if (! value.has_value())
-        throw ToolError (setting.parameterId + "=" + setting.valueText + " is not a number (range " + range + ")");
+        throw ToolError (setting.parameterId + "=" + setting.valueText + ": " + reading.problem + " (range " + range + ")");
 
     const auto isWhole = dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr;
     if (isWhole && *value != std::floor (*value))

@@ -21,9 +21,10 @@ struct ParameterChange
     void apply() const;
 };
 
-/** Reads the setting's text in the parameter's real units. Switches take on/off/1/0, choices a
-    name or an index, numbers a value inside the parameter's range; anything else throws a
-    ToolError that names the accepted values. */
+/** Reads the setting's text in the parameter's real units. Switches take the switch words
+    (TypedValue::readSwitch), choices a name or an index, numbers a plain number
+    (TypedValue::readNumber) inside the parameter's range; anything else throws a ToolError that
+    names the accepted values. */
 ParameterChange resolveSetting (juce::AudioProcessor& processor, const Setting& setting);
 
 /** Resolves the setting and applies it at once. */

@@ -1,8 +1,10 @@
 #include "RenderOptions.h"
 
 #include "ToolSupport.h"
+#include "state/TypedValue.h"
 #include "state/UserSpaces.h"
 
+#include <cmath>
 #include <limits>
 
 namespace marovine::render
@@ -13,12 +15,11 @@ using tools::ToolError;
 
 int parseBlockSize (const juce::String& text)
 {
-    const auto isWholeNumber = text.isNotEmpty() && text.length() <= 5 && text.containsOnly ("0123456789");
-    const auto value = isWholeNumber ? text.getIntValue() : 0;
-    if (value < 1 || value > RenderOptions::largestBlockSize)
+    const auto value = TypedValue::readNumber (text).value;
+    if (! value.has_value() || *value != std::floor (*value) || *value < 1.0 || *value > RenderOptions::largestBlockSize)
         throw ToolError ("block size must be a whole number from 1 to " + juce::String (RenderOptions::largestBlockSize)
                          + ", got \"" + text + "\"");
-    return value;
+    return (int) *value;
 }
 
 Setting parseSetting (const juce::String& text)
@@ -45,7 +46,7 @@ std::vector<AutomationPoint> parseAutomation (const juce::String& text)
             throw ToolError ("--automate " + text + ": point \"" + point + "\" is not SECONDS:VALUE");
 
         const auto timeText = point.upToFirstOccurrenceOf (":", false, false).trim();
-        const auto seconds = tools::numberFromArgument (timeText);
+        const auto seconds = TypedValue::readNumber (timeText).value;
         if (! seconds.has_value() || *seconds < 0.0)
             throw ToolError ("--automate " + text + ": time \"" + timeText + "\" is not a number of seconds, 0 or more");
 
@@ -85,6 +86,12 @@ bool isInRange (const StoredShape::Key& key, double value)
         return true;
     const auto kept = (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(), (double) std::numeric_limits<float>::max(), value);
     return kept >= key.range.minimum && kept <= key.range.maximum;
+}
+
+// A shape key's line in the help: "length: 0.05 s to all, default all".
+juce::String shapeKeyLine (const StoredShape::Key& key)
+{
+    return juce::String (key.name) + ": " + StoredShape::rangeText (key) + ", default " + StoredShape::textOf (key, StoredShape::defaultOf (key));
 }
 
 // SPACE:KEY=VALUE,KEY=VALUE,... as settings of one space's shape.
@@ -237,13 +244,8 @@ juce::String renderHelpText()
 {
     juce::String keyLines;
     for (const auto& key : StoredShape::keys)
-    {
-        const auto values = key.number != nullptr ? juce::String (key.range.minimum) + ".." + juce::String (key.range.maximum) : juce::String ("on|off");
-        const auto standard = key.number != nullptr ? juce::String (key.range.standard) : juce::String (ImpulseShape {}.*key.flag ? "on" : "off");
-        const auto unit = juce::String (key.unit).isEmpty() ? juce::String() : " " + juce::String (key.unit);
-        keyLines << juce::String::repeatedString (" ", 26) << key.name << "=" << values << unit << " (default " << standard << ")\n"
+        keyLines << juce::String::repeatedString (" ", 26) << shapeKeyLine (key) << "\n"
                  << juce::String::repeatedString (" ", 30) << key.description << "\n";
-    }
     return juce::String (R"(usage: marovine-render [options] INPUT OUTPUT
 
 Renders a WAV or AIFF file through )" JucePlugin_Name R"(, with no host. The output keeps the input's sample
@@ -257,14 +259,17 @@ Options:
   --state FILE          then apply a saved plug-in state, as a host stores it
   --set ID=VALUE        then set a parameter in its real units, repeatable, later wins:
                           --set Time=0.8 --set Highpass=200 --set OverSampling=2X --set DriveOn=off
-                        choices by name or index, switches on/off/1/0 (see --list-parameters)
+                        choices by name or index, switches on, off, 1, 0, true or false (see
+                        --list-parameters)
   --impulse SPACE=FILE  then play FILE's impulse response in SPACE (room, plate, spring or hall)
                         instead of the built-in one, repeatable; WAV or AIFF, 16/24/32-bit or
                         float, mono, stereo or true stereo (four channels: L>L, L>R, R>L,
                         R>R), up to 30 s, any sample rate
   --shape SPACE:KEY=VALUE,...
                         then shape the response SPACE plays, built-in or a file; repeatable,
-                        keys not given keep their values. The keys, in the order applied:
+                        keys not given keep their values. A number is in its key's unit or a
+                        multiple of it (start=20 or start=0.02s), a switch takes on, off, 1, 0,
+                        true or false. The keys, in the order applied:
 @SHAPE_KEYS@                          --shape hall:start=20,length=2.5,fadeout=30,reverse=on
   --automate ID=SECONDS:VALUE,SECONDS:VALUE,...
                         then change a parameter during the render, as a host's automation does:

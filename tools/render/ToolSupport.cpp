@@ -4,9 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <cmath>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -177,15 +175,5 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputFile& output,
 juce::File fileFromArgument (const juce::String& argument)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
-}
-
-std::optional<double> numberFromArgument (const juce::String& argument)
-{
-    const auto utf8 = argument.toStdString();
-    char* end = nullptr;
-    const auto value = std::strtod (utf8.c_str(), &end);
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
 }
 } // namespace marovine::tools

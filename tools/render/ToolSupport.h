@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 /** What the render tools share: their one-line failures, the temporary file every output is written
@@ -68,7 +67,4 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputFile& output,
 
 /** A command-line argument as a file, relative to the working folder. */
 juce::File fileFromArgument (const juce::String& argument);
-
-/** A command-line argument as a finite number, or nothing when any of its text is not part of one. */
-std::optional<double> numberFromArgument (const juce::String& argument);
 } // namespace marovine::tools

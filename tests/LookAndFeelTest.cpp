@@ -49,6 +49,21 @@ struct LookAndFeelTest : testing::Test
     CustomLookAndFeel lookAndFeel;
 };
 
+// An item's text starts one item height (20) in, its first glyph's side bearing aside, and ends
+// before the last half of one.
+void expectTextFromOneItemHeightIn (const std::vector<juce::Point<int>>& textPixels)
+{
+    ASSERT_FALSE (textPixels.empty());
+    int left = 200;
+    for (const auto& point : textPixels)
+    {
+        EXPECT_LT (point.x, 190);
+        left = std::min (left, point.x);
+    }
+    EXPECT_GE (left, 20);
+    EXPECT_LT (left, 24);
+}
+
 juce::Image drawMenuItem (CustomLookAndFeel& lookAndFeel, bool separator, bool highlighted, bool ticked)
 {
     return draw (200, 20, [&] (juce::Graphics& g)
@@ -101,7 +116,7 @@ TEST (LookAndFeelWithoutAccent, DrawsOutlinesMarksAndFillsTransparent)
     EXPECT_TRUE (pixelsWhere (separator, [] (juce::Colour c) { return ! isTransparent (c); }).empty());
 }
 
-TEST_F (LookAndFeelTest, TickedMenuItemIsAnAccentPillWithBlackTextInItsMiddleSeventyPercent)
+TEST_F (LookAndFeelTest, TickedMenuItemIsAnAccentPillWithBlackTextFromOneItemHeightIn)
 {
     const auto image = drawMenuItem (lookAndFeel, false, false, true);
 
@@ -112,9 +127,7 @@ TEST_F (LookAndFeelTest, TickedMenuItemIsAnAccentPillWithBlackTextInItsMiddleSev
         EXPECT_TRUE (isTransparent (image.getPixelAt (x, y))) << x << "," << y;
 
     const auto dark = pixelsWhere (image, [] (juce::Colour c) { return c.getAlpha() == 0xFF && c.getBrightness() < 0.2f; });
-    ASSERT_FALSE (dark.empty());
-    for (const auto& point : dark)
-        EXPECT_TRUE (point.x >= 30 && point.x < 170) << point.x;
+    expectTextFromOneItemHeightIn (dark);
 }
 
 TEST_F (LookAndFeelTest, HighlightedMenuItemIsAnAccentOutlineWithWhiteText)
@@ -125,9 +138,7 @@ TEST_F (LookAndFeelTest, HighlightedMenuItemIsAnAccentOutlineWithWhiteText)
     EXPECT_TRUE (isTransparent (image.getPixelAt (10, 10))); // outlined, not filled
 
     const auto white = pixelsWhere (image, [] (juce::Colour c) { return c.getAlpha() == 0xFF && c.getBrightness() > 0.9f && c.getSaturation() < 0.1f; });
-    ASSERT_FALSE (white.empty());
-    for (const auto& point : white)
-        EXPECT_TRUE (point.x >= 30 && point.x < 170) << point.x;
+    expectTextFromOneItemHeightIn (white);
 }
 
 TEST_F (LookAndFeelTest, PlainMenuItemIsWhiteTextOnly)

@@ -2,12 +2,16 @@
 #include "gui/CustomLookAndFeel.h"
 #include "gui/PanelDesign.h"
 #include "gui/PresetBox.h"
+#include "gui/ShortenedText.h"
 #include "state/Parameters.h"
 #include "state/StateBlock.h"
 
 #include "support/ExpectedPresets.h"
 #include "support/GuiEvents.h"
+#include "support/ImageChecks.h"
 #include "support/PresetFixtures.h"
+#include "support/TextAudit.h"
+#include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -447,4 +451,251 @@ TEST_F (PresetBoxTest, PropertyClientWithoutANameBindsNothing)
     EXPECT_TRUE (state.state.isEquivalentTo (before));
     state.state.setProperty (Names::Preset, "Anything", nullptr);
     EXPECT_TRUE (client.value.getValue().isVoid());
+}
+
+namespace
+{
+// Preset names of 10, 40 and 120 characters; whether the strip and a list as wide as the strip
+// show them whole ("either" for a name near the room's width).
+struct LongName
+{
+    const char* name;
+    std::optional<bool> wholeInTheStrip;
+};
+const LongName longNames[] {
+    { "Warm Halls", true },
+    { "My very long preset name for the showers", std::nullopt },
+    { "Keys through the small plate, then a long dim hall that I sounded better in the shower with, kept for the second session", false },
+};
+
+// The embedded display font has no ellipsis glyph of its own, so its texts are shortened with three dots.
+constexpr auto dots = "...";
+
+// A text as drawn glyphs show it: the framework draws no glyph for a space.
+juce::String asDrawn (const juce::String& text) { return text.removeCharacters (" "); }
+
+// What a shown text keeps of the whole one: all of it, or fewer characters with its start, the
+// ellipsis, its end and its trailing marker.
+void expectWholeOrShortened (const juce::String& shown, const juce::String& whole, const juce::String& ellipsis)
+{
+    if (shown == whole)
+        return;
+
+    const juce::String marker = whole.endsWithChar ('*') ? "*" : "";
+    const auto name = whole.dropLastCharacters (marker.length());
+    EXPECT_LT (shown.length(), whole.length()) << shown;
+    EXPECT_TRUE (shown.startsWith (name.substring (0, 4))) << shown;
+    EXPECT_TRUE (shown.contains (ellipsis)) << shown;
+    EXPECT_TRUE (shown.endsWith (name.getLastCharacters (4) + marker)) << shown;
+}
+
+// The one run of text drawn, in the drawing's coordinates.
+const TextAudit::Text* onlyText (const std::vector<TextAudit::Text>& texts)
+{
+    return texts.size() == 1 ? &texts.front() : nullptr;
+}
+} // namespace
+
+TEST (ShortenedText, KeepsTheStartTheEndAndTheMarkerWithinTheWidth)
+{
+    CustomLookAndFeel lookAndFeel;
+    struct FontCase { juce::Font font; juce::String ellipsis; };
+    const FontCase fonts[] {
+        { lookAndFeel.withEmbeddedTypeface (juce::Font (15.0f)).withExtraKerningFactor (0.15f), dots },
+        { juce::Font ("DejaVu Sans", 15.0f, juce::Font::plain), juce::String::charToString (0x2026) },
+    };
+
+    for (const auto& [font, ellipsis] : fonts)
+        for (const auto& [name, wholeInTheStrip] : longNames)
+            for (const auto* marker : { "", "*" })
+                for (const auto width : { 120.0f, 281.0f, 2000.0f })
+                {
+                    const auto whole = juce::String (name) + marker;
+                    SCOPED_TRACE (font.getTypefaceName() + ", " + whole + " in " + juce::String (width));
+                    const auto shown = ShortenedText::inMiddle (whole, font, width);
+
+                    EXPECT_LT (font.getStringWidthFloat (shown), width);
+                    EXPECT_EQ (shown == whole, font.getStringWidthFloat (whole) < width);
+                    expectWholeOrShortened (shown, whole, ellipsis);
+                }
+}
+
+TEST (ShortenedText, ANarrowerRoomNeverShowsMoreAndKeepsTheMarkerWhileItFits)
+{
+    CustomLookAndFeel lookAndFeel;
+    const auto font = lookAndFeel.withEmbeddedTypeface (juce::Font (15.0f));
+    const auto whole = juce::String (longNames[2].name) + "*";
+
+    auto previous = whole;
+    for (auto width = 400.0f; width >= 0.0f; width -= 3.0f)
+    {
+        const auto shown = ShortenedText::inMiddle (whole, font, width);
+        SCOPED_TRACE (shown + " in " + juce::String (width));
+
+        EXPECT_LE (shown.length(), previous.length());
+        EXPECT_TRUE (shown.isEmpty() || font.getStringWidthFloat (shown) < width);
+        EXPECT_EQ (shown.endsWithChar ('*'), font.getStringWidthFloat ("*") < width);
+        previous = shown;
+    }
+    EXPECT_TRUE (previous.isEmpty());
+}
+
+TEST (ShortenedText, EmptyTextStaysEmpty)
+{
+    EXPECT_TRUE (ShortenedText::inMiddle ({}, juce::Font (15.0f), 0.0f).isEmpty());
+    EXPECT_TRUE (ShortenedText::inMiddle ({}, juce::Font (15.0f), 100.0f).isEmpty());
+}
+
+namespace
+{
+struct PresetStripTest : WindowFixture
+{
+    GlobalPresetBox& strip() { return panel().getPresetBox(); }
+
+    // Shows the name as the state names it, marked as changed when asked.
+    void showName (const juce::String& name, bool marked)
+    {
+        processor.presetManager->isDirty = false;
+        processor.parameterState.state.setProperty (Names::Preset, name, nullptr);
+        ASSERT_TRUE (waitUntil ([&] { return strip().comboBox.getText() == name; }));
+        if (! marked)
+            return;
+
+        auto& drive = parameter (Parameters::ids.Drive);
+        drive.setValueNotifyingHost (drive.getValue() < 0.5f ? 1.0f : 0.0f);
+        strip().handleUpdateNowIfNeeded();
+    }
+
+    // The open list's window, once the framework has put it on the screen.
+    static juce::Component* openList()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isShowing())
+                return window;
+        return nullptr;
+    }
+};
+} // namespace
+
+// The text stays whole, as the preset flows read it; only what is drawn is shortened, never
+// squashed, and the tooltip reads the name whole with what its marker means.
+TEST_F (PresetStripTest, LongNameIsDrawnShortenedInItsMiddleAndReadWholeInTheTooltip)
+{
+    auto& list = strip().comboBox;
+    for (const auto& [name, wholeInTheStrip] : longNames)
+        for (const auto marked : { false, true })
+        {
+            SCOPED_TRACE (juce::String (name) + (marked ? " (changed)" : ""));
+            showName (name, marked);
+            const auto whole = juce::String (name) + (marked ? "*" : "");
+
+            EXPECT_EQ (list.getText(), whole);
+            const auto tooltip = juce::StringArray::fromLines (list.getTooltip());
+            ASSERT_EQ (tooltip.size(), 2) << list.getTooltip();
+            EXPECT_EQ (tooltip[0], juce::String (name) + (marked ? " (changed)" : ""));
+            EXPECT_TRUE (tooltip[1].startsWith ("Preset: ")) << tooltip[1];
+
+            const auto texts = TextAudit::of (strip());
+            const auto* drawn = onlyText (texts);
+            ASSERT_NE (drawn, nullptr) << texts.size() << " texts";
+            EXPECT_FLOAT_EQ (drawn->widthScale, 1.0f);
+            EXPECT_TRUE (list.getBounds().toFloat().contains (drawn->bounds)) << drawn->bounds.toString();
+            if (wholeInTheStrip.has_value())
+            {
+                EXPECT_EQ (drawn->text == asDrawn (whole), *wholeInTheStrip) << drawn->text;
+            }
+            expectWholeOrShortened (drawn->text, asDrawn (whole), dots);
+        }
+
+    ASSERT_TRUE (keepAsPicture (editor->createComponentSnapshot (PanelDesign::presetBox.bounds.expanded (10), true, 2.0f),
+                                "strip-long-name.png"));
+}
+
+TEST_F (PresetStripTest, TooltipFollowsTheNameChosenInTheListAndTheEmptyName)
+{
+    auto& list = strip().comboBox;
+    showName ("Keys Heaven", true);
+    ASSERT_TRUE (juce::StringArray::fromLines (list.getTooltip())[0] == "Keys Heaven (changed)");
+
+    list.setSelectedId (list.getItemId (PresetManager::factoryPresetNames.indexOf ("Master Twang")), juce::sendNotificationSync);
+    EXPECT_EQ (juce::StringArray::fromLines (list.getTooltip())[0], "Master Twang");
+
+    showName ({}, false);
+    EXPECT_EQ (juce::StringArray::fromLines (list.getTooltip())[0], list.getTextWhenNothingSelected());
+}
+
+// An item as wide as the framework asks for shows its name whole; a narrower one shortens it in
+// its middle; neither squashes it.
+TEST (PresetListItem, ShowsEveryNameWholeOrShortenedInItsMiddleNeverSquashed)
+{
+    CustomLookAndFeel lookAndFeel;
+    lookAndFeel.accentColour = PanelDesign::accentColour;
+    const auto itemHeight = PanelDesign::presetBox.bounds.getHeight();
+    const auto stripListWidth = 291;
+
+    for (const auto& [name, wholeInTheStrip] : longNames)
+        for (const auto* marker : { "", "*" })
+            for (const auto asked : { true, false })
+            {
+                const auto whole = juce::String (name) + marker;
+                int idealWidth = 0, idealHeight = 0;
+                lookAndFeel.getIdealPopupMenuItemSize (whole, false, itemHeight, idealWidth, idealHeight);
+                const auto width = asked ? idealWidth : stripListWidth;
+                SCOPED_TRACE (whole + " in " + juce::String (width));
+
+                juce::Image image (juce::Image::ARGB, width, itemHeight, true);
+                TextAudit::RecordingContext context (image);
+                {
+                    juce::Graphics g (context);
+                    lookAndFeel.drawPopupMenuItem (g, image.getBounds(), false, true, false, false, false, whole, {}, nullptr, nullptr);
+                }
+
+                const auto* drawn = onlyText (context.texts);
+                ASSERT_NE (drawn, nullptr) << context.texts.size() << " texts";
+                EXPECT_FLOAT_EQ (drawn->widthScale, 1.0f);
+                EXPECT_GE (drawn->bounds.getX(), 0.0f);
+                EXPECT_LE (drawn->bounds.getRight(), (float) width);
+                if (asked || wholeInTheStrip == true)
+                {
+                    EXPECT_EQ (drawn->text, asDrawn (whole));
+                }
+                expectWholeOrShortened (drawn->text, asDrawn (whole), dots);
+            }
+}
+
+TEST_F (PresetStripTest, OpenListIsAtLeastTheStripsWidthAndSquashesNoName)
+{
+    PresetFixtures::clearUserFolder();
+    for (const auto& [name, wholeInTheStrip] : longNames)
+        PresetFixtures::writeUserPreset (name, 0.5f);
+    strip().loadPresetList();
+    showWindow();
+
+    auto& list = strip().comboBox;
+    list.showPopup();
+    ASSERT_TRUE (waitUntil ([] { return openList() != nullptr; }));
+    auto& window = *openList();
+
+    EXPECT_GE (window.getWidth(), list.getWidth());
+    const auto texts = TextAudit::of (window);
+    juce::StringArray drawn;
+    for (const auto& text : texts)
+    {
+        EXPECT_FLOAT_EQ (text.widthScale, 1.0f) << text.text;
+        drawn.add (text.text);
+    }
+    for (const auto& [name, wholeInTheStrip] : longNames)
+    {
+        SCOPED_TRACE (name);
+        const auto* shown = std::find_if (drawn.begin(), drawn.end(), [&] (const juce::String& text)
+                                          { return text.startsWith (asDrawn (name).substring (0, 8)); });
+        ASSERT_NE (shown, drawn.end());
+        expectWholeOrShortened (*shown, asDrawn (name), dots);
+    }
+
+    EXPECT_TRUE (keepAsPicture (window.createComponentSnapshot (window.getLocalBounds(), true, 2.0f), "strip-list.png"));
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (waitUntil ([] { return openList() == nullptr; }));
+    PresetFixtures::clearUserFolder();
 }

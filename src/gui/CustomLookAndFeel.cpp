@@ -1,5 +1,7 @@
 #include "CustomLookAndFeel.h"
 
+#include "ShortenedText.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -12,6 +14,11 @@ constexpr juce::uint32 callOutBorderColour = 0xFFA66E6E;
 const auto linearSliderFrameColour = juce::Colours::whitesmoke.withAlpha ((juce::uint8) 0x2B);
 constexpr float headerKerning = 0.15f;
 constexpr float inactiveTextAlpha = 0.5f;
+// The framework's ratio of a menu item's height to its font's height, with which it lowers the menu
+// font to fit an item when it measures the item's width (LookAndFeel_V4::getIdealPopupMenuItemSize).
+constexpr float menuItemHeightPerFontHeight = 1.3f;
+// The smallest height at which the display font stays legible at half the window's size.
+constexpr float smallestLegibleFontHeight = 14.0f;
 
 // A rectangle shrunk by n on every side, never below an empty one.
 juce::Rectangle<int> insetBy (juce::Rectangle<int> area, int n)
@@ -84,8 +91,14 @@ void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 
     // Greyed: the entry is there to be read, not chosen.
     g.setColour (isActive ? textColour : textColour.withMultipliedAlpha (inactiveTextAlpha));
-    g.setFont (getPopupMenuFont());
-    g.drawFittedText (text, (int) (0.15 * w), 0, (int) (0.7 * w), h, juce::Justification::left, 1, 0.0f);
+    // The font the framework measured the item's width with, so that a menu as wide as it asked
+    // for holds every text whole; the room is what that width leaves after one item height before
+    // the text and half of one after it.
+    auto font = getPopupMenuFont();
+    font.setHeight (std::max (smallestLegibleFontHeight, std::min (font.getHeight(), (float) h / menuItemHeightPerFontHeight)));
+    const auto room = area.withTrimmedLeft (h).withTrimmedRight (h / 2);
+    g.setFont (font);
+    g.drawFittedText (ShortenedText::inMiddle (text, font, (float) room.getWidth()), room, juce::Justification::left, 1, 1.0f);
 }
 
 void CustomLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -110,6 +123,24 @@ void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
     label.setBounds (0, 0, box.getWidth(), box.getHeight());
     label.setJustificationType (juce::Justification::centred);
     label.setFont (withEmbeddedTypeface (label.getFont()).withExtraKerningFactor (headerKerning));
+}
+
+void CustomLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) == nullptr || label.isBeingEdited())
+    {
+        LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    // A long name keeps its start, its end and its modified marker readable, where fitting it
+    // would squash it sideways and cut its end, marker included.
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    const auto font = getLabelFont (label);
+    const auto room = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : inactiveTextAlpha));
+    g.setFont (font);
+    g.drawFittedText (ShortenedText::inMiddle (label.getText(), font, (float) room.getWidth()), room, label.getJustificationType(), 1, 1.0f);
 }
 
 void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

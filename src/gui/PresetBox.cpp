@@ -59,6 +59,30 @@ juce::String BasePresetBox::bareName (const juce::String& text)
     return text.upToLastOccurrenceOf ("*", false, false);
 }
 
+void BasePresetBox::NameList::show (const juce::String& text)
+{
+    setText (text, juce::dontSendNotification);
+    describeShownName();
+}
+
+void BasePresetBox::NameList::describeShownName()
+{
+    const auto text = getText();
+    const auto name = text.isEmpty() ? getTextWhenNothingSelected()
+                      : text.endsWithChar ('*') ? bareName (text) + " (changed)"
+                      : text;
+
+    juce::StringArray lines { name, help };
+    lines.removeEmptyStrings();
+    ComboBox::setTooltip (lines.joinIntoString ("\n"));
+}
+
+void BasePresetBox::NameList::setTooltip (const juce::String& newHelp)
+{
+    help = newHelp;
+    describeShownName();
+}
+
 juce::StringArray BasePresetBox::userPresetsInListOrder() const
 {
     auto names = presetManager.getUserPresets();
@@ -104,7 +128,7 @@ void BasePresetBox::loadPresetList()
         }
     }
 
-    comboBox.setText (valueTreeState.state.getProperty (Names::Preset).toString(), juce::dontSendNotification);
+    comboBox.show (valueTreeState.state.getProperty (Names::Preset).toString());
 }
 
 void BasePresetBox::setDirty()
@@ -114,7 +138,7 @@ void BasePresetBox::setDirty()
     if (text.isEmpty() || text.endsWithChar ('*'))
         return;
 
-    comboBox.setText (text + "*", juce::dontSendNotification);
+    comboBox.show (text + "*");
     presetManager.isDirty = true;
 }
 
@@ -170,14 +194,14 @@ void GlobalPresetBox::setupPropertyClient()
     propertyClient = std::make_unique<Parameters::PropertyClient> (valueTreeState, propertyName);
     propertyClient->onChange = [this] (juce::Value value)
     {
-        comboBox.setText (value.toString(), juce::dontSendNotification);
+        comboBox.show (value.toString());
         // A state the host restored may hold a modified preset: show its marker as well.
         if (presetManager.isDirty)
             triggerAsyncUpdate();
     };
 
     if (propertyName.isNotEmpty())
-        comboBox.setText (valueTreeState.state.getProperty (propertyName).toString(), juce::dontSendNotification);
+        comboBox.show (valueTreeState.state.getProperty (propertyName).toString());
 }
 
 juce::ValueTree GlobalPresetBox::createPresetTree()
@@ -202,13 +226,15 @@ juce::ValueTree GlobalPresetBox::createPresetTree()
 
 void GlobalPresetBox::loadSelectedPreset()
 {
+    // The list has shown the chosen name itself.
+    comboBox.describeShownName();
     const auto index = comboBox.getSelectedItemIndex();
     presetManager.loadPreset (index >= 0 ? comboBox.getItemText (index) : juce::String());
 
     const auto text = comboBox.getText();
     if (text.endsWithChar ('*'))
     {
-        comboBox.setText (bareName (text), juce::dontSendNotification);
+        comboBox.show (bareName (text));
         presetManager.isDirty = false;
     }
 }
@@ -302,5 +328,5 @@ void GlobalPresetBox::runDeleteFlow()
     }
 
     loadPresetList();
-    comboBox.setText ({}, juce::dontSendNotification);
+    comboBox.show ({});
 }

@@ -41,7 +41,30 @@ public:
     /** Heads the preset files the list shows but does not offer. */
     static constexpr auto refusedFilesHeading = "Can't load until renamed:";
 
-    juce::ComboBox comboBox;
+    /** The strip's list. Its tooltip names the shown preset in full, saying what a marker means,
+        above the help line given to setTooltip: a long name is drawn shortened in its middle (see
+        CustomLookAndFeel::drawLabel), so the tooltip is where it is read whole. The box describes
+        the name whenever it changes it.
+
+        Thread: message thread. */
+    class NameList : public juce::ComboBox
+    {
+    public:
+        /** Shows the text, without a change message, and describes it. */
+        void show (const juce::String& text);
+
+        /** Puts the shown name into the tooltip: "<name> (changed)" for a marked name, the text shown
+            when nothing is chosen for an empty one. */
+        void describeShownName();
+
+        /** Keeps the help line, shown under the name. */
+        void setTooltip (const juce::String& newHelp) override;
+
+    private:
+        juce::String help;
+    };
+
+    NameList comboBox;
     juce::StringArray parameterIds;
     juce::ValueTree presetTemplate;
     const juce::String title;

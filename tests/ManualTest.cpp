@@ -2,6 +2,7 @@
 // parameter and every factory preset is described, and no marker of its source is left.
 #include "PluginProcessor.h"
 #include "state/PresetManager.h"
+#include "state/StoredShape.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,27 @@ TEST (ManualTest, EveryParameterAndFactoryPresetIsDescribed)
     for (const auto& name : PresetManager::factoryPresetNames)
         EXPECT_TRUE (text.contains ("<strong>" + name + "</strong>")) << name;
     EXPECT_FALSE (std::regex_search (text.toStdString(), std::regex ("@[A-Z_]+(:[^@\\s]*)?@"))) << "a marker of the source is left";
+}
+
+// The shape's table and the render tool's help the manual holds write each range and default as the
+// window does (StoredShape::rangeText and textOf).
+TEST (ManualTest, TheShapeTableAndTheToolsHelpWriteTheShapesValuesAsTheWindowDoes)
+{
+    const auto text = pageText();
+    ASSERT_TRUE (text.isNotEmpty());
+    const auto page = text.toStdString();
+    const auto spanText = [&page] (const juce::String& id) -> juce::String
+    {
+        std::smatch found;
+        const std::regex element ("id=\"" + id.toStdString() + "\"[^>]*>([^<]*)<");
+        return std::regex_search (page, found, element) ? juce::String (found[1].str()) : juce::String ("(no element " + id + ")");
+    };
+    for (const auto& key : StoredShape::keys)
+    {
+        const auto range = StoredShape::rangeText (key);
+        const auto standard = StoredShape::textOf (key, StoredShape::defaultOf (key));
+        EXPECT_EQ (spanText ("shape-range-" + juce::String (key.name)), range);
+        EXPECT_EQ (spanText ("shape-default-" + juce::String (key.name)), standard);
+        EXPECT_TRUE (text.contains (juce::String (key.name) + ": " + range + ", default " + standard)) << key.name << " in the tool's help";
+    }
 }

@@ -9,9 +9,9 @@
     "120 ms", "0.12 s"; "45 %"), with spaces anywhere between the number and the unit, and either
     a dot or a comma as the decimal mark. What is read is then clamped into the control's range by
     the caller, which knows it; what cannot be read is refused with a few words of why, for the
-    control to show. Also the one reader of a plain number (a stored state's, a command line's) and
-    of a switch's words, so that every text the product takes is read by the same rules. Every
-    number is read by std::from_chars, whatever the system's locale. Nothing here throws.
+    control to show. Also the one reader of a plain number (a stored shape's, a command line's) and
+    of a switch's words (a host's, a stored shape's, a command line's). Every number is read by
+    std::from_chars, whatever the system's locale. Nothing here throws.
 
     Thread: any; plain functions. */
 namespace TypedValue

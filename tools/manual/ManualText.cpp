@@ -102,11 +102,11 @@ juce::String shapeTable()
     juce::String table = "| Setting | Range | Default | What it does |\n|---|---|---|---|\n";
     for (const auto& key : StoredShape::keys)
     {
-        const juce::String unit (key.unit);
-        const auto withUnit = [&unit] (float value) { return juce::String (value) + (unit.isEmpty() ? "" : " " + unit); };
-        const auto range = key.number != nullptr ? withUnit (key.range.minimum) + " to " + withUnit (key.range.maximum) : juce::String ("off or on");
-        const auto standard = key.number != nullptr ? withUnit (key.range.standard) : juce::String (ImpulseShape {}.*key.flag ? "on" : "off");
-        table << "| " << key.title << " | " << literal (range) << " | " << literal (standard) << " | " << literal (key.description) << " |\n";
+        // The range and the default as the window and the render tool write them, each in a span
+        // the manual's test finds by the key's name.
+        const auto span = [&key] (const char* what, const juce::String& text) { return "[" + literal (text) + "]{#shape-" + what + "-" + key.name + "}"; };
+        table << "| " << key.title << " | " << span ("range", StoredShape::rangeText (key)) << " | "
+              << span ("default", StoredShape::textOf (key, StoredShape::defaultOf (key))) << " | " << literal (key.description) << " |\n";
     }
     return table;
 }

@@ -4,6 +4,7 @@
 #include "gui/SpaceCaption.h"
 #include "render/ToolSupport.h"
 #include "state/Parameters.h"
+#include "state/ResourceCatalogue.h"
 #include "state/StoredShape.h"
 
 #include <regex>
@@ -97,6 +98,45 @@ juce::String presetLines (MarovineVerbAudioProcessor& processor)
     return lines;
 }
 
+// The built-in responses every instance writes into the user folder, with their sizes, in
+// decimal units as file managers show them.
+struct BuiltInFile
+{
+    juce::String name;
+    int bytes = 0;
+};
+
+std::vector<BuiltInFile> builtInFiles()
+{
+    std::vector<BuiltInFile> files;
+    for (const auto* name : EmbeddedLists::impulseResponseFiles)
+    {
+        const auto resource = findResourceByFileName (name);
+        if (! resource)
+            throw ToolError ("the plug-in embeds no response named " + juce::String (name));
+        files.push_back ({ name, resource.size });
+    }
+    return files;
+}
+
+juce::String builtInFileList()
+{
+    static_assert (EmbeddedLists::impulseResponseFiles.size() > 1, "the sentence names several files");
+    juce::StringArray names;
+    for (const auto& file : builtInFiles())
+        names.add ("`" + file.name + "` (" + juce::String (juce::roundToInt (file.bytes / 1.0e3)) + " kB)");
+    const auto last = names.strings.removeAndReturn (names.size() - 1);
+    return names.joinIntoString (", ") + " and " + last;
+}
+
+juce::String builtInSize()
+{
+    double bytes = 0.0;
+    for (const auto& file : builtInFiles())
+        bytes += file.bytes;
+    return juce::String (bytes / 1.0e6, 1) + " MB";
+}
+
 juce::String shapeTable()
 {
     juce::String table = "| Setting | Range | Default | What it does |\n|---|---|---|---|\n";
@@ -121,6 +161,8 @@ juce::String expandText (const juce::String& source, const juce::String& renderH
                     .replace ("@PRESETS@", presetLines (processor).trimEnd())
                     .replace ("@PARAMETERS@", parameterTable().trimEnd())
                     .replace ("@SHAPE_KEYS@", shapeTable().trimEnd())
+                    .replace ("@BUILT_IN_FILES@", builtInFileList())
+                    .replace ("@BUILT_IN_SIZE@", builtInSize())
                     .replace ("@RENDER_HELP@", renderHelp.trimEnd());
 
     const std::regex marker ("@[A-Z_]+(:[^@\\s]*)?@");

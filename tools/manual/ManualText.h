@@ -10,6 +10,9 @@
                                          default, what it does
       @PRESETS@                          a line per factory preset: what it sets away from the defaults
       @SHAPE_KEYS@                       the table of a space's shape settings
+      @BUILT_IN_FILES@                   the built-in responses' files, which every instance writes
+                                         into the user folder, each with its size
+      @BUILT_IN_SIZE@                    their size in all
       @RENDER_HELP@                      the render tool's --help text, from a file
     A marker that names nothing is an error, so that the manual never describes what is not there.
 

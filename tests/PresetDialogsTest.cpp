@@ -376,8 +376,6 @@ TEST (PresetDialogTest, DialogIsDrawnBlackWithItsTextInTheDialogColour)
                 if (image.getPixelAt (x, y) == dialogText)
                     ++textPixels;
         EXPECT_GT (textPixels, 0);
-
-        EXPECT_TRUE (keepAsPicture (image, "dialog-" + juce::String (kind.className) + ".png"));
     }
 }
 

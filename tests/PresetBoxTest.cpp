@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace
@@ -616,7 +618,7 @@ TEST_F (PresetStripTest, TooltipFollowsTheNameChosenInTheListAndTheEmptyName)
 {
     auto& list = strip().comboBox;
     showName ("Keys Heaven", true);
-    ASSERT_TRUE (juce::StringArray::fromLines (list.getTooltip())[0] == "Keys Heaven (changed)");
+    ASSERT_EQ (juce::StringArray::fromLines (list.getTooltip())[0], "Keys Heaven (changed)");
 
     list.setSelectedId (list.getItemId (PresetManager::factoryPresetNames.indexOf ("Master Twang")), juce::sendNotificationSync);
     EXPECT_EQ (juce::StringArray::fromLines (list.getTooltip())[0], "Master Twang");

@@ -9,8 +9,9 @@
 /** The preset strip: a drop-down list of the factory and user presets, and greyed below them the
     preset files the store refuses, between previous/next buttons on the left and save/delete
     buttons on the right. The list's text is the current preset's name, with a trailing "*" once a
-    preset parameter has changed since it was loaded or saved. It draws with the look and feel it
-    inherits from the editor.
+    preset parameter has changed since it was loaded or saved. A text too long for the list stays
+    whole and is drawn shortened in its middle, marker kept, and read whole in the list's tooltip.
+    It draws with the look and feel it inherits from the editor.
 
     Thread: message thread, except parameterChanged, which may arrive on any thread (the audio
     thread included) and only reads an atomic and posts an asynchronous update. */

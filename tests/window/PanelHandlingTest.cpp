@@ -119,6 +119,8 @@ TEST_F (PanelHandlingTest, TabWalksEveryControlInReadingOrder)
 TEST_F (PanelHandlingTest, TheRingMarksTheFocusAtEveryScale)
 {
     auto& drive = knob (Parameters::ids.Drive);
+    // The caption under Time shows the decay time once it is measured: the panel is still then.
+    ASSERT_TRUE (waitUntil ([this] { return panel().getSpaceCaption().getDecaySeconds() > 0.0; }));
     const auto unfocused = snapshot (1.0f);
     drive.grabKeyboardFocus();
     ASSERT_TRUE (waitUntil ([&] { return panel().getRingedControl() == &drive; }));

@@ -151,9 +151,9 @@ void writePictures (const juce::File& folder)
         {
             auto& view = panel->getSpacesView();
             for (int space = 0; space < UserSpaces::numSpaces; ++space)
-                if (view.getRow (space).getPicture().waveforms.empty())
+                if (view.getPicture (space).waveforms.empty())
                     return false;
-            return ! view.getPictures().isBusy() && view.getRow (hall).getSourceText().startsWith (response.getFileName()) && view.getRow (hall).isLit();
+            return ! view.isDrawing() && view.getRow (hall).getSourceText().startsWith (response.getFileName()) && view.getRow (hall).isLit();
         });
         writePng (snapshot(), folder.getChildFile ("spaces.png"));
         editor->removeFromDesktop();

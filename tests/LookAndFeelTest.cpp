@@ -198,17 +198,55 @@ TEST_F (LookAndFeelTest, ScrollbarIsOnlyARoundedThumb)
     EXPECT_TRUE (isTransparent (image.getPixelAt (40, 11))); // height - 2
 }
 
-TEST_F (LookAndFeelTest, ButtonBackgroundsAndTabAreasDrawNothing)
+// A text button is a rounded near-black body with an accent outline, lighter under the mouse and
+// tinted with the accent while pressed; other buttons and the tab area draw nothing of it.
+TEST_F (LookAndFeelTest, TextButtonIsARoundedDarkBodyWithAnAccentOutline)
 {
-    juce::TextButton button ("Save");
-    button.setBounds (0, 0, 60, 20);
-    juce::TabbedButtonBar bar (juce::TabbedButtonBar::TabsAtTop);
-    const auto image = draw (60, 20, [&] (juce::Graphics& g)
+    juce::TextButton button ("Load...");
+    button.setBounds (0, 0, 60, 24);
+    struct Case
     {
-        lookAndFeel.drawButtonBackground (g, button, juce::Colours::red, true, true);
-        lookAndFeel.drawTabAreaBehindFrontButton (bar, g, 60, 20);
+        const char* state;
+        bool highlighted, down;
+    };
+    std::vector<juce::uint32> bodies;
+    for (const auto& c : { Case { "plain", false, false }, Case { "under the mouse", true, false }, Case { "pressed", true, true } })
+    {
+        SCOPED_TRACE (c.state);
+        const auto image = draw (60, 24, [&] (juce::Graphics& g) { lookAndFeel.drawButtonBackground (g, button, juce::Colours::red, c.highlighted, c.down); });
+        const auto body = image.getPixelAt (30, 12);
+        EXPECT_EQ (body.getAlpha(), 0xFF);
+        EXPECT_LT (body.getBrightness(), 0.3f);
+        bodies.push_back (body.getARGB());
+        for (const auto& [x, y] : std::vector<std::pair<int, int>> { { 0, 12 }, { 30, 0 }, { 59, 12 }, { 30, 23 } })
+            EXPECT_TRUE (isAccent (image.getPixelAt (x, y))) << x << "," << y;
+        EXPECT_TRUE (isTransparent (image.getPixelAt (0, 0))); // the rounded corner
+    }
+    EXPECT_EQ (bodies[0], 0xFF191919u);
+    EXPECT_NE (bodies[1], bodies[0]);
+    EXPECT_NE (bodies[2], bodies[1]);
+
+    juce::ToggleButton toggle ("Trim");
+    toggle.setBounds (0, 0, 60, 24);
+    juce::TabbedButtonBar bar (juce::TabbedButtonBar::TabsAtTop);
+    const auto image = draw (60, 24, [&] (juce::Graphics& g)
+    {
+        lookAndFeel.drawButtonBackground (g, toggle, juce::Colours::red, true, true);
+        lookAndFeel.drawTabAreaBehindFrontButton (bar, g, 60, 24);
     });
     EXPECT_TRUE (pixelsWhere (image, [] (juce::Colour c) { return ! isTransparent (c); }).empty());
+}
+
+// Its text is the embedded typeface at a legible height whatever the button's, whole on one line.
+TEST_F (LookAndFeelTest, TextButtonTextIsLegibleAtEveryButtonHeight)
+{
+    juce::TextButton button ("Use built-in");
+    for (const auto height : { 12, 18, 24, 40 })
+    {
+        const auto font = lookAndFeel.getTextButtonFont (button, height);
+        EXPECT_GE (font.getHeight(), 14.0f) << height;
+        EXPECT_EQ (font.getTypefaceName(), embeddedFontName()) << height;
+    }
 }
 
 TEST_F (LookAndFeelTest, HorizontalSliderIsAnAccentGradientUpToItsPositionInAFaintFrame)

@@ -1,13 +1,16 @@
 // The window's view of the spaces, as a user meets it: each row names its source after a load, a
-// return to built-in, a restored state and a damaged copy; the pictures follow the shapes and
-// measure the built-in spaces as the analysis does; the rows Time plays are lit; every control is
-// reached by keyboard with a name; the message thread keeps its pace while a long file loads and
-// a shape is rebuilt. Pictures of the view are left in the build folder.
+// return to built-in, a restored state and a damaged copy; a click anywhere on a row chooses its
+// space, which the heading, the row's mark, the picture and the buttons beside it follow; the
+// pictures are drawn only while the view is shown, follow the shapes and measure the built-in
+// spaces as the analysis does, with their numbers off the curves; the rows Time plays are lit;
+// every control is reached by keyboard with a name; the message thread keeps its pace while a
+// long file loads and a shape is rebuilt. Pictures of the view are left in the build folder.
 #include "../tools/analysis/RoomAcoustics.h"
 #include "PluginProcessor.h"
 #include "dsp/ImpulseResponse.h"
 #include "gui/MarovinePanel.h"
 #include "gui/PluginEditor.h"
+#include "gui/SpaceCaption.h"
 #include "state/Parameters.h"
 #include "state/ResourceCatalogue.h"
 #include "state/TypedValue.h"
@@ -34,15 +37,15 @@ struct SpacesViewTest : WindowFixture
 
     SpacesView& view() { return panel().getSpacesView(); }
 
-    // Every row has the picture of what its space plays now.
+    // Every space has the picture of what it plays now, and its decay time is measured.
     bool picturesReady()
     {
         return waitUntil ([this]
         {
-            if (view().getPictures().isBusy() || processor.userSpaces->isBusy())
+            if (view().isDrawing() || processor.userSpaces->isBusy())
                 return false;
             for (int space = 0; space < UserSpaces::numSpaces; ++space)
-                if (view().getRow (space).getPicture().waveforms.empty())
+                if (view().getPicture (space).waveforms.empty() || processor.userSpaces->getDecaySeconds (space) <= 0.0)
                     return false;
             return true;
         });
@@ -52,7 +55,7 @@ struct SpacesViewTest : WindowFixture
     void loadAndWait (int space, const juce::File& file)
     {
         panel().getSpaceMenu().load (space, file);
-        ASSERT_TRUE (waitUntil ([&] { return view().getRow (space).getSourceText().startsWith (file.getFileName()) || ! refusals.isEmpty(); }));
+        ASSERT_TRUE (waitUntil ([&] { return view().getRow (space).getSourceText() == file.getFileName() || ! refusals.isEmpty(); }));
         ASSERT_TRUE (picturesReady());
     }
 
@@ -89,19 +92,24 @@ TEST_F (SpacesViewTest, EachRowNamesWhatItsSpacePlays)
     for (int space = 0; space < UserSpaces::numSpaces; ++space)
         EXPECT_EQ (view().getRow (space).getSourceText(), "Built-in");
 
+    view().selectSpace (hall);
+    EXPECT_FALSE (view().getBuiltInButton().isVisible()) << "nothing to go back from";
     loadAndWait (hall, write ("Chapel.wav", wav (decayingNoise (4, 44100.0, 1.5), 44100.0, 24)));
-    EXPECT_EQ (view().getRow (hall).getSourceText(), "Chapel.wav, 44.1 kHz, true stereo, 1.50 s");
-    EXPECT_EQ (view().getRow (hall).getPicture().numChannels, 4);
-    EXPECT_TRUE (view().getRow (hall).getBuiltInButton().isEnabled());
+    EXPECT_EQ (view().getRow (hall).getSourceText(), "Chapel.wav");
+    const auto& picture = view().getPictureView().getPicture();
+    EXPECT_EQ (picture.numChannels, 4);
+    EXPECT_EQ (picture.rate, "44.1 kHz");
+    EXPECT_EQ (picture.channels, "true stereo");
+    EXPECT_TRUE (view().getBuiltInButton().isVisible());
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
-    view().getRow (hall).getBuiltInButton().triggerClick();
+    view().getBuiltInButton().triggerClick();
     ASSERT_TRUE (waitUntil ([&] { return view().getRow (hall).getSourceText() == "Built-in"; }));
-    EXPECT_FALSE (view().getRow (hall).getBuiltInButton().isEnabled());
+    EXPECT_FALSE (view().getBuiltInButton().isVisible());
 
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_TRUE (waitUntil ([&] { return view().getRow (hall).getSourceText().startsWith ("Chapel.wav"); }));
+    EXPECT_TRUE (waitUntil ([&] { return view().getRow (hall).getSourceText() == "Chapel.wav"; }));
 
     // A copy damaged in a saved state plays the built-in space, and the row says so.
     auto damaged = juce::ValueTree::fromXml (*processor.getXmlFromBinary (state.getData(), (int) state.getSize()));
@@ -123,9 +131,151 @@ TEST_F (SpacesViewTest, AFileDroppedOnARowGoesIntoItsSpace)
     EXPECT_FALSE (plate.isInterestedInFileDrag ({ folder.getChildFile ("notes.txt").getFullPathName() }));
     ASSERT_TRUE (plate.isInterestedInFileDrag ({ file.getFullPathName() }));
     plate.filesDropped ({ file.getFullPathName() }, 10, 10);
-    ASSERT_TRUE (waitUntil ([&] { return plate.getSourceText() == "Tunnel.aiff, 48 kHz, mono, 0.70 s"; }));
+    ASSERT_TRUE (waitUntil ([&] { return plate.getSourceText() == "Tunnel.aiff"; }));
+    view().selectSpace (1);
+    ASSERT_TRUE (picturesReady());
+    EXPECT_EQ (view().getPictureView().getPicture().rate, "48 kHz");
+    EXPECT_EQ (view().getPictureView().getPicture().channels, "mono");
     EXPECT_EQ (processor.userSpaces->getFileName (1), "Tunnel.aiff");
     EXPECT_TRUE (processor.presetManager->isDirty);
+}
+
+// A click anywhere on a row chooses its space: the row is marked, the heading names the space and
+// its file, and the picture is the space's; a file loaded into another space leaves the choice,
+// and one loaded into the chosen space shows in the heading at once.
+TEST_F (SpacesViewTest, AClickAnywhereOnARowChoosesItsSpace)
+{
+    struct Point
+    {
+        const char* where;
+        float x, y; // as shares of the row's width and height
+    };
+    const Point points[] {
+        { "its light", 0.02f, 0.5f }, { "its name", 0.12f, 0.3f }, { "its source", 0.45f, 0.7f },
+        { "its decay time", 0.9f, 0.5f }, { "its right edge", 0.99f, 0.95f },
+    };
+    const auto expectChosen = [this] (int space)
+    {
+        EXPECT_EQ (view().getSelectedSpace(), space);
+        for (int row = 0; row < UserSpaces::numSpaces; ++row)
+            EXPECT_EQ (view().getRow (row).isChosen(), row == space) << "row " << row;
+        const auto fileName = processor.userSpaces->getFileName (space);
+        EXPECT_EQ (view().getHeading(), UserSpaces::titleOf (space) + (fileName.isEmpty() ? juce::String() : ": " + fileName));
+        EXPECT_TRUE (waitUntil ([&] { return view().getPictureView().getPicture().fileName == fileName
+                                             && ! view().getPictureView().getPicture().waveforms.empty(); }));
+    };
+
+    for (int space = UserSpaces::numSpaces; --space >= 0;)
+        for (const auto& point : points)
+        {
+            SCOPED_TRACE (juce::String (UserSpaces::titleOf (space)) + ", " + point.where);
+            view().selectSpace ((space + 1) % UserSpaces::numSpaces);
+            auto& row = view().getRow (space);
+            MouseSimulation (row).click ({ point.x * (float) row.getWidth(), point.y * (float) row.getHeight() });
+            expectChosen (space);
+        }
+
+    // The chosen row carries the accent bar at its left edge; the others do not.
+    const auto barAt = [] (SpacesView::Row& row)
+    {
+        const auto image = row.createComponentSnapshot (row.getLocalBounds(), false, 1.0f);
+        return image.getPixelAt (1, image.getHeight() / 2).withAlpha (1.0f) == PanelDesign::accentColour.withAlpha (1.0f);
+    };
+    for (int row = 0; row < UserSpaces::numSpaces; ++row)
+        EXPECT_EQ (barAt (view().getRow (row)), row == view().getSelectedSpace()) << "row " << row;
+
+    constexpr int plate = 1;
+    view().selectSpace (plate);
+    loadAndWait (hall, write ("Chapel.wav", wav (decayingNoise (2, 48000.0, 0.4), 48000.0, 24)));
+    expectChosen (plate);
+    loadAndWait (plate, write ("Tunnel.wav", wav (decayingNoise (1, 48000.0, 0.3), 48000.0, 16)));
+    EXPECT_EQ (view().getHeading(), "Plate: Tunnel.wav");
+    expectChosen (plate);
+    MouseSimulation (view().getRow (hall)).click ({ 200.0f, 12.0f });
+    EXPECT_EQ (view().getHeading(), "Hall: Chapel.wav");
+    expectChosen (hall);
+}
+
+// The pictures are drawn only while the view is shown: whatever changes while it is closed
+// draws nothing, and once it opens every space's picture arrives.
+TEST_F (SpacesViewTest, PicturesAreDrawnOnlyWhileTheViewIsShown)
+{
+    struct Notices : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } notices;
+    processor.userSpaces->getChangeNotifier().addChangeListener (&notices);
+
+    const auto file = write ("Chapel.wav", wav (decayingNoise (2, 48000.0, 0.6), 48000.0, 24));
+    juce::MemoryBlock state; // with the file and the shape, kept before the preset
+    struct Change
+    {
+        const char* description;
+        std::function<void()> make;
+    };
+    const Change changes[] {
+        { "a file loaded", [&] { panel().getSpaceMenu().load (hall, file); } },
+        { "a shape", [&] { panel().getSpaceMenu().setShape (hall, { .sizePercent = 150.0f }); } },
+        { "a preset", [&]
+          {
+              processor.getStateInformation (state);
+              processor.presetManager->loadPreset (PresetManager::factoryPresetNames[1]);
+          } },
+        { "a restored state", [&] { processor.setStateInformation (state.getData(), (int) state.getSize()); } },
+    };
+
+    panel().showSpaces (false);
+    EXPECT_FALSE (view().isDrawing());
+    const auto drawnBefore = SpacePictures::getNumDrawings();
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.description);
+        const auto noticed = notices.count;
+        change.make();
+        // Until the spaces have taken the change and told of it.
+        ASSERT_TRUE (waitUntil ([&] { return notices.count > noticed && ! processor.userSpaces->isBusy(); }));
+        EXPECT_EQ (SpacePictures::getNumDrawings(), drawnBefore);
+        EXPECT_FALSE (view().isDrawing());
+        for (int space = 0; space < UserSpaces::numSpaces; ++space)
+            EXPECT_TRUE (view().getPicture (space).waveforms.empty());
+    }
+
+    panel().showSpaces (true);
+    ASSERT_TRUE (picturesReady());
+    EXPECT_GE (SpacePictures::getNumDrawings(), drawnBefore + UserSpaces::numSpaces);
+    processor.userSpaces->getChangeNotifier().removeChangeListener (&notices);
+}
+
+// The rows' decay times are the spaces' own measures, which the caption under Time shows too; the
+// picture writes its length and T30 in a band of their own above the curves, which are 40 px
+// high or more at the window's design size.
+TEST_F (SpacesViewTest, TheNumbersAreNamedAndKeptOffTheCurves)
+{
+    loadAndWait (hall, write ("Chapel.wav", wav (decayingNoise (4, 48000.0, 1.2), 48000.0, 24)));
+    for (int space = 0; space < UserSpaces::numSpaces; ++space)
+    {
+        SCOPED_TRACE (space);
+        view().selectSpace (space);
+        ASSERT_TRUE (picturesReady());
+        EXPECT_EQ (view().getRow (space).getDecayText(), "T30 " + SpaceCaption::secondsText (processor.userSpaces->getDecaySeconds (space)));
+
+        const auto& shown = view().getPictureView();
+        EXPECT_EQ (shown.getLengthText(), "length " + SpaceCaption::secondsText (shown.getPicture().seconds));
+        EXPECT_EQ (shown.getDecayText(), "T30 " + SpaceCaption::secondsText (shown.getPicture().decaySeconds));
+        // The picture's own measure and the space's agree: one preparation, one measure.
+        EXPECT_NEAR (shown.getPicture().decaySeconds, processor.userSpaces->getDecaySeconds (space), 1.0e-9);
+
+        const auto curves = shown.getCurveArea();
+        EXPECT_GE (curves.getHeight(), 40.0f);
+        EXPECT_TRUE (shown.getLocalBounds().toFloat().contains (curves));
+        // Every curve point lies inside the curves' area, which leaves the band above it free.
+        const auto& decay = shown.getPicture().decayDb;
+        ASSERT_FALSE (decay.empty());
+        EXPECT_LE (*std::max_element (decay.begin(), decay.end()), 0.0f);
+        EXPECT_GE (*std::min_element (decay.begin(), decay.end()), -100.0f);
+        EXPECT_GT (curves.getY(), 14.0f) << "room for a line of text above the curves";
+    }
 }
 
 TEST_F (SpacesViewTest, TheShapeControlsChangeThePictureAtOnce)
@@ -135,18 +285,18 @@ TEST_F (SpacesViewTest, TheShapeControlsChangeThePictureAtOnce)
     auto* reverse = dynamic_cast<juce::ToggleButton*> (view().getShapeControl ("reverse"));
     ASSERT_NE (length, nullptr);
     ASSERT_NE (reverse, nullptr);
-    const auto before = view().getRow (hall).getPicture();
+    const auto before = view().getPicture (hall);
     ASSERT_GT (before.seconds, 1.0);
 
     length->setValue (0.5, juce::sendNotificationSync);
     EXPECT_EQ (processor.userSpaces->getShape (hall).lengthSeconds, 0.5f);
     EXPECT_TRUE (processor.presetManager->isDirty);
-    ASSERT_TRUE (waitUntil ([&] { return std::abs (view().getRow (hall).getPicture().seconds - 0.5) < 0.001; }));
+    ASSERT_TRUE (waitUntil ([&] { return std::abs (view().getPicture (hall).seconds - 0.5) < 0.001; }));
     length->setValue (ImpulseShape::lengthRange.maximum, juce::sendNotificationSync);
 
     // Reversed, the response ends where it was loudest.
     reverse->triggerClick();
-    ASSERT_TRUE (waitUntil ([&] { return view().getRow (hall).getPicture().decayDb.back() > -30.0f; }));
+    ASSERT_TRUE (waitUntil ([&] { return view().getPicture (hall).decayDb.back() > -30.0f; }));
     EXPECT_TRUE (processor.userSpaces->getShape (hall).reverse);
 
     // A shape from elsewhere (a preset) moves the controls.
@@ -167,7 +317,7 @@ TEST_F (SpacesViewTest, TheDecayTimeOfEachBuiltInSpaceMatchesTheAnalysis)
         const std::vector<double> first (response.getReadPointer (0), response.getReadPointer (0) + response.getNumSamples());
         const auto t30 = marovine::acoustics::decayTime (marovine::acoustics::schroederDecayDb (first, 0), SpacePicture::sampleRate, -5.0, -35.0);
         ASSERT_TRUE (std::isfinite (t30));
-        EXPECT_NEAR (view().getRow (space).getPicture().decaySeconds, t30, 0.05 * t30);
+        EXPECT_NEAR (view().getPicture (space).decaySeconds, t30, 0.05 * t30);
     }
 }
 
@@ -198,9 +348,10 @@ TEST_F (SpacesViewTest, TheRowsTimePlaysAreLit)
 // the focus back to the Time knob.
 TEST_F (SpacesViewTest, TabGoesRoundTheViewsOwnControlsInReadingOrder)
 {
-    // A user's file and a shape, so that a Built-in button and Reset take part.
+    // A user's file and a shape in the chosen space, so that "Use built-in" and Reset take part.
     loadAndWait (hall, write ("Chapel.wav", wav (decayingNoise (2, 48000.0, 0.5), 48000.0, 24)));
-    panel().getSpaceMenu().setShape (view().getSelectedSpace(), { .startMs = 10.0f });
+    view().selectSpace (hall);
+    panel().getSpaceMenu().setShape (hall, { .startMs = 10.0f });
     ASSERT_TRUE (waitUntil ([&] { return view().getResetButton().isEnabled(); }));
 
     editor->setVisible (true);
@@ -216,12 +367,9 @@ TEST_F (SpacesViewTest, TabGoesRoundTheViewsOwnControlsInReadingOrder)
 
     std::vector<juce::Component*> readingOrder { &view().getBackButton() };
     for (int space = 0; space < UserSpaces::numSpaces; ++space)
-    {
-        auto& row = view().getRow (space);
-        for (auto* button : { &row.getNameButton(), &row.getLoadButton(), &row.getBuiltInButton() })
-            if (button->isEnabled())
-                readingOrder.push_back (button);
-    }
+        readingOrder.push_back (&view().getRow (space));
+    readingOrder.push_back (&view().getLoadButton());
+    readingOrder.push_back (&view().getBuiltInButton());
     for (const auto& key : StoredShape::keys)
     {
         readingOrder.push_back (view().getShapeControl (key.name));
@@ -275,8 +423,8 @@ TEST_F (SpacesViewTest, TabGoesRoundTheViewsOwnControlsInReadingOrder)
     }
     for (const auto& key : StoredShape::keys)
         EXPECT_TRUE (view().getShapeControl (key.name)->getAccessibilityHandler()->getTitle().contains (key.title)) << key.name;
-    for (int space = 0; space < UserSpaces::numSpaces; ++space)
-        EXPECT_TRUE (view().getRow (space).getLoadButton().getTitle().contains (UserSpaces::spaceNames[(size_t) space]));
+    EXPECT_TRUE (view().getLoadButton().getTitle().contains ("hall"));
+    EXPECT_TRUE (view().getBuiltInButton().getTitle().contains ("hall"));
     // The sliders' values read in their units.
     auto* start = view().getShapeControl ("start");
     ASSERT_NE (start->getAccessibilityHandler()->getValueInterface(), nullptr);
@@ -613,7 +761,7 @@ TEST_F (SpacesViewTest, ARowLightsWhileAFileItTakesIsHeldOverIt)
     ASSERT_TRUE (plate.isDropTarget());
     plate.filesDropped ({ wavFile.getFullPathName() }, 10, 10);
     EXPECT_FALSE (plate.isDropTarget());
-    EXPECT_TRUE (waitUntil ([&] { return plate.getSourceText().startsWith ("Tunnel.wav"); }));
+    EXPECT_TRUE (waitUntil ([&] { return plate.getSourceText() == "Tunnel.wav"; }));
 }
 
 // While a 30 s file is read, decoded, shaped, partitioned and drawn, and a shape rebuilt, the
@@ -646,39 +794,50 @@ TEST_F (SpacesViewTest, TheMessageThreadKeepsItsPaceWhileALongFileLoadsAndIsShap
 
     view().selectSpace (hall);
     loadAndWait (hall, file);
-    ASSERT_NEAR (view().getRow (hall).getPicture().seconds, 30.0, 0.01);
+    ASSERT_NEAR (view().getPicture (hall).seconds, 30.0, 0.01);
     dynamic_cast<juce::Slider&> (*view().getShapeControl ("size")).setValue (137.0, juce::sendNotificationSync);
-    ASSERT_TRUE (waitUntil ([&] { return ! view().getPictures().isBusy() && ! processor.userSpaces->isBusy()
-                                             && std::abs (view().getRow (hall).getPicture().seconds - 30.0 * 1.37) < 0.01; }));
+    ASSERT_TRUE (waitUntil ([&] { return ! view().isDrawing() && ! processor.userSpaces->isBusy()
+                                             && std::abs (view().getPicture (hall).seconds - 30.0 * 1.37) < 0.01; }));
     ticker.stopTimer();
     RecordProperty ("longestGapMs", juce::String (ticker.longestGap, 1).toStdString());
     EXPECT_LT (ticker.longestGap, 50.0);
 }
 
-// Pictures of the panel's view of the spaces with a user's file in the hall, at the window's
-// design size and at twice it, for people (and the manual) to look at.
-TEST_F (SpacesViewTest, PicturesOfTheViewAtOneAndTwoTimes)
+// Pictures of the panel's view of the spaces with a user's stereo file in the hall and a true
+// stereo one in the plate, at half the window's design size, at it and at twice it, with each of
+// the two chosen, for people (and the manual) to look at.
+TEST_F (SpacesViewTest, PicturesOfTheViewAtHalfOneAndTwoTimes)
 {
     loadAndWait (hall, write ("Chapel.wav", wav (decayingNoise (2, 48000.0, 2.5), 48000.0, 24)));
-    view().selectSpace (hall);
+    loadAndWait (1, write ("Stairwell, true stereo.wav", wav (decayingNoise (4, 44100.0, 1.1, 9), 44100.0, 24)));
     panel().getSpaceMenu().setShape (hall, { .fadeInMs = 20.0f, .fadeOutPercent = 30.0f });
-    ASSERT_TRUE (picturesReady());
     processor.parameterState.getParameter (Parameters::ids.Time.toString())->setValueNotifyingHost (0.9f);
-    waitUntil ([&] { return view().getRow (hall).isLit(); });
+    ASSERT_TRUE (waitUntil ([&] { return view().getRow (hall).isLit(); }));
 
-    for (const auto scale : { 1, 2 })
+    struct Picture
     {
-        editor->setSize (500 * scale, 625 * scale);
-        const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        EXPECT_EQ (picture.getWidth(), 500 * scale);
-        // The view covers the knobs: none of the panel's red LEDs shows through it.
-        const auto area = PanelDesign::spacesView * scale;
-        auto reddish = 0;
-        for (int y = area.getY() + 4; y < area.getBottom() - 4; y += 3)
-            for (int x = area.getX() + 4; x < area.getRight() - 4; x += 3)
-                if (const auto pixel = picture.getPixelAt (x, y); pixel.getRed() > 200 && pixel.getGreen() < 60)
-                    ++reddish;
-        EXPECT_LT (reddish, 40);
-        EXPECT_TRUE (keepAsPicture (picture, "spaces-" + juce::String (500 * scale) + ".png"));
+        int space;
+        const char* suffix;
+    };
+    for (const auto& picture : { Picture { hall, "" }, Picture { 1, "-truestereo" } })
+    {
+        view().selectSpace (picture.space);
+        ASSERT_TRUE (picturesReady());
+        for (const auto scale : { 0.5f, 1.0f, 2.0f })
+        {
+            const auto width = juce::roundToInt (PanelDesign::designWidth * scale);
+            editor->setSize (width, juce::roundToInt (PanelDesign::designHeight * scale));
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+            EXPECT_EQ (image.getWidth(), width);
+            // The view covers the knobs: none of the panel's red LEDs shows through it.
+            const auto area = (PanelDesign::spacesView.toFloat() * scale).toNearestInt();
+            auto reddish = 0;
+            for (int y = area.getY() + 4; y < area.getBottom() - 4; y += 3)
+                for (int x = area.getX() + 4; x < area.getRight() - 4; x += 3)
+                    if (const auto pixel = image.getPixelAt (x, y); pixel.getRed() > 200 && pixel.getGreen() < 60)
+                        ++reddish;
+            EXPECT_LT (reddish, 40 * scale * scale);
+            EXPECT_TRUE (keepAsPicture (image, "spaces-" + juce::String (width) + picture.suffix + ".png"));
+        }
     }
 }

@@ -14,6 +14,13 @@ constexpr juce::uint32 callOutBorderColour = 0xFFA66E6E;
 const auto linearSliderFrameColour = juce::Colours::whitesmoke.withAlpha ((juce::uint8) 0x2B);
 constexpr float headerKerning = 0.15f;
 constexpr float inactiveTextAlpha = 0.5f;
+// A text button: the combo boxes' body, lighter under the mouse and tinted with the accent while
+// pressed, with the accent's outline and light text at one legible height whatever its size.
+constexpr juce::uint32 hoveredButtonBodyColour = 0xFF262626;
+constexpr float pressedButtonTint = 0.25f;
+constexpr float buttonCornerSize = 5.0f;
+constexpr juce::uint32 buttonTextColour = 0xFFE6E6E6;
+constexpr float buttonTextHeight = 15.0f;
 // The framework's ratio of a menu item's height to its font's height, with which it lowers the menu
 // font to fit an item when it measures the item's width (LookAndFeel_V4::getIdealPopupMenuItemSize).
 constexpr float menuItemHeightPerFontHeight = 1.3f;
@@ -52,8 +59,31 @@ void CustomLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int,
     g.fillRoundedRectangle ((float) thumbStartPosition, 0.0f, (float) thumbSize, (float) (height - 2), 5.0f);
 }
 
-void CustomLookAndFeel::drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
+void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
+    // Only a text button has a body; the panel's other buttons draw themselves whole.
+    if (dynamic_cast<juce::TextButton*> (&button) == nullptr)
+        return;
+
+    const auto body = button.getLocalBounds().toFloat().reduced (0.5f);
+    const auto fill = shouldDrawButtonAsDown ? juce::Colour (comboBoxBodyColour).interpolatedWith (accentColour, pressedButtonTint)
+                      : shouldDrawButtonAsHighlighted ? juce::Colour (hoveredButtonBodyColour)
+                                                      : juce::Colour (comboBoxBodyColour);
+    const auto alpha = button.isEnabled() ? 1.0f : inactiveTextAlpha;
+    g.setColour (fill.withMultipliedAlpha (alpha));
+    g.fillRoundedRectangle (body, buttonCornerSize);
+    g.setColour (accentColour.withMultipliedAlpha (alpha));
+    g.drawRoundedRectangle (body, buttonCornerSize, shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown ? 1.5f : 1.0f);
+}
+
+void CustomLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (juce::Colour (buttonTextColour).withMultipliedAlpha (button.isEnabled() ? 1.0f : inactiveTextAlpha));
+    g.drawText (button.getButtonText(), button.getLocalBounds().reduced (juce::roundToInt (font.getHeight() * 0.4f), 0),
+                juce::Justification::centred, true);
 }
 
 void CustomLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
@@ -190,9 +220,9 @@ juce::Font CustomLookAndFeel::getPopupMenuFont() { return withEmbeddedTypeface (
 
 juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label) { return withEmbeddedTypeface (LookAndFeel_V4::getLabelFont (label)); }
 
-juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
-    return withEmbeddedTypeface (LookAndFeel_V4::getTextButtonFont (button, buttonHeight));
+    return withEmbeddedTypeface (juce::Font (buttonTextHeight));
 }
 
 juce::Font CustomLookAndFeel::getAlertWindowTitleFont() { return withEmbeddedTypeface (LookAndFeel_V4::getAlertWindowTitleFont()); }

@@ -2,10 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The window's dark, flat style: the embedded display font for its text, near-black pop-up menus
-    and combo boxes with rounded corners, and one accent colour for outlines, selection marks and
-    section headers. The editor owns one, sets the accent colour and installs it on itself so that
-    every descendant without a look and feel of its own draws with it.
+/** The window's dark, flat style: the embedded display font for its text, near-black pop-up menus,
+    combo boxes and text buttons with rounded corners, and one accent colour for outlines,
+    selection marks and section headers. The editor owns one, sets the accent colour and installs
+    it on itself so that every descendant without a look and feel of its own draws with it.
 
     The framework resolves a font's typeface through the global default look and feel, which a
     plug-in must leave alone (other instances and windows share it). So this class hands out fonts
@@ -32,8 +32,12 @@ public:
 
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+    /** A text button's rounded near-black body with an accent outline, lighter under the mouse
+        and tinted while pressed; nothing for any other button. */
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    /** Its text in light grey on one line, whole or cut with an ellipsis, never squeezed. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     /** An item's text on one line at its font's own width, shortened in its middle (ShortenedText)
         when the menu is narrower than it. */

@@ -51,7 +51,7 @@ MarovinePanel::MarovinePanel (juce::AudioProcessorValueTreeState& state, PresetM
       // A space of the user's is a change of the preset, as a parameter's is.
       spaceMenu (timeKnob, spaces, [this] { presetBox.setDirty(); }),
       spaceCaption (state, spaces),
-      spacesView (*state.getRawParameterValue (idOf (Parameters::ids.Time)), state, spaces, spaceMenu),
+      spacesView (state, spaces, spaceMenu),
       settingsButtons (settingsHistory, comparison),
       readout ({ &driveKnob, &timeKnob, &widthKnob, &preDelayKnob, &highpassKnob, &lowpassKnob, &blendKnob, &outGainKnob }),
       sections ({ { driveKnob, PanelDesign::driveKnob, &Parameters::ids.DriveOn, PanelDesign::captionAboveKnobsY },

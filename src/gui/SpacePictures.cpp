@@ -1,15 +1,13 @@
 #include "SpacePictures.h"
 
-#include "state/ResourceCatalogue.h"
 #include "dsp/EnergyDecay.h"
 #include "dsp/ImpulseResponse.h"
+#include "state/ResourceCatalogue.h"
 
 #include <EmbeddedLists.h>
 
 namespace
 {
-// How often the message thread looks whether a space plays another file.
-constexpr int pollMilliseconds = 30;
 constexpr float deepestDecayDb = -100.0f;
 
 juce::String channelsText (int numChannels)
@@ -30,10 +28,11 @@ SpacePicture SpacePicture::of (const ReverbStage::UserResponse& response, const 
     const auto samples = picture.usersFile ? ImpulseResponse::prepare (*response.audio, response.sampleRate, sampleRate, response.shape)
                                            : ImpulseResponse::prepare (embeddedData, embeddedSize, sampleRate, response.shape);
     if (picture.usersFile)
-        picture.source = fileName + ", " + rateText (response.sampleRate) + ", " + channelsText (response.audio->getNumChannels()) + ", "
-                         + juce::String (response.audio->getNumSamples() / response.sampleRate, 2) + " s";
-    else
-        picture.source = "Built-in";
+    {
+        picture.fileName = fileName;
+        picture.rate = rateText (response.sampleRate);
+    }
+    picture.channels = channelsText (picture.usersFile ? response.audio->getNumChannels() : samples.getNumChannels());
 
     const auto numSamples = samples.getNumSamples();
     picture.numChannels = samples.getNumChannels();
@@ -70,13 +69,16 @@ SpacePictures::SpacePictures (juce::AudioProcessorValueTreeState& state, UserSpa
     : valueTreeState (state), spaces (userSpaces)
 {
     valueTreeState.state.addListener (this);
-    timerCallback();
-    startTimer (pollMilliseconds);
+    spaces.getChangeNotifier().addChangeListener (this);
+    seenPlayingChanges = spaces.getNumPlayingChanges();
+    for (int space = 0; space < numSpaces; ++space)
+        request (space);
 }
 
 SpacePictures::~SpacePictures()
 {
-    stopTimer();
+    cancelPendingUpdate();
+    spaces.getChangeNotifier().removeChangeListener (this);
     valueTreeState.state.removeListener (this);
     drawer.removeAllJobs (true, -1);
 }
@@ -84,20 +86,28 @@ SpacePictures::~SpacePictures()
 void SpacePictures::request (int space)
 {
     const auto request = ++latestRequests[(size_t) space];
+    ++undelivered;
     // The shape as the tree holds it now, which the reverb may not have taken yet: the picture
     // follows a change as it is made.
     auto shape = spaces.getShape (space);
     drawer.addJob ([this, space, request, shape, self = juce::WeakReference<SpacePictures> (this)]
                    {
                        if (latestRequests[(size_t) space] != request)
+                       {
+                           --undelivered;
                            return;
+                       }
                        auto playing = spaces.getPlaying (space);
                        playing.shape = shape;
                        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) space]);
                        auto picture = SpacePicture::of (playing, spaces.getFileName (space), resource.data, (size_t) resource.size);
+                       ++drawings;
                        juce::MessageManager::callAsync ([self, space, request, picture = std::move (picture)]() mutable
                                                         {
-                                                            if (self == nullptr || self->latestRequests[(size_t) space] != request)
+                                                            if (self == nullptr)
+                                                                return;
+                                                            --self->undelivered;
+                                                            if (self->latestRequests[(size_t) space] != request)
                                                                 return;
                                                             self->pictures[(size_t) space] = std::move (picture);
                                                             if (self->onChange != nullptr)
@@ -106,35 +116,50 @@ void SpacePictures::request (int space)
                    });
 }
 
-void SpacePictures::requestAll()
+void SpacePictures::requestLater (int space)
 {
-    for (int space = 0; space < numSpaces; ++space)
-        request (space);
+    wanted[(size_t) space] = true;
+    triggerAsyncUpdate();
 }
 
-void SpacePictures::timerCallback()
+void SpacePictures::handleAsyncUpdate()
 {
+    for (int space = 0; space < numSpaces; ++space)
+        if (wanted[(size_t) space].exchange (false))
+            request (space);
+}
+
+void SpacePictures::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // The notifier also tells of decay times measured, which change no picture.
     if (const auto changes = spaces.getNumPlayingChanges(); changes != seenPlayingChanges)
     {
         seenPlayingChanges = changes;
-        requestAll();
+        for (int space = 0; space < numSpaces; ++space)
+            request (space);
     }
 }
 
 void SpacePictures::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&)
 {
     if (const auto space = StoredShape::spaceOf (changed, numSpaces))
-        request (*space);
+        requestLater (*space);
 }
 
 void SpacePictures::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
     if (const auto space = StoredShape::spaceOf (child, numSpaces))
-        request (*space);
+        requestLater (*space);
 }
 
 void SpacePictures::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
     if (const auto space = StoredShape::spaceOf (child, numSpaces))
-        request (*space);
+        requestLater (*space);
+}
+
+void SpacePictures::valueTreeRedirected (juce::ValueTree&)
+{
+    for (int space = 0; space < numSpaces; ++space)
+        requestLater (space);
 }

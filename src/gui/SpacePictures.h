@@ -8,15 +8,16 @@
 #include <atomic>
 #include <functional>
 
-/** What a space's response looks like as it will sound (shaped): its source, the waveform of each
-    channel and the energy decay curve with the decay time it gives, reduced to a fixed number of
-    columns for drawing.
+/** What a space's response looks like as it will sound (shaped): what it was made from, the
+    waveform of each channel and the energy decay curve with the decay time it gives, reduced to a
+    fixed number of columns for drawing.
 
     Thread: any; a plain value. */
 struct SpacePicture
 {
     static constexpr int numColumns = 480;
-    static constexpr double sampleRate = 48000.0; // the rate the picture's response is prepared at
+    // Prepared as the spaces' decay times are measured, so that the two agree.
+    static constexpr double sampleRate = UserSpaces::measuringRate;
 
     struct Extent
     {
@@ -24,7 +25,9 @@ struct SpacePicture
     };
 
     bool usersFile = false;
-    juce::String source;  // "Built-in", or the file's name, rate, channels and length
+    juce::String fileName; // empty for the built-in response
+    juce::String rate;     // the file's sample rate, "44.1 kHz"; empty for the built-in response
+    juce::String channels; // "mono", "stereo", "true stereo"
     int numChannels = 0;
     double seconds = 0.0;      // how long the shaped response lasts
     double decaySeconds = 0.0; // EnergyDecay::decaySeconds, a T30
@@ -36,13 +39,18 @@ struct SpacePicture
     static SpacePicture of (const ReverbStage::UserResponse& response, const juce::String& fileName, const void* embeddedData, size_t embeddedSize);
 };
 
-/** The pictures of the four spaces, kept up to date off the message thread: a shape changed in the
-    tree is drawn anew at once, and so is a space once it plays another file. The message thread
-    only asks and is told; the decoding, shaping and measuring happen on this object's own thread.
+/** The pictures of the four spaces for the window's view of them, which makes this object when
+    it opens and destroys it when it closes: no picture is drawn while nobody looks. From its
+    making on, a space is drawn anew as soon as its shape changes in the tree or it plays another
+    file (UserSpaces' change notification). The message thread only asks and is told; the
+    decoding, shaping and measuring happen on this object's own thread.
 
-    Thread: message thread, but for the work it hands its thread. */
+    Thread: made, read and destroyed on the message thread; the drawing on its own thread. The
+    tree's listener is called on whichever thread changes the tree (a host restores a state on
+    its own): there it only marks the space and posts to the message thread. */
 class SpacePictures : private juce::ValueTree::Listener,
-                      private juce::Timer
+                      private juce::ChangeListener,
+                      private juce::AsyncUpdater
 {
 public:
     static constexpr int numSpaces = UserSpaces::numSpaces;
@@ -56,25 +64,35 @@ public:
     /** Called on the message thread when a space's picture has changed. */
     std::function<void (int space)> onChange;
 
-    /** Whether a picture is still being drawn. */
-    bool isBusy() const { return drawer.getNumJobs() > 0; }
+    /** Whether a picture asked for has not arrived yet. */
+    bool isBusy() const { return undelivered.load() > 0 || isUpdatePending(); }
+
+    /** How many pictures every maker in this process has drawn so far. */
+    static int getNumDrawings() noexcept { return drawings.load(); }
 
 private:
     void request (int space);
-    void timerCallback() override;
+    void requestLater (int space);
+    void handleAsyncUpdate() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int) override;
-    void valueTreeRedirected (juce::ValueTree&) override { requestAll(); }
-    void requestAll();
+    void valueTreeRedirected (juce::ValueTree&) override;
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     UserSpaces& spaces;
     std::array<SpacePicture, numSpaces> pictures;
+    // The spaces to draw anew, marked on any thread and taken on the message thread.
+    std::array<std::atomic<bool>, numSpaces> wanted {};
     // The latest request per space: a drawing that a later request overtook is dropped unused.
     std::array<std::atomic<int>, numSpaces> latestRequests {};
+    // Drawings asked for whose picture has not been handed over or dropped yet.
+    std::atomic<int> undelivered { 0 };
     int seenPlayingChanges = -1;
     juce::ThreadPool drawer { 1 };
+
+    inline static std::atomic<int> drawings { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SpacePictures)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpacePictures)

@@ -4,50 +4,66 @@
 #include "PanelDesign.h"
 #include "SliderKeys.h"
 #include "SpaceCaption.h"
-#include "state/TypedValue.h"
+#include "state/Parameters.h"
 
 namespace
 {
-// Often enough to light the rows as Time moves.
-constexpr int lightMilliseconds = 30;
-
-// The view's layout, in design pixels from its top left corner.
+// The view's layout at the window's design size, from its top left corner (400 x 378).
 constexpr int margin = 8;
-const juce::Rectangle<int> backArea { margin, 6, 56, 18 };
-constexpr int firstRowY = 28;
-constexpr int rowHeight = 48;
-constexpr int shapeY = firstRowY + UserSpaces::numSpaces * rowHeight + 6;
-constexpr int controlsY = shapeY + 20;
-constexpr int controlHeight = 21;
+const juce::Rectangle<int> backArea { margin, 5, 60, 24 };
+const juce::Rectangle<int> headingArea { 78, 5, 314, 24 };
+constexpr int firstRowY = 34;
+constexpr int rowHeight = 24;
+constexpr int rowGap = 2;
+constexpr int pictureY = firstRowY + UserSpaces::numSpaces * (rowHeight + rowGap) + 4;
+constexpr int pictureHeight = 92;
+constexpr int sideColumnWidth = 100;
+constexpr int sideButtonHeight = 26;
+constexpr int sideGap = 6;
+constexpr int formatLineHeight = 17;
+constexpr int shapeY = pictureY + pictureHeight + 6;
+constexpr int controlHeight = 22;
 constexpr int controlGap = 2;
-constexpr int controlLabelWidth = 54;
-constexpr int problemLineHeight = 14;
+constexpr int controlLabelWidth = 64;
+constexpr int valueBoxWidth = 62;
+constexpr int resetWidth = 72;
+constexpr int problemLineHeight = 16;
 
-// A row's layout, from its top left corner.
-const juce::Rectangle<int> nameArea { 4, 4, 64, 18 };
-const juce::Rectangle<int> decayTextArea { 4, 25, 64, 18 };
-constexpr int pictureX = 74;
-constexpr int buttonWidth = 70;
+// A row's layout, from its left edge.
+constexpr float lightX = 14.0f;
+constexpr float lightRadius = 4.0f;
+constexpr float chosenBarWidth = 4.0f;
+constexpr int nameX = 26;
+constexpr int nameWidth = 66;
+constexpr int decayWidth = 86;
 
+// The picture's band of numbers, above the curves.
+constexpr int bandHeight = 18;
+constexpr float curveStroke = 1.5f;
+constexpr float deepestDecayShownDb = 100.0f;
+
+// Text heights, all legible at half the design size in the embedded typeface.
+constexpr float headingHeight = 17.0f;
+constexpr float nameHeight = 15.0f;
+constexpr float smallHeight = 14.0f;
+
+// Every text colour stands at 4.5:1 or more against what it is drawn on.
 const auto viewColour = juce::Colour (0xff16171a);
-const auto rowColour = juce::Colour (0xff1e1f23);
-const auto textColour = juce::Colour (0xffc8c8c8);
-const auto dimTextColour = juce::Colour (0xff8a8a8e);
-const auto waveformColour = juce::Colour (0xff9aa0a8);
+const auto rowColour = juce::Colour (0xff1f2024);
+const auto hoveredRowColour = juce::Colour (0xff27282d);
+const auto chosenRowColour = juce::Colour (0xff2e2f35);
+constexpr float dropTargetTint = 0.2f;
+const auto unlitColour = juce::Colour (0xff55565c);
+const auto headingColour = juce::Colours::white;
+const auto textColour = juce::Colour (0xffd0d0d0);
+const auto sourceColour = juce::Colour (0xffa9a9b0);
+const auto pictureColour = juce::Colour (0xff0e0f11);
+const auto bandColour = juce::Colour (0xff1b1c20);
+const auto laneLineColour = juce::Colour (0xff24252a);
+const auto waveformColour = juce::Colour (0xff8d939c);
+const auto boxColour = juce::Colour (0xff0f1012);
+const auto boxOutlineColour = juce::Colour (0xff3a3b40);
 const auto problemColour = juce::Colour (0xffffb35c);
-
-juce::String secondsText (double seconds) { return juce::String (seconds, seconds < 10.0 ? 2 : 1) + " s"; }
-
-juce::String valueText (const StoredShape::Key& key, double value)
-{
-    if (key.number == &ImpulseShape::lengthSeconds && value >= key.range.maximum)
-        return "all";
-    // Fractions and seconds in hundredths, decibels in tenths, the rest whole.
-    const juce::String unit (key.unit);
-    const auto decimals = key.range.maximum - key.range.minimum <= 2.0f || unit == "s" ? 2 : (unit == "dB" ? 1 : 0);
-    const auto number = decimals > 0 ? juce::String (value, decimals) : juce::String (juce::roundToInt (value));
-    return number + (unit.isEmpty() ? "" : " " + unit);
-}
 
 // A setting's description as a sentence of its own.
 juce::String sentenceOf (const juce::String& words)
@@ -63,49 +79,41 @@ juce::String tooltipOf (const juce::String& name, const juce::String& value, con
 
 juce::String spaceName (int space) { return UserSpaces::spaceNames[(size_t) space]; }
 
-void describe (juce::ToggleButton& toggle, const StoredShape::Key& key)
+juce::String sourceOf (const juce::String& fileName) { return fileName.isEmpty() ? juce::String ("Built-in") : fileName; }
+
+juce::RangedAudioParameter& timeParameter (juce::AudioProcessorValueTreeState& state)
 {
-    toggle.setTooltip (tooltipOf (key.title, toggle.getToggleState() ? "on" : "off", sentenceOf (key.description)));
+    auto* time = state.getParameter (Parameters::ids.Time.toString());
+    jassert (time != nullptr);
+    return *time;
 }
 } // namespace
 
-SpacesView::Row::Row (int spaceIndex, SpaceMenu& menu, std::function<void()> onSelect)
-    : space (spaceIndex), spaceMenu (menu)
+SpacesView::Row::Row (int spaceIndex, SpaceMenu& menu)
+    : juce::Button (UserSpaces::titleOf (spaceIndex)), space (spaceIndex), spaceMenu (menu)
 {
-    nameButton.setButtonText (UserSpaces::titleOf (space));
-    nameButton.setClickingTogglesState (false);
-    nameButton.onClick = std::move (onSelect);
-    nameButton.setTooltip (tooltipOf (nameButton.getButtonText(), {}, "Show the shape of the " + spaceName (space) + "."));
-    loadButton.onClick = [this] { spaceMenu.chooseFileFor (space); };
-    loadButton.setTitle ("Load an impulse response into the " + spaceName (space));
-    loadButton.setTooltip (tooltipOf (loadButton.getButtonText(), {}, loadButton.getTitle() + "; a file dropped on the row loads too."));
-    builtInButton.onClick = [this] { spaceMenu.useBuiltIn (space); };
-    builtInButton.setTitle ("Use the built-in " + spaceName (space));
-    builtInButton.setTooltip (tooltipOf (builtInButton.getButtonText(), {}, builtInButton.getTitle() + " instead of your file."));
-    builtInButton.setEnabled (false);
-    for (auto* button : { &nameButton, &loadButton, &builtInButton })
-    {
-        button->setWantsKeyboardFocus (true);
-        addAndMakeVisible (button);
-    }
-    setTitle (UserSpaces::titleOf (space));
+    // Chosen rather than switched: a click chooses the row, and the view unmarks the others.
+    setToggleable (true);
+    setClickingTogglesState (false);
+    setWantsKeyboardFocus (true);
+    setTitle (getButtonText());
+    showSource ({}, 0.0);
 }
 
-void SpacesView::Row::setPicture (const SpacePicture& newPicture)
+void SpacesView::Row::showSource (const juce::String& fileName, double decaySeconds)
 {
-    picture = newPicture;
-    builtInButton.setEnabled (picture.usersFile);
-    // What a screen reader says of the row and of its name button.
-    const auto description = UserSpaces::titleOf (space) + ": " + picture.source + ", decay time " + secondsText (picture.decaySeconds);
-    setDescription (description);
-    nameButton.setDescription (description);
-    nameButton.setTooltip (tooltipOf (nameButton.getButtonText(), picture.source, "Show the shape of the " + spaceName (space) + "."));
+    source = sourceOf (fileName);
+    decayText = decaySeconds > 0.0 ? "T30 " + SpaceCaption::secondsText (decaySeconds) : juce::String();
+    setDescription (source + (decayText.isEmpty() ? juce::String() : ", " + decayText));
+    setTooltip (tooltipOf (getButtonText(), source,
+                           "Choose the " + spaceName (space) + " to see its response and its shape. Its light shows that Time plays it;"
+                           " a file dropped here loads into it."));
     repaint();
 }
 
-void SpacesView::Row::setSelected (bool selected)
+void SpacesView::Row::setChosen (bool chosen)
 {
-    nameButton.setToggleState (selected, juce::dontSendNotification);
+    setToggleState (chosen, juce::dontSendNotification);
 }
 
 void SpacesView::Row::setLit (bool isLit)
@@ -124,82 +132,53 @@ void SpacesView::Row::setDropTarget (bool isTarget)
     repaint();
 }
 
-juce::Rectangle<float> SpacesView::Row::pictureArea() const
+void SpacesView::Row::paintButton (juce::Graphics& g, bool isHighlighted, bool)
 {
-    return juce::Rectangle<int> (pictureX, 22, getWidth() - pictureX - buttonWidth - 2 * 6, getHeight() - 26).toFloat();
-}
-
-void SpacesView::Row::resized()
-{
-    nameButton.setBounds (nameArea);
-    const auto x = getWidth() - buttonWidth - 6;
-    loadButton.setBounds (x, 4, buttonWidth, 18);
-    builtInButton.setBounds (x, 26, buttonWidth, 18);
-}
-
-void SpacesView::Row::paint (juce::Graphics& g)
-{
-    // A file held over the row outlines it more strongly than Time's light, which it may cover.
-    const auto bounds = getLocalBounds().toFloat().reduced (dropTarget ? 1.0f : 0.5f);
-    const auto tint = dropTarget ? 0.3f : (lit ? 0.18f : 0.0f);
-    g.setColour (rowColour.interpolatedWith (PanelDesign::accentColour, tint));
+    const auto bounds = getLocalBounds().toFloat();
+    auto body = isChosen() ? chosenRowColour : (isHighlighted ? hoveredRowColour : rowColour);
+    if (dropTarget)
+        body = body.interpolatedWith (PanelDesign::accentColour, dropTargetTint);
+    g.setColour (body);
     g.fillRoundedRectangle (bounds, 4.0f);
-    if (lit || dropTarget)
+
+    // The chosen row's bar, at its left edge; Time's light, a lamp beside the name.
+    if (isChosen())
     {
         g.setColour (PanelDesign::accentColour);
-        g.drawRoundedRectangle (bounds, 4.0f, dropTarget ? 2.0f : 1.0f);
+        g.fillRoundedRectangle (bounds.withWidth (chosenBarWidth), 2.0f);
+    }
+    const auto lamp = juce::Rectangle<float> (2.0f * lightRadius, 2.0f * lightRadius).withCentre ({ lightX, bounds.getCentreY() });
+    if (lit)
+    {
+        g.setColour (PanelDesign::accentColour.withAlpha (0.3f));
+        g.fillEllipse (lamp.expanded (2.5f));
+        g.setColour (PanelDesign::accentColour);
+        g.fillEllipse (lamp);
+    }
+    else
+    {
+        g.setColour (unlitColour);
+        g.drawEllipse (lamp.reduced (0.5f), 1.0f);
     }
 
-    g.setFont (CustomLookAndFeel::fontFor (*this, 11.0f));
-    g.setColour (picture.usersFile ? juce::Colours::white : dimTextColour);
-    g.drawFittedText (picture.source.isEmpty() ? juce::String ("...") : picture.source,
-                      juce::Rectangle<int> (pictureX, 4, getWidth() - pictureX - buttonWidth - 12, 16), juce::Justification::centredLeft, 1);
+    const auto height = getHeight();
+    g.setColour (isChosen() ? headingColour : textColour);
+    g.setFont (CustomLookAndFeel::fontFor (*this, nameHeight));
+    g.drawText (getButtonText(), nameX, 0, nameWidth, height, juce::Justification::centredLeft, true);
+
+    g.setFont (CustomLookAndFeel::fontFor (*this, smallHeight));
+    g.setColour (sourceColour);
+    const auto sourceX = nameX + nameWidth;
+    g.drawText (source, sourceX, 0, getWidth() - sourceX - decayWidth - 8, height, juce::Justification::centredLeft, true);
     g.setColour (textColour);
-    g.drawText (picture.decaySeconds > 0.0 ? "T30 " + secondsText (picture.decaySeconds) : juce::String(), decayTextArea,
-                juce::Justification::centredLeft);
+    g.drawText (decayText, getWidth() - decayWidth - 8, 0, decayWidth, height, juce::Justification::centredRight, true);
 
-    const auto area = pictureArea();
-    g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.fillRoundedRectangle (area, 2.0f);
-    if (picture.waveforms.empty())
-        return;
-
-    // Each channel in a lane of its own, its extent per column as one filled band.
-    const auto lanes = (int) picture.waveforms.size();
-    const auto laneHeight = area.getHeight() / (float) lanes;
-    const auto columnWidth = area.getWidth() / (float) SpacePicture::numColumns;
-    g.setColour (waveformColour);
-    for (int lane = 0; lane < lanes; ++lane)
+    // A file held over the row outlines it.
+    if (dropTarget)
     {
-        const auto centre = area.getY() + laneHeight * ((float) lane + 0.5f);
-        const auto half = laneHeight * 0.45f;
-        juce::Path band;
-        const auto& extents = picture.waveforms[(size_t) lane];
-        for (int column = 0; column < SpacePicture::numColumns; ++column)
-        {
-            const auto x = area.getX() + columnWidth * (float) column;
-            const auto top = centre - half * extents[(size_t) column].highest;
-            column == 0 ? band.startNewSubPath (x, top) : band.lineTo (x, top);
-        }
-        for (int column = SpacePicture::numColumns; --column >= 0;)
-            band.lineTo (area.getX() + columnWidth * (float) (column + 1), centre - half * extents[(size_t) column].lowest);
-        band.closeSubPath();
-        g.fillPath (band);
+        g.setColour (PanelDesign::accentColour);
+        g.drawRoundedRectangle (bounds.reduced (1.0f), 4.0f, 2.0f);
     }
-
-    // The decay from 0 dB at the top to 100 dB down at the bottom.
-    juce::Path decay;
-    for (int column = 0; column < SpacePicture::numColumns; ++column)
-    {
-        const auto x = area.getX() + columnWidth * (float) column;
-        const auto y = area.getY() + area.getHeight() * (-picture.decayDb[(size_t) column] / 100.0f);
-        column == 0 ? decay.startNewSubPath (x, y) : decay.lineTo (x, y);
-    }
-    g.setColour (PanelDesign::accentColour);
-    g.strokePath (decay, juce::PathStrokeType (1.2f));
-    g.setColour (dimTextColour);
-    g.setFont (CustomLookAndFeel::fontFor (*this, 9.0f));
-    g.drawText (secondsText (picture.seconds), area.reduced (3.0f, 1.0f), juce::Justification::bottomRight);
 }
 
 bool SpacesView::Row::isInterestedInFileDrag (const juce::StringArray& files)
@@ -224,23 +203,113 @@ void SpacesView::Row::filesDropped (const juce::StringArray& files, int, int)
         spaceMenu.load (space, juce::File (files[0]));
 }
 
+SpacesView::Picture::Picture()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void SpacesView::Picture::setPicture (const SpacePicture& newPicture)
+{
+    picture = newPicture;
+    repaint();
+}
+
+juce::String SpacesView::Picture::getLengthText() const
+{
+    return picture.waveforms.empty() ? juce::String() : "length " + SpaceCaption::secondsText (picture.seconds);
+}
+
+juce::String SpacesView::Picture::getDecayText() const
+{
+    return picture.decaySeconds > 0.0 ? "T30 " + SpaceCaption::secondsText (picture.decaySeconds) : juce::String();
+}
+
+juce::Rectangle<float> SpacesView::Picture::getCurveArea() const
+{
+    return getLocalBounds().withTrimmedTop (bandHeight).toFloat().reduced (1.0f, 2.0f);
+}
+
+void SpacesView::Picture::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (pictureColour);
+    g.fillRoundedRectangle (bounds, 4.0f);
+    const auto band = getLocalBounds().removeFromTop (bandHeight);
+    g.setColour (bandColour);
+    g.fillRoundedRectangle (band.toFloat(), 4.0f);
+    g.fillRect (band.withTrimmedTop (bandHeight / 2));
+
+    // The T30 in the decay curve's colour, which it is read from.
+    g.setFont (CustomLookAndFeel::fontFor (*this, smallHeight));
+    g.setColour (textColour);
+    g.drawText (getLengthText(), band.reduced (6, 0), juce::Justification::centredLeft, true);
+    g.setColour (PanelDesign::accentColour);
+    g.drawText (getDecayText(), band.reduced (6, 0), juce::Justification::centredRight, true);
+
+    if (picture.waveforms.empty())
+        return;
+
+    // Each channel in a lane of its own, its extent per column as one filled band.
+    const auto area = getCurveArea();
+    const auto lanes = (int) picture.waveforms.size();
+    const auto laneHeight = area.getHeight() / (float) lanes;
+    const auto columnWidth = area.getWidth() / (float) SpacePicture::numColumns;
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const auto centre = area.getY() + laneHeight * ((float) lane + 0.5f);
+        if (lane > 0)
+        {
+            g.setColour (laneLineColour);
+            g.fillRect (area.getX(), area.getY() + laneHeight * (float) lane, area.getWidth(), 1.0f);
+        }
+        const auto half = laneHeight * 0.45f;
+        juce::Path extent;
+        const auto& extents = picture.waveforms[(size_t) lane];
+        for (int column = 0; column < SpacePicture::numColumns; ++column)
+        {
+            const auto x = area.getX() + columnWidth * (float) column;
+            const auto top = centre - half * extents[(size_t) column].highest;
+            column == 0 ? extent.startNewSubPath (x, top) : extent.lineTo (x, top);
+        }
+        for (int column = SpacePicture::numColumns; --column >= 0;)
+            extent.lineTo (area.getX() + columnWidth * (float) (column + 1), centre - half * extents[(size_t) column].lowest);
+        extent.closeSubPath();
+        g.setColour (waveformColour);
+        g.fillPath (extent);
+    }
+
+    // The decay over them all, from 0 dB at the curves' top to 100 dB down at their bottom.
+    juce::Path decay;
+    for (int column = 0; column < SpacePicture::numColumns; ++column)
+    {
+        const auto x = area.getX() + columnWidth * (float) column;
+        const auto y = area.getY() + area.getHeight() * (-picture.decayDb[(size_t) column] / deepestDecayShownDb);
+        column == 0 ? decay.startNewSubPath (x, y) : decay.lineTo (x, y);
+    }
+    g.setColour (PanelDesign::accentColour);
+    g.strokePath (decay, juce::PathStrokeType (curveStroke));
+}
+
 SpacesView::ShapeSlider::ShapeSlider (const StoredShape::Key& shapeKey)
     : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox), key (shapeKey)
 {
     // The box takes its first text when it is made: the functions come before it.
-    textFromValueFunction = [this] (double value) { return valueText (key, value); };
+    textFromValueFunction = [this] (double value) { return StoredShape::textOf (key, (float) value); };
     valueFromTextFunction = [this] (const juce::String& text) { return readTypedText (text); };
     setRange (key.range.minimum, key.range.maximum);
-    if (key.number == &ImpulseShape::lengthSeconds)
-        setSkewFactorFromMidPoint (2.0);
+    if (key.travelMidPoint.has_value())
+        setSkewFactorFromMidPoint (*key.travelMidPoint);
     setValue (key.range.standard, juce::dontSendNotification);
     setDoubleClickReturnValue (true, key.range.standard);
-    setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, controlHeight - 4);
+    setColour (juce::Slider::textBoxTextColourId, textColour);
+    setColour (juce::Slider::textBoxBackgroundColourId, boxColour);
+    setColour (juce::Slider::textBoxOutlineColourId, boxOutlineColour);
+    setTextBoxStyle (juce::Slider::TextBoxRight, false, valueBoxWidth, controlHeight);
     setTextBoxIsEditable (true);
     setWantsKeyboardFocus (true);
     setTitle (key.title);
     updateText();
-    describe();
+    lookAndFeelChanged();
 }
 
 juce::Label* SpacesView::ShapeSlider::getValueBox() const
@@ -249,6 +318,15 @@ juce::Label* SpacesView::ShapeSlider::getValueBox() const
         if (auto* box = dynamic_cast<juce::Label*> (child))
             return box;
     return nullptr;
+}
+
+void SpacesView::ShapeSlider::lookAndFeelChanged()
+{
+    // The slider makes its box anew here: its text is written whole, never squeezed.
+    juce::Slider::lookAndFeelChanged();
+    if (auto* box = getValueBox())
+        box->setMinimumHorizontalScale (1.0f);
+    describe();
 }
 
 void SpacesView::ShapeSlider::showValue (double value)
@@ -267,21 +345,15 @@ void SpacesView::ShapeSlider::forgetTypingProblem()
 
 double SpacesView::ShapeSlider::readTypedText (const juce::String& text)
 {
-    if (key.number == &ImpulseShape::lengthSeconds && text.trim().equalsIgnoreCase ("all"))
-    {
-        setTypingProblem ({});
-        return key.range.maximum;
-    }
-
     // The framework needs a number whatever was typed: a refusal answers the value there is.
-    const auto reading = TypedValue::read (text, TypedValue::unitOf (key.unit));
+    const auto reading = StoredShape::readTyped (key, text);
     if (! reading.value.has_value())
     {
         setTypingProblem (juce::String (key.title) + ": " + reading.problem);
         return getValue();
     }
     setTypingProblem ({});
-    return key.range.clamp ((float) *reading.value);
+    return *reading.value;
 }
 
 void SpacesView::ShapeSlider::setTypingProblem (const juce::String& problem)
@@ -321,8 +393,43 @@ bool SpacesView::ShapeSlider::keyPressed (const juce::KeyPress& press)
     return true;
 }
 
-SpacesView::SpacesView (const std::atomic<float>& timeValue, juce::AudioProcessorValueTreeState& state, UserSpaces& userSpaces, SpaceMenu& menu)
-    : time (timeValue), spaces (userSpaces), spaceMenu (menu), pictures (state, userSpaces)
+SpacesView::ShapeSwitch::ShapeSwitch (const StoredShape::Key& shapeKey)
+    : juce::ToggleButton (shapeKey.title), key (shapeKey)
+{
+    setWantsKeyboardFocus (true);
+    setTitle (key.title);
+}
+
+juce::String SpacesView::ShapeSwitch::getTooltip()
+{
+    return tooltipOf (key.title, StoredShape::textOf (key, getToggleState() ? 1.0f : 0.0f), sentenceOf (key.description));
+}
+
+void SpacesView::ShapeSwitch::paintButton (juce::Graphics& g, bool isHighlighted, bool)
+{
+    const auto box = juce::Rectangle<float> (16.0f, 16.0f).withCentre ({ 10.0f, (float) getHeight() * 0.5f });
+    g.setColour (boxColour);
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (isHighlighted ? PanelDesign::accentColour : boxOutlineColour);
+    g.drawRoundedRectangle (box.reduced (0.5f), 3.0f, 1.0f);
+    if (getToggleState())
+    {
+        juce::Path tick;
+        tick.startNewSubPath (box.getX() + 3.5f, box.getCentreY());
+        tick.lineTo (box.getX() + 6.5f, box.getBottom() - 4.0f);
+        tick.lineTo (box.getRight() - 3.5f, box.getY() + 4.0f);
+        g.setColour (PanelDesign::accentColour);
+        g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    g.setColour (textColour);
+    g.setFont (CustomLookAndFeel::fontFor (*this, nameHeight));
+    const auto textX = (int) box.getRight() + 8;
+    g.drawText (getButtonText(), textX, 0, getWidth() - textX, getHeight(), juce::Justification::centredLeft, true);
+}
+
+SpacesView::SpacesView (juce::AudioProcessorValueTreeState& state, UserSpaces& userSpaces, SpaceMenu& menu)
+    : spaces (userSpaces), valueTreeState (state), spaceMenu (menu),
+      timeAttachment (timeParameter (state), [this] (float time) { showLight (time); })
 {
     setOpaque (true);
     // Not focused itself: Tab goes round the controls of the focus container a component is in,
@@ -337,12 +444,20 @@ SpacesView::SpacesView (const std::atomic<float>& timeValue, juce::AudioProcesso
 
     for (int space = 0; space < UserSpaces::numSpaces; ++space)
     {
-        rows[(size_t) space] = std::make_unique<Row> (space, spaceMenu, [this, space] { selectSpace (space); });
+        rows[(size_t) space] = std::make_unique<Row> (space, spaceMenu);
+        rows[(size_t) space]->onClick = [this, space] { selectSpace (space); };
         addAndMakeVisible (*rows[(size_t) space]);
     }
 
-    shapeTitle.setColour (juce::Label::textColourId, textColour);
-    addAndMakeVisible (shapeTitle);
+    picture = std::make_unique<Picture>();
+    addAndMakeVisible (*picture);
+    loadButton.onClick = [this] { spaceMenu.chooseFileFor (selectedSpace); };
+    builtInButton.onClick = [this] { spaceMenu.useBuiltIn (selectedSpace); };
+    for (auto* button : { &loadButton, &builtInButton })
+    {
+        button->setWantsKeyboardFocus (true);
+        addAndMakeVisible (button);
+    }
 
     for (const auto& key : StoredShape::keys)
     {
@@ -353,63 +468,71 @@ SpacesView::SpacesView (const std::atomic<float>& timeValue, juce::AudioProcesso
             slider->onTypingProblem = [this] (const juce::String& problem) { showTypingProblem (problem); };
             auto label = std::make_unique<juce::Label> (juce::String(), key.title);
             label->setColour (juce::Label::textColourId, textColour);
-            label->attachToComponent (slider.get(), true);
+            label->setFont (juce::Font (smallHeight)); // in the embedded typeface through the look and feel
+            label->setMinimumHorizontalScale (1.0f);
+            label->setBorderSize ({});
+            addAndMakeVisible (*label);
             addAndMakeVisible (*slider);
             sliders.push_back (std::move (slider));
             sliderLabels.push_back (std::move (label));
         }
         else
         {
-            auto toggle = std::make_unique<juce::ToggleButton> (key.title);
-            toggle->setColour (juce::ToggleButton::textColourId, textColour);
-            toggle->setColour (juce::ToggleButton::tickColourId, PanelDesign::accentColour);
+            auto toggle = std::make_unique<ShapeSwitch> (key);
             toggle->onClick = [this] { shapeControlChanged(); };
             addAndMakeVisible (*toggle);
-            toggles.push_back (std::move (toggle));
+            switches.push_back (std::move (toggle));
         }
     }
 
-    // After the shape's controls, so that Tab reaches it after them.
+    resetButton.setWantsKeyboardFocus (true);
     resetButton.onClick = [this] { spaceMenu.setShape (selectedSpace, {}); };
     addAndMakeVisible (resetButton);
 
     typingProblemLine.setColour (juce::Label::textColourId, problemColour);
-    typingProblemLine.setFont (juce::Font (11.0f)); // in the embedded typeface through the look and feel
+    typingProblemLine.setFont (juce::Font (smallHeight));
+    typingProblemLine.setMinimumHorizontalScale (1.0f);
     typingProblemLine.setJustificationType (juce::Justification::centredLeft);
     typingProblemLine.setBorderSize ({});
     addAndMakeVisible (typingProblemLine);
 
-    pictures.onChange = [this] (int space)
-    {
-        rows[(size_t) space]->setPicture (pictures.get (space));
-        if (space == selectedSpace)
-            showShape();
-    };
+    spaces.getChangeNotifier().addChangeListener (this);
+    timeAttachment.sendInitialUpdate();
     selectSpace (0);
 }
 
-SpacesView::~SpacesView() { stopTimer(); }
+SpacesView::~SpacesView()
+{
+    spaces.getChangeNotifier().removeChangeListener (this);
+}
+
+const SpacePicture& SpacesView::getPicture (int space) const
+{
+    static const SpacePicture none;
+    return pictures != nullptr ? pictures->get (space) : none;
+}
 
 void SpacesView::selectSpace (int space)
 {
     selectedSpace = space;
-    for (int row = 0; row < UserSpaces::numSpaces; ++row)
-        rows[(size_t) row]->setSelected (row == space);
+    for (auto& row : rows)
+        row->setChosen (row->getSpace() == space);
     for (auto& slider : sliders)
         slider->forgetTypingProblem();
     showTypingProblem ({});
+    showSpaces();
+    showPicture();
     showShape();
 }
 
 juce::Component* SpacesView::getShapeControl (const juce::String& keyName)
 {
-    size_t slider = 0, toggle = 0;
-    for (const auto& key : StoredShape::keys)
-    {
-        if (keyName == key.name)
-            return key.number != nullptr ? static_cast<juce::Component*> (sliders[slider].get()) : toggles[toggle].get();
-        (key.number != nullptr ? slider : toggle)++;
-    }
+    for (auto& slider : sliders)
+        if (keyName == slider->getKey().name)
+            return slider.get();
+    for (auto& toggle : switches)
+        if (keyName == toggle->getKey().name)
+            return toggle.get();
     return nullptr;
 }
 
@@ -418,28 +541,64 @@ SpacesView::ShapeSlider* SpacesView::getShapeSlider (const juce::String& keyName
     return dynamic_cast<ShapeSlider*> (getShapeControl (keyName));
 }
 
+void SpacesView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // A shape from elsewhere too (a preset, a restored state, undo), once the spaces play it.
+    showSpaces();
+    showShape();
+}
+
+void SpacesView::showSpaces()
+{
+    for (auto& row : rows)
+        row->showSource (spaces.getFileName (row->getSpace()), spaces.getDecaySeconds (row->getSpace()));
+
+    const auto fileName = spaces.getFileName (selectedSpace);
+    const auto title = UserSpaces::titleOf (selectedSpace);
+    const auto name = spaceName (selectedSpace);
+    const auto newHeading = fileName.isEmpty() ? title : title + ": " + fileName;
+    if (newHeading != heading)
+    {
+        heading = newHeading;
+        repaint (headingArea);
+    }
+
+    // Offered only where there is a file to go back from.
+    builtInButton.setVisible (fileName.isNotEmpty());
+    loadButton.setTitle ("Load an impulse response into the " + name);
+    loadButton.setTooltip (tooltipOf (loadButton.getButtonText(), {}, loadButton.getTitle() + "; a file dropped on its row loads too."));
+    builtInButton.setTitle ("Use the built-in " + name);
+    builtInButton.setTooltip (tooltipOf (builtInButton.getButtonText(), {}, builtInButton.getTitle() + " instead of " + fileName + "."));
+}
+
+void SpacesView::showLight (float time)
+{
+    std::array<bool, UserSpaces::numSpaces> lit {};
+    for (const auto& part : SpaceCaption::partsAt (time, {}))
+        lit[(size_t) part.space] = true;
+    for (auto& row : rows)
+        row->setLit (lit[(size_t) row->getSpace()]);
+}
+
+void SpacesView::showPicture()
+{
+    picture->setPicture (getPicture (selectedSpace));
+    const auto& shown = picture->getPicture();
+    repaint (picture->getBounds().withX (picture->getRight()).withRight (getWidth()));
+    picture->setTitle ("Picture of the " + spaceName (selectedSpace));
+    picture->setDescription (juce::StringArray { picture->getLengthText(), picture->getDecayText(), shown.rate, shown.channels }.joinIntoString (", "));
+}
+
 void SpacesView::showShape()
 {
     const auto shape = spaces.getShape (selectedSpace);
-    const auto name = spaceName (selectedSpace);
-    shapeTitle.setText ("Shape of the " + name, juce::dontSendNotification);
     resetButton.setEnabled (! shape.isDefault());
-    resetButton.setTooltip (tooltipOf (resetButton.getButtonText(), {}, "Put the shape of the " + name + " back to its defaults."));
+    resetButton.setTooltip (tooltipOf (resetButton.getButtonText(), {}, "Put the shape of the " + spaceName (selectedSpace) + " back to its defaults."));
     const juce::ScopedValueSetter<bool> showing (showingShape, true);
-    size_t slider = 0, toggle = 0;
-    for (const auto& key : StoredShape::keys)
-    {
-        if (key.number != nullptr)
-        {
-            sliders[slider++]->showValue (shape.*key.number);
-        }
-        else
-        {
-            auto& button = *toggles[toggle++];
-            button.setToggleState (shape.*key.flag, juce::dontSendNotification);
-            describe (button, key);
-        }
-    }
+    for (auto& slider : sliders)
+        slider->showValue (StoredShape::valueOf (slider->getKey(), shape));
+    for (auto& toggle : switches)
+        toggle->setToggleState (shape.*toggle->getKey().flag, juce::dontSendNotification);
 }
 
 void SpacesView::shapeControlChanged()
@@ -452,20 +611,10 @@ void SpacesView::shapeControlChanged()
     showTypingProblem ({});
 
     ImpulseShape shape;
-    size_t slider = 0, toggle = 0;
-    for (const auto& key : StoredShape::keys)
-    {
-        if (key.number != nullptr)
-        {
-            shape.*key.number = (float) sliders[slider++]->getValue();
-        }
-        else
-        {
-            auto& button = *toggles[toggle++];
-            shape.*key.flag = button.getToggleState();
-            describe (button, key);
-        }
-    }
+    for (auto& slider : sliders)
+        StoredShape::setValue (slider->getKey(), shape, (float) slider->getValue());
+    for (auto& toggle : switches)
+        shape.*toggle->getKey().flag = toggle->getToggleState();
     spaceMenu.setShape (selectedSpace, shape);
     resetButton.setEnabled (! shape.clamped().isDefault());
 }
@@ -480,39 +629,60 @@ void SpacesView::paint (juce::Graphics& g)
     g.fillAll (viewColour);
     g.setColour (PanelDesign::accentColour);
     g.drawRect (getLocalBounds(), 1);
-    g.setColour (textColour);
-    g.setFont (CustomLookAndFeel::fontFor (*this, 13.0f));
-    g.drawText ("Spaces", backArea.withX (backArea.getRight() + margin).withWidth (200), juce::Justification::centredLeft);
+    g.setColour (headingColour);
+    g.setFont (CustomLookAndFeel::fontFor (*this, headingHeight));
+    g.drawText (heading, headingArea, juce::Justification::centredLeft, true);
+
+    // What the chosen file is, under its buttons.
+    const auto& shown = picture->getPicture();
+    auto format = juce::Rectangle<int> (picture->getRight() + margin, builtInButton.getBottom() + sideGap, sideColumnWidth, formatLineHeight);
+    g.setColour (sourceColour);
+    g.setFont (CustomLookAndFeel::fontFor (*this, smallHeight));
+    for (const auto& line : { shown.rate, shown.channels })
+    {
+        if (line.isEmpty())
+            continue;
+        g.drawText (line, format, juce::Justification::centredLeft, true);
+        format.translate (0, formatLineHeight);
+    }
 }
 
 void SpacesView::resized()
 {
     backButton.setBounds (backArea);
-    for (int space = 0; space < UserSpaces::numSpaces; ++space)
-        rows[(size_t) space]->setBounds (margin, firstRowY + space * rowHeight, getWidth() - 2 * margin, rowHeight - 4);
+    for (auto& row : rows)
+        row->setBounds (margin, firstRowY + row->getSpace() * (rowHeight + rowGap), getWidth() - 2 * margin, rowHeight);
 
-    shapeTitle.setBounds (margin, shapeY, 240, 18);
+    const auto pictureWidth = getWidth() - 3 * margin - sideColumnWidth;
+    picture->setBounds (margin, pictureY, pictureWidth, pictureHeight);
+    const auto sideX = picture->getRight() + margin;
+    loadButton.setBounds (sideX, pictureY, sideColumnWidth, sideButtonHeight);
+    builtInButton.setBounds (sideX, loadButton.getBottom() + sideGap, sideColumnWidth, sideButtonHeight);
 
     // Two columns of controls, filled row by row in the order of the keys, Reset in the cell after
     // the last, and the line for a refused text below them all.
     const auto columnWidth = (getWidth() - 3 * margin) / 2;
     const auto cellAt = [columnWidth] (int cell)
     {
-        return juce::Rectangle<int> (margin + (cell % 2) * (columnWidth + margin), controlsY + (cell / 2) * (controlHeight + controlGap), columnWidth, controlHeight);
+        return juce::Rectangle<int> (margin + (cell % 2) * (columnWidth + margin), shapeY + (cell / 2) * (controlHeight + controlGap), columnWidth, controlHeight);
     };
     auto cell = 0;
     size_t slider = 0, toggle = 0;
     for (const auto& key : StoredShape::keys)
     {
-        const auto area = cellAt (cell++);
+        auto area = cellAt (cell++);
         if (key.number != nullptr)
-            sliders[slider++]->setBounds (area.withTrimmedLeft (controlLabelWidth));
+        {
+            sliderLabels[slider]->setBounds (area.removeFromLeft (controlLabelWidth));
+            sliders[slider++]->setBounds (area);
+        }
         else
-            toggles[toggle++]->setBounds (area);
+        {
+            switches[toggle++]->setBounds (area);
+        }
     }
-    resetButton.setBounds (cellAt (cell).removeFromRight (buttonWidth).withSizeKeepingCentre (buttonWidth, 18));
-    const auto problemY = cellAt (cell).getBottom() + controlGap;
-    typingProblemLine.setBounds (margin, problemY, getWidth() - 2 * margin, problemLineHeight);
+    resetButton.setBounds (cellAt (cell).removeFromRight (resetWidth));
+    typingProblemLine.setBounds (margin, cellAt (cell).getBottom() + controlGap, getWidth() - 2 * margin, problemLineHeight);
 }
 
 bool SpacesView::keyPressed (const juce::KeyPress& key)
@@ -527,22 +697,19 @@ bool SpacesView::keyPressed (const juce::KeyPress& key)
 
 void SpacesView::visibilityChanged()
 {
-    if (isVisible())
+    if (! isVisible())
     {
-        timerCallback();
-        startTimer (lightMilliseconds);
+        pictures.reset();
+        showPicture();
+        return;
     }
-    else
+    spaces.startMeasuringDecay();
+    pictures = std::make_unique<SpacePictures> (valueTreeState, spaces);
+    pictures->onChange = [this] (int space)
     {
-        stopTimer();
-    }
-}
-
-void SpacesView::timerCallback()
-{
-    std::array<bool, UserSpaces::numSpaces> lit {};
-    for (const auto& part : SpaceCaption::partsAt (time.load(), {}))
-        lit[(size_t) part.space] = true;
-    for (int space = 0; space < UserSpaces::numSpaces; ++space)
-        rows[(size_t) space]->setLit (lit[(size_t) space]);
+        if (space == selectedSpace)
+            showPicture();
+    };
+    showSpaces();
+    showPicture();
 }

@@ -127,6 +127,9 @@ void writePictures (const juce::File& folder)
         editor->setVisible (true);
         editor->addToDesktop (0);
         const auto snapshot = [&] { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); };
+        // The panel as a user first sees it settled: the caption under Time with the decay time
+        // measured off the message thread.
+        waitFor ("the caption's decay time", [&] { return panel->getSpaceCaption().getDecaySeconds() > 0.0; });
         writePng (snapshot(), folder.getChildFile ("panel.png"));
 
         // The Time knob's menu, as a right click shows it, with the panel around it.

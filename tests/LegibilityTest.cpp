@@ -88,7 +88,7 @@ TEST_F (LegibilityTest, TheSpacesViewReadsWithAUsersFile)
     panel().showSpaces (true);
     auto& view = panel().getSpacesView();
     view.selectSpace (3);
-    ASSERT_TRUE (waitUntil ([&] { return view.getRow (3).getPicture().usersFile; }));
+    ASSERT_TRUE (waitUntil ([&] { return view.getPicture (3).usersFile && ! view.isDrawing(); }));
     atBothSizes ("the spaces view");
 }
 

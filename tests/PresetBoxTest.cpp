@@ -658,7 +658,9 @@ TEST (PresetListItem, ShowsEveryNameWholeOrShortenedInItsMiddleNeverSquashed)
                 EXPECT_FLOAT_EQ (drawn->widthScale, 1.0f);
                 EXPECT_GE (drawn->bounds.getX(), 0.0f);
                 EXPECT_LE (drawn->bounds.getRight(), (float) width);
-                if (asked || wholeInTheStrip == true)
+                // The framework's ask stops at the widest item a menu is made, inside the window.
+                EXPECT_LE (idealWidth, CustomLookAndFeel::widestMenuItem);
+                if ((asked && idealWidth < CustomLookAndFeel::widestMenuItem) || wholeInTheStrip == true)
                 {
                     EXPECT_EQ (drawn->text, asDrawn (whole));
                 }
@@ -680,6 +682,7 @@ TEST_F (PresetStripTest, OpenListIsAtLeastTheStripsWidthAndSquashesNoName)
     auto& window = *openList();
 
     EXPECT_GE (window.getWidth(), list.getWidth());
+    EXPECT_LE (window.getWidth(), PanelDesign::designWidth) << "a long name makes the list no wider than the window";
     const auto texts = TextAudit::of (window);
     juce::StringArray drawn;
     for (const auto& text : texts)

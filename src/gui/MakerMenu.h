@@ -25,7 +25,8 @@ public:
     /** Says that no manual is installed; an alert window unless replaced. */
     std::function<void (const juce::String& message)> showMessage;
 
-    /** Where the manual is looked for, first to last: where the packages install it. */
+    /** Where the manual is looked for, first to last: where the packages install it, then beside
+        the program, where a build puts it. */
     std::vector<juce::File> placesToLook;
 
     void openManual();

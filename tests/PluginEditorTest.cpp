@@ -212,6 +212,9 @@ TEST_F (PluginEditorTest, SwitchesFollowTheHostWhileTheWindowIsOpen)
 TEST_F (PluginEditorTest, WindowPictureIsCoveredByThePanel)
 {
     auto editor = openWindow();
+    // The window as a user sees it once it has settled: the caption with its decay time.
+    for (int round = 0; round < 1000 && panelOf (*editor).getSpaceCaption().getDecaySeconds() <= 0.0; ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     for (const auto width : { 500, 250, 1000 })
     {
         requestSize (*editor, width, width * 5 / 4);

@@ -2,9 +2,6 @@
 
 #include "dsp/EnergyDecay.h"
 #include "dsp/ImpulseResponse.h"
-#include "state/ResourceCatalogue.h"
-
-#include <EmbeddedLists.h>
 
 namespace
 {
@@ -21,12 +18,11 @@ juce::String rateText (double rate)
 }
 } // namespace
 
-SpacePicture SpacePicture::of (const ReverbStage::UserResponse& response, const juce::String& fileName, const void* embeddedData, size_t embeddedSize)
+SpacePicture SpacePicture::of (int space, const ReverbStage::UserResponse& response, const juce::String& fileName)
 {
     SpacePicture picture;
     picture.usersFile = response.audio != nullptr;
-    const auto samples = picture.usersFile ? ImpulseResponse::prepare (*response.audio, response.sampleRate, sampleRate, response.shape)
-                                           : ImpulseResponse::prepare (embeddedData, embeddedSize, sampleRate, response.shape);
+    const auto samples = UserSpaces::preparedForMeasuring (space, response);
     if (picture.usersFile)
     {
         picture.fileName = fileName;
@@ -39,7 +35,7 @@ SpacePicture SpacePicture::of (const ReverbStage::UserResponse& response, const 
     picture.seconds = numSamples / sampleRate;
     if (numSamples == 0)
         return picture;
-    picture.decaySeconds = EnergyDecay::decaySeconds (samples, sampleRate);
+    picture.decaySeconds = UserSpaces::decaySecondsOf (samples);
 
     auto peak = 0.0f;
     for (int channel = 0; channel < samples.getNumChannels(); ++channel)
@@ -99,8 +95,7 @@ void SpacePictures::request (int space)
                        }
                        auto playing = spaces.getPlaying (space);
                        playing.shape = shape;
-                       const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) space]);
-                       auto picture = SpacePicture::of (playing, spaces.getFileName (space), resource.data, (size_t) resource.size);
+                       auto picture = SpacePicture::of (space, playing, spaces.getFileName (space));
                        ++drawings;
                        juce::MessageManager::callAsync ([self, space, request, picture = std::move (picture)]() mutable
                                                         {

@@ -34,9 +34,9 @@ struct SpacePicture
     std::vector<std::vector<Extent>> waveforms; // per channel, per column
     std::vector<float> decayDb;                 // per column, 0 dB at the start, at most 100 dB down
 
-    /** The picture of that response: a user's samples at their rate (no audio for the embedded
-        file at those bytes) with its shape; fileName names a user's file. */
-    static SpacePicture of (const ReverbStage::UserResponse& response, const juce::String& fileName, const void* embeddedData, size_t embeddedSize);
+    /** The picture of what the space plays: a user's samples at their rate (no audio for its
+        built-in response) with its shape; fileName names a user's file. */
+    static SpacePicture of (int space, const ReverbStage::UserResponse& response, const juce::String& fileName);
 };
 
 /** The pictures of the four spaces for the window's view of them, which makes this object when

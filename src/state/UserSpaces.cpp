@@ -243,18 +243,18 @@ void UserSpaces::startMeasuringDecay()
         measureLater();
 }
 
-double UserSpaces::decaySecondsOf (int space, const ReverbStage::UserResponse& response)
+juce::AudioBuffer<float> UserSpaces::preparedForMeasuring (int space, const ReverbStage::UserResponse& response)
 {
     jassert (juce::isPositiveAndBelow (space, numSpaces));
-    juce::AudioBuffer<float> samples;
     if (response.audio != nullptr)
-        samples = ImpulseResponse::prepare (*response.audio, response.sampleRate, measuringRate, response.shape);
-    else
-    {
-        const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) space]);
-        samples = ImpulseResponse::prepare (resource.data, (size_t) resource.size, measuringRate, response.shape);
-    }
-    return samples.getNumSamples() > 0 ? EnergyDecay::decaySeconds (samples, measuringRate) : 0.0;
+        return ImpulseResponse::prepare (*response.audio, response.sampleRate, measuringRate, response.shape);
+    const auto resource = findResourceByFileName (EmbeddedLists::impulseResponseFiles[(size_t) space]);
+    return ImpulseResponse::prepare (resource.data, (size_t) resource.size, measuringRate, response.shape);
+}
+
+double UserSpaces::decaySecondsOf (const juce::AudioBuffer<float>& prepared)
+{
+    return prepared.getNumSamples() > 0 ? EnergyDecay::decaySeconds (prepared, measuringRate) : 0.0;
 }
 
 // On the loader thread, after the change it follows: only the spaces that play something new.
@@ -270,7 +270,7 @@ void UserSpaces::measureLater()
                            if (decaySeconds[(size_t) space].load() > 0.0 && now == before)
                                continue;
                            before = now;
-                           decaySeconds[(size_t) space] = decaySecondsOf (space, now);
+                           decaySeconds[(size_t) space] = decaySecondsOf (preparedForMeasuring (space, now));
                            changed = true;
                        }
                        if (changed)

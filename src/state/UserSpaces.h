@@ -94,9 +94,12 @@ public:
         measuringRate; 0 until measured. Any thread. */
     double getDecaySeconds (int space) const noexcept { return decaySeconds[(size_t) space].load(); }
 
-    /** That measure of a response, at measuringRate: the user's samples at their rate, or (without
-        audio) the space's built-in response. */
-    static double decaySecondsOf (int space, const ReverbStage::UserResponse& response);
+    /** What the space plays, shaped and prepared at measuringRate: the user's samples at their
+        rate, or (without audio) the space's built-in response. What is measured and drawn. */
+    static juce::AudioBuffer<float> preparedForMeasuring (int space, const ReverbStage::UserResponse& response);
+
+    /** The T30 of a response prepared at measuringRate; 0 for no samples. */
+    static double decaySecondsOf (const juce::AudioBuffer<float>& prepared);
 
     /** What went wrong with the copies the last restored state or preset held, for the user; empty
         when nothing did. */

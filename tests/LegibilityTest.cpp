@@ -30,11 +30,12 @@ bool isDimmed (juce::Component& root, const TextAudit::Text& text, float scale)
     return false;
 }
 
-void expectLegible (juce::Component& root, float scale, float smallestCapital, const char* what)
+// The texts drawn, for a test to check that what it is about was among them.
+std::vector<TextAudit::Text> expectLegible (juce::Component& root, float scale, float smallestCapital, const char* what)
 {
     SCOPED_TRACE (what);
     const auto texts = TextAudit::of (root, scale);
-    ASSERT_FALSE (texts.empty()) << "drew no text at all";
+    EXPECT_FALSE (texts.empty()) << "drew no text at all";
     for (const auto& text : texts)
     {
         if (text.text.trim().isEmpty())
@@ -47,6 +48,13 @@ void expectLegible (juce::Component& root, float scale, float smallestCapital, c
             EXPECT_GE (text.contrast, leastContrast) << where;
         }
     }
+    return texts;
+}
+
+bool drew (const std::vector<TextAudit::Text>& texts, const juce::String& text)
+{
+    // Spaces are drawn as no glyph.
+    return std::any_of (texts.begin(), texts.end(), [&] (const TextAudit::Text& t) { return t.text == text.removeCharacters (" "); });
 }
 
 struct LegibilityTest : WindowFixture
@@ -57,12 +65,14 @@ struct LegibilityTest : WindowFixture
         showWindow();
     }
 
-    void atBothSizes (const char* what)
+    // The texts drawn at the default size.
+    std::vector<TextAudit::Text> atBothSizes (const char* what)
     {
-        expectLegible (*editor, 1.0f, smallestCapitalAtDefaultSize, what);
+        auto texts = expectLegible (*editor, 1.0f, smallestCapitalAtDefaultSize, what);
         editor->setSize (PanelDesign::designWidth / 2, PanelDesign::designHeight / 2);
         expectLegible (*editor, 1.0f, smallestCapitalAtHalfSize, what);
         editor->setSize (PanelDesign::designWidth, PanelDesign::designHeight);
+        return texts;
     }
 };
 } // namespace
@@ -71,7 +81,19 @@ TEST_F (LegibilityTest, ThePanelAndItsCaptionsReadAtTheDefaultAndAtHalfSize)
 {
     // A focused knob shows its value in the readout line.
     knob (Parameters::ids.Drive).grabKeyboardFocus();
-    atBothSizes ("the panel");
+    auto& caption = panel().getSpaceCaption();
+    ASSERT_TRUE (waitUntil ([&] { return caption.getDecaySeconds() > 0.0; }));
+    const auto texts = atBothSizes ("the panel");
+    EXPECT_TRUE (drew (texts, caption.getShownText())) << caption.getShownText();
+    EXPECT_TRUE (drew (texts, panel().getReadout().getText())) << panel().getReadout().getText();
+}
+
+TEST_F (LegibilityTest, TheFieldAValueIsTypedInReads)
+{
+    auto& drive = knob (Parameters::ids.Drive);
+    drive.showValueField();
+    ASSERT_NE (drive.getValueField(), nullptr);
+    EXPECT_TRUE (drew (expectLegible (*editor, 1.0f, smallestCapitalAtDefaultSize, "a knob's value field"), drive.getValueField()->getText()));
 }
 
 TEST_F (LegibilityTest, ALongChangedPresetNameReadsInTheStrip)
@@ -89,7 +111,9 @@ TEST_F (LegibilityTest, TheSpacesViewReadsWithAUsersFile)
     auto& view = panel().getSpacesView();
     view.selectSpace (3);
     ASSERT_TRUE (waitUntil ([&] { return view.getPicture (3).usersFile && ! view.isDrawing(); }));
-    atBothSizes ("the spaces view");
+    const auto texts = atBothSizes ("the spaces view");
+    EXPECT_TRUE (drew (texts, "Hall: Chapel.wav"));
+    EXPECT_TRUE (drew (texts, view.getPictureView().getDecayText())) << view.getPictureView().getDecayText();
 }
 
 TEST (DialogLegibility, EveryDialogReads)

@@ -693,8 +693,8 @@ TEST_F (PresetStripTest, OpenListIsAtLeastTheStripsWidthAndSquashesNoName)
     for (const auto& [name, wholeInTheStrip] : longNames)
     {
         SCOPED_TRACE (name);
-        const auto* shown = std::find_if (drawn.begin(), drawn.end(), [&] (const juce::String& text)
-                                          { return text.startsWith (asDrawn (name).substring (0, 8)); });
+        const auto start = asDrawn (name).substring (0, 8);
+        const auto* shown = std::find_if (drawn.begin(), drawn.end(), [&start] (const juce::String& text) { return text.startsWith (start); });
         ASSERT_NE (shown, drawn.end());
         expectWholeOrShortened (*shown, asDrawn (name), dots);
     }

@@ -47,8 +47,10 @@ public:
     ~PresetDialog() override;
 
     static constexpr int dialogWidth = 350, dialogHeight = 210;
-    static inline const juce::Colour backgroundColour { juce::Colours::black };
-    static inline const juce::Colour outlineColour { juce::Colours::white };
+    // As numbers, not the framework's named colours: those are made in each file that includes
+    // them, in an order these need not follow.
+    static inline const juce::Colour backgroundColour { 0xff000000 };
+    static inline const juce::Colour outlineColour { 0xffffffff };
     static inline const juce::Colour textColour { 0xff9682e6 };
 
     /** Takes the scale the opener is drawn at (its window's size, the host's and the desktop's

@@ -46,12 +46,13 @@ void pressCentre (juce::Component& component);
 /** Presses and releases the mouse on the middle of a component. */
 void clickCentre (juce::Component& component);
 
-/** Runs the message loop until the condition holds, for a bounded number of rounds; whether it
+/** Runs the message loop until the condition holds, for a bounded number of rounds (some ten
+    seconds, which a sanitizer's build on a busy machine may need for a file's load); whether it
     held. */
 template <typename Condition>
 bool dispatchUntil (Condition done)
 {
-    for (int round = 0; round < 500 && ! done(); ++round)
+    for (int round = 0; round < 5000 && ! done(); ++round)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
     return done();
 }

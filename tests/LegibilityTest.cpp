@@ -82,7 +82,7 @@ TEST_F (LegibilityTest, ThePanelAndItsCaptionsReadAtTheDefaultAndAtHalfSize)
     // A focused knob shows its value in the readout line.
     knob (Parameters::ids.Drive).grabKeyboardFocus();
     auto& caption = panel().getSpaceCaption();
-    ASSERT_TRUE (waitUntil ([&] { return caption.getDecaySeconds() > 0.0; }));
+    ASSERT_TRUE (waitUntil ([&] { return caption.getDecaySeconds() > 0.0 && panel().getReadout().getText().isNotEmpty(); }));
     const auto texts = atBothSizes ("the panel");
     EXPECT_TRUE (drew (texts, caption.getShownText())) << caption.getShownText();
     EXPECT_TRUE (drew (texts, panel().getReadout().getText())) << panel().getReadout().getText();

@@ -1,7 +1,9 @@
 // The impulse-response resampler at the host rates a user meets, up, down and at a ratio of no
-// small integers: tones inside the band come out at their frequency and level with nothing beside
-// them, tones above the new Nyquist frequency do not come out, and a decaying noise keeps its decay
-// time and its octave-band energies.
+// small integers: tones inside the band come out at their frequency, level and time with nothing
+// beside them, the pass band is flat up to its edge, tones above the new Nyquist frequency do not
+// come out, a decaying noise keeps its decay time and its octave-band energies, the output keeps
+// the source's length in time, and the polyphase filter gives what weighing every output anew
+// gives.
 #include "dsp/ImpulseResampler.h"
 
 #include "../tools/analysis/RoomAcoustics.h"
@@ -10,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,15 +24,24 @@ struct RateCase
 {
     const char* label;
     double from, to;
+    bool hasShortPeriod; // whole rates whose ratio reduces to small numbers
 
     double lowerNyquist() const { return 0.5 * std::min (from, to); }
 };
 
+void PrintTo (const RateCase& c, std::ostream* os) { *os << c.label; }
+
 const RateCase rateCases[] = {
-    { "From44k1To48k", 44100.0, 48000.0 },
-    { "From44k1To96k", 44100.0, 96000.0 },
-    { "From96kTo44k1", 96000.0, 44100.0 },
-    { "From44k1ToSquareRootOfTwoTimesAsFast", 44100.0, 44100.0 * std::numbers::sqrt2 },
+    { "From44k1To48k", 44100.0, 48000.0, true },
+    { "From48kTo44k1", 48000.0, 44100.0, true },
+    { "From44k1To96k", 44100.0, 96000.0, true },
+    { "From96kTo44k1", 96000.0, 44100.0, true },
+    { "From96kTo48k", 96000.0, 48000.0, true },
+    { "From88k2To44k1", 88200.0, 44100.0, true },
+    { "From48kTo96k", 48000.0, 96000.0, true },
+    { "From192kTo48k", 192000.0, 48000.0, true },
+    { "From44k1ToSquareRootOfTwoTimesAsFast", 44100.0, 44100.0 * std::numbers::sqrt2, false },
+    { "From48kAtSize137Percent", 48000.0 / 1.37, 48000.0, false },
 };
 
 juce::AudioBuffer<float> sine (double frequency, double rate, double seconds)
@@ -43,6 +55,7 @@ juce::AudioBuffer<float> sine (double frequency, double rate, double seconds)
 struct SineFit
 {
     double amplitude, residualRms;
+    double delaySamples; // how late the tone comes, in samples of its rate
 };
 
 // Least-squares sine and cosine of exactly this frequency over the samples that the kernel saw
@@ -73,7 +86,9 @@ SineFit fitSine (const juce::AudioBuffer<float>& buffer, double frequency, doubl
         const auto error = y[i] - a * std::sin (phase) - b * std::cos (phase);
         residual += error * error;
     }
-    return { std::hypot (a, b), std::sqrt (residual / (end - margin)) };
+    // a sin (wt) + b cos (wt) is the tone sin (w (t - delay)) when tan (w delay) = -b / a.
+    const auto delay = -std::atan2 (b, a) / (2.0 * std::numbers::pi * frequency / rate);
+    return { std::hypot (a, b), std::sqrt (residual / (end - margin)), delay };
 }
 
 int outputMargin (const RateCase& c)
@@ -86,14 +101,15 @@ std::vector<double> toVector (const juce::AudioBuffer<float>& buffer)
     return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
 }
 
-// White noise under an exponential decay of 0.8 s to -60 dB, a fixed seed.
-juce::AudioBuffer<float> decayingNoise (double rate)
+// White noise under an exponential decay of 0.8 s to -60 dB, a fixed seed, each channel its own.
+juce::AudioBuffer<float> decayingNoise (double rate, int channels = 1)
 {
     constexpr double t60 = 0.8;
     juce::Random random (17);
-    juce::AudioBuffer<float> buffer (1, juce::roundToInt (1.2 * rate));
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        buffer.setSample (0, i, (float) ((2.0 * random.nextDouble() - 1.0) * std::pow (10.0, -3.0 * i / (rate * t60))));
+    juce::AudioBuffer<float> buffer (channels, juce::roundToInt (1.2 * rate));
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, (float) ((2.0 * random.nextDouble() - 1.0) * std::pow (10.0, -3.0 * i / (rate * t60))));
     return buffer;
 }
 
@@ -154,6 +170,67 @@ TEST_P (ImpulseResamplerTest, DecayingNoiseKeepsItsDecayTimeAndOctaveBandEnergie
     RecordProperty ("largestOctaveBandErrorDb", std::to_string (largestBandErrorDb));
 }
 
+// As flat as the header promises: every tone of the band within 0.0001 dB of its level.
+TEST_P (ImpulseResamplerTest, PassBandIsFlatUpToItsEdge)
+{
+    const auto& c = GetParam();
+    double lowestDb = 1000.0, highestDb = -1000.0;
+    for (const auto share : { 0.02, 0.2, 0.4, 0.6, 0.8, 0.9 })
+    {
+        const auto frequency = share * c.lowerNyquist();
+        const auto fit = fitSine (ImpulseResampler::resample (sine (frequency, c.from, 0.25), c.from, c.to), frequency, c.to, outputMargin (c));
+        const auto levelDb = toDb (fit.amplitude / 0.5);
+        lowestDb = std::min (lowestDb, levelDb);
+        highestDb = std::max (highestDb, levelDb);
+    }
+    EXPECT_LT (highestDb - lowestDb, 1.0e-4);
+    EXPECT_LT (std::max (std::abs (lowestDb), std::abs (highestDb)), 1.0e-4);
+    RecordProperty ("passBandRippleDb", std::to_string (highestDb - lowestDb));
+}
+
+// The output's first sample stands at the time of the source's first: no latency, whichever filter
+// the ratio takes, and the buffer lasts as long as the source.
+TEST_P (ImpulseResamplerTest, KeepsTheSourcesTimeAndLength)
+{
+    const auto& c = GetParam();
+    const auto frequency = 0.5 * c.lowerNyquist();
+    const auto fit = fitSine (ImpulseResampler::resample (sine (frequency, c.from, 0.25), c.from, c.to), frequency, c.to, outputMargin (c));
+    EXPECT_LT (std::abs (fit.delaySamples), 1.0e-6);
+    RecordProperty ("delaySamples", juce::String (fit.delaySamples, 2, true).toStdString());
+
+    for (const auto sourceLength : { 1, 2, 3, 100, 4801, 48001 })
+    {
+        SCOPED_TRACE (std::to_string (sourceLength) + " source samples");
+        const juce::AudioBuffer<float> source (2, sourceLength);
+        const auto output = ImpulseResampler::resample (source, c.from, c.to);
+        EXPECT_EQ (output.getNumChannels(), 2);
+        EXPECT_EQ (output.getNumSamples(), std::max (1, juce::roundToInt (sourceLength * c.to / c.from)));
+    }
+}
+
+// Both ways of weighing must agree wherever the polyphase filter can run, in every channel, the
+// ends of the source included; a ratio of no short period always weighs anew.
+TEST_P (ImpulseResamplerTest, PolyphaseFilterAgreesWithWeighingEveryOutputAnew)
+{
+    const auto& c = GetParam();
+    ASSERT_EQ (ImpulseResampler::polyphaseKernels (c.from, c.to) > 0, c.hasShortPeriod);
+    if (! c.hasShortPeriod)
+        return;
+
+    const auto source = decayingNoise (c.from, 4);
+    const auto polyphase = ImpulseResampler::resample (source, c.from, c.to);
+    const auto anew = ImpulseResampler::resampleAtAnyRatio (source, c.from, c.to);
+    ASSERT_EQ (polyphase.getNumSamples(), anew.getNumSamples());
+    ASSERT_EQ (polyphase.getNumChannels(), anew.getNumChannels());
+    double largestDifference = 0.0;
+    for (int channel = 0; channel < anew.getNumChannels(); ++channel)
+        for (int i = 0; i < anew.getNumSamples(); ++i)
+            largestDifference = std::max (largestDifference, (double) std::abs (polyphase.getSample (channel, i) - anew.getSample (channel, i)));
+    // A few float roundings of samples that peak near one.
+    EXPECT_LT (largestDifference, 1.0e-6);
+    RecordProperty ("largestDifference", juce::String (largestDifference, 2, true).toStdString());
+}
+
 INSTANTIATE_TEST_SUITE_P (Rates, ImpulseResamplerTest, testing::ValuesIn (rateCases),
                           [] (const testing::TestParamInfo<RateCase>& param) { return std::string (param.param.label); });
 
@@ -171,14 +248,22 @@ TEST (ImpulseResamplerTest, TonesAboveTheNewNyquistFrequencyAreRejectedBy90Db)
         { 96000.0, 44100.0, 24000.0 },
         { 96000.0, 44100.0, 47000.0 },
         { 48000.0, 44100.0, 22300.0 },
+        { 96000.0, 48000.0, 24000.0 },
         { 96000.0, 48000.0, 30000.0 },
+        { 96000.0, 48000.0, 47000.0 },
+        { 88200.0, 44100.0, 22050.0 },
+        { 88200.0, 44100.0, 40000.0 },
+        { 192000.0, 48000.0, 24000.0 },
+        { 192000.0, 48000.0, 60000.0 },
+        { 192000.0, 48000.0, 95000.0 },
+        { 96000.0, 96000.0 / std::numbers::sqrt2, 40000.0 },
     };
     double weakestRejectionDb = 1000.0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.from) + " to " + std::to_string (c.to) + " Hz, a tone at " + std::to_string (c.frequency));
         const auto output = ImpulseResampler::resample (sine (c.frequency, c.from, 0.5), c.from, c.to);
-        const auto margin = outputMargin ({ "", c.from, c.to });
+        const auto margin = outputMargin ({ "", c.from, c.to, false });
         const auto rms = output.getRMSLevel (0, margin, output.getNumSamples() - 2 * margin);
         const auto rejectionDb = -toDb (rms / (0.5 / std::numbers::sqrt2));
         EXPECT_GT (rejectionDb, 90.0);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace
@@ -20,6 +21,13 @@ const double halfWidth = 0.5 * (stopBandRejectionDb - 7.95) / (2.285 * 2.0 * std
 // The kernel is read between table points by linear interpolation; at this spacing its error
 // stays below 1e-6 of the peak, under the stop band's floor.
 constexpr int tablePointsPerSample = 2048;
+
+// Whole rates meet in a period found with integers, which hold rates up to this with room to spare.
+constexpr double largestWholeRate = 1 << 30;
+
+// A polyphase filter whose weights would take more memory than this (8 MiB) works out every
+// output's weights anew instead, as at a ratio of no short period.
+constexpr size_t mostPolyphaseWeights = 1 << 20;
 
 double besselI0 (double x)
 {
@@ -51,6 +59,184 @@ std::vector<double> makeKernelTable()
     }
     return table;
 }
+
+const std::vector<double>& kernelTable()
+{
+    static const auto table = makeKernelTable();
+    return table;
+}
+
+/** The sum of count weighted samples. Its partial sums run in lanes, each adding every lanes-th
+    product, and meet in halves at the end: the lanes fill the processor's vector registers and no
+    sum waits long for the one before it, and the order, written here rather than left to the
+    compiler, keeps the result the same on every platform and at every vector width. */
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((always_inline))
+#endif
+inline double weightedSumLoop (const double* __restrict weights, const float* __restrict samples, int count) noexcept
+{
+    constexpr int lanes = 8;
+    double partial[lanes] = {};
+    int k = 0;
+    for (; k + lanes <= count; k += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+            partial[lane] += weights[k + lane] * (double) samples[k + lane];
+    for (int lane = 0; k + lane < count; ++lane)
+        partial[lane] += weights[k + lane] * (double) samples[k + lane];
+
+    for (int width = lanes / 2; width > 0; width /= 2)
+        for (int lane = 0; lane < width; ++lane)
+            partial[lane] += partial[lane + width];
+    return partial[0];
+}
+
+using WeightedSum = double (*) (const double*, const float*, int) noexcept;
+
+double weightedSumPortable (const double* weights, const float* samples, int count) noexcept
+{
+    return weightedSumLoop (weights, samples, count);
+}
+
+// Where the processor has AVX2 the sums run in a copy of the loop compiled for it: the same
+// operations in the same order, only wider (no fused multiply-add), so the output does not depend
+// on the machine.
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+__attribute__ ((target ("avx2"))) double weightedSumAvx2 (const double* weights, const float* samples, int count) noexcept
+{
+    return weightedSumLoop (weights, samples, count);
+}
+
+WeightedSum fastestWeightedSum() { return juce::SystemStats::hasAVX2() ? weightedSumAvx2 : weightedSumPortable; }
+#else
+WeightedSum fastestWeightedSum() { return weightedSumPortable; }
+#endif
+
+/** What every output sample of one resampling shares, and the output it writes. */
+class Resampling
+{
+public:
+    Resampling (const juce::AudioBuffer<float>& sourceToRead, double sourceRate, double targetRate)
+        : source (sourceToRead),
+          scale (std::min (sourceRate, targetRate) / sourceRate),
+          step (sourceRate / targetRate),
+          reach (ImpulseResampler::kernelHalfWidth (sourceRate, targetRate)),
+          taps ((size_t) std::ceil (2.0 * reach) + 2),
+          result (source.getNumChannels(), std::max (1, juce::roundToInt (source.getNumSamples() / step))),
+          ownWeights (taps),
+          weightedSum (fastestWeightedSum())
+    {
+    }
+
+    int getLength() const noexcept { return result.getNumSamples(); }
+    size_t getTaps() const noexcept { return taps; }
+
+    /** Output sample n's time, in source samples. */
+    double timeOf (int n) const noexcept { return n * step; }
+
+    /** The weights of the source samples first to last around a time, in source samples. Distances
+        become distances in lower-rate samples through the scale; the scale also keeps the gain at
+        one when the kernel spans more than one source sample. */
+    void weigh (double time, int first, int last, double* weights) const
+    {
+        const auto& table = kernelTable();
+        for (int k = first; k <= last; ++k)
+        {
+            const auto position = std::abs (time - k) * scale * tablePointsPerSample;
+            const auto index = (size_t) position;
+            const auto fraction = position - (double) index;
+            weights[k - first] = scale * (table[index] + fraction * (table[index + 1] - table[index]));
+        }
+    }
+
+    /** The first and last source samples the kernel reaches from a time, the source's ends aside. */
+    std::pair<int, int> reachedFrom (double time) const
+    {
+        return { (int) std::ceil (time - reach), (int) std::floor (time + reach) };
+    }
+
+    /** Output sample n, from count source samples on from first with these weights. */
+    void write (int n, int first, int count, const double* weights)
+    {
+        for (int channel = 0; channel < result.getNumChannels(); ++channel)
+            result.setSample (channel, n, (float) weightedSum (weights, source.getReadPointer (channel) + first, count));
+    }
+
+    /** Output sample n with weights of its own, its kernel cut short at the source's ends. */
+    void writeWeighingAnew (int n)
+    {
+        const auto time = timeOf (n);
+        const auto [reachedFirst, reachedLast] = reachedFrom (time);
+        const auto first = std::max (0, reachedFirst);
+        const auto last = std::min (source.getNumSamples() - 1, reachedLast);
+        weigh (time, first, last, ownWeights.data());
+        write (n, first, last - first + 1, ownWeights.data());
+    }
+
+    juce::AudioBuffer<float> takeResult() { return std::move (result); }
+
+private:
+    const juce::AudioBuffer<float>& source;
+    const double scale, step, reach;
+    const size_t taps; // room for the most source samples one output weighs
+    juce::AudioBuffer<float> result;
+    std::vector<double> ownWeights; // writeWeighingAnew's, one output's at a time
+    const WeightedSum weightedSum;
+};
+
+/** Between whole rates, output n + outputs falls where output n fell, sourceSamples later. */
+struct Period
+{
+    int outputs = 0, sourceSamples = 0;
+};
+
+std::optional<Period> shortPeriod (double sourceRate, double targetRate)
+{
+    const auto isWhole = [] (double rate) { return rate == std::round (rate) && rate >= 1.0 && rate <= largestWholeRate; };
+    if (! isWhole (sourceRate) || ! isWhole (targetRate))
+        return {};
+    const auto divisor = std::gcd ((juce::int64) sourceRate, (juce::int64) targetRate);
+    const Period period { (int) ((juce::int64) targetRate / divisor), (int) ((juce::int64) sourceRate / divisor) };
+    const auto taps = (size_t) std::ceil (2.0 * ImpulseResampler::kernelHalfWidth (sourceRate, targetRate)) + 2;
+    if ((size_t) period.outputs * taps > mostPolyphaseWeights)
+        return {};
+    return period;
+}
+
+/** Every output weighs its source samples with the weights of its place in the period, worked out
+    once; only the first and last outputs, whose kernels the ends of the source cut short, weigh
+    anew. */
+juce::AudioBuffer<float> resampleInPeriods (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate, Period period)
+{
+    Resampling resampling (source, sourceRate, targetRate);
+    const auto taps = resampling.getTaps();
+
+    struct Phase
+    {
+        int firstOffset = 0, count = 0; // first source sample relative to the period's start
+    };
+    std::vector<Phase> phases ((size_t) period.outputs);
+    std::vector<double> phaseWeights ((size_t) period.outputs * taps);
+    for (int p = 0; p < period.outputs; ++p)
+    {
+        const auto time = resampling.timeOf (p);
+        const auto [first, last] = resampling.reachedFrom (time);
+        phases[(size_t) p] = { first, last - first + 1 };
+        resampling.weigh (time, first, last, phaseWeights.data() + (size_t) p * taps);
+    }
+
+    const auto numSource = source.getNumSamples();
+    for (int n = 0; n < resampling.getLength(); ++n)
+    {
+        const auto p = n % period.outputs;
+        const auto& phase = phases[(size_t) p];
+        const auto first = (n / period.outputs) * period.sourceSamples + phase.firstOffset;
+        if (first < 0 || first + phase.count > numSource)
+            resampling.writeWeighingAnew (n);
+        else
+            resampling.write (n, first, phase.count, phaseWeights.data() + (size_t) p * taps);
+    }
+    return resampling.takeResult();
+}
 } // namespace
 
 namespace ImpulseResampler
@@ -60,91 +246,26 @@ double kernelHalfWidth (double sourceRate, double targetRate)
     return halfWidth * sourceRate / std::min (sourceRate, targetRate);
 }
 
+int polyphaseKernels (double sourceRate, double targetRate)
+{
+    const auto period = sourceRate == targetRate ? std::nullopt : shortPeriod (sourceRate, targetRate);
+    return period ? period->outputs : 0;
+}
+
 juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
 {
     if (sourceRate == targetRate)
         return source;
+    if (const auto period = shortPeriod (sourceRate, targetRate))
+        return resampleInPeriods (source, sourceRate, targetRate, *period);
+    return resampleAtAnyRatio (source, sourceRate, targetRate);
+}
 
-    static const auto table = makeKernelTable();
-
-    // Distances in source samples become distances in lower-rate samples through the scale; the
-    // scale also keeps the gain at one when the kernel spans more than one source sample.
-    const auto scale = std::min (sourceRate, targetRate) / sourceRate;
-    const auto step = sourceRate / targetRate;
-    const auto reach = kernelHalfWidth (sourceRate, targetRate);
-    const auto numSource = source.getNumSamples();
-    const auto numChannels = source.getNumChannels();
-    const auto length = std::max (1, juce::roundToInt (numSource / step));
-    const auto taps = (size_t) std::ceil (2.0 * reach) + 2;
-
-    // The weights of the source samples around an output time, first to last.
-    const auto weigh = [&] (double time, int first, int last, double* weights)
-    {
-        for (int k = first; k <= last; ++k)
-        {
-            const auto position = std::abs (time - k) * scale * tablePointsPerSample;
-            const auto index = (size_t) position;
-            const auto fraction = position - (double) index;
-            weights[k - first] = scale * (table[index] + fraction * (table[index + 1] - table[index]));
-        }
-    };
-
-    // Between whole rates the output times fall at the same places between source samples every
-    // `period` outputs, so those weights are worked out once. Only the first and last outputs,
-    // whose kernels the ends of the source cut short, and ratios of too long a period, weigh anew.
-    const auto wholeRates = sourceRate == std::round (sourceRate) && targetRate == std::round (targetRate);
-    const auto divisor = wholeRates ? std::gcd ((juce::int64) sourceRate, (juce::int64) targetRate) : 1;
-    const auto period = wholeRates ? (int) ((juce::int64) targetRate / divisor) : 0;
-    const auto sourcePerPeriod = wholeRates ? (int) ((juce::int64) sourceRate / divisor) : 0;
-    constexpr int longestPeriod = 4096;
-    const auto usePhases = wholeRates && period <= longestPeriod;
-
-    struct Phase
-    {
-        int firstOffset = 0, count = 0; // first source sample relative to the period's start
-    };
-    std::vector<Phase> phases (usePhases ? (size_t) period : 0);
-    std::vector<double> phaseWeights (usePhases ? (size_t) period * taps : 0);
-    for (int p = 0; p < (int) phases.size(); ++p)
-    {
-        const auto time = p * step;
-        const auto first = (int) std::ceil (time - reach);
-        const auto last = (int) std::floor (time + reach);
-        phases[(size_t) p] = { first, last - first + 1 };
-        weigh (time, first, last, phaseWeights.data() + (size_t) p * taps);
-    }
-
-    juce::AudioBuffer<float> result (numChannels, length);
-    std::vector<double> weights (taps);
-    for (int n = 0; n < length; ++n)
-    {
-        const auto time = n * step;
-        int first = 0, last = -1;
-        const double* w = nullptr;
-        if (usePhases)
-        {
-            const auto& phase = phases[(size_t) (n % period)];
-            first = (n / period) * sourcePerPeriod + phase.firstOffset;
-            last = first + phase.count - 1;
-            w = phaseWeights.data() + (size_t) (n % period) * taps;
-        }
-        if (w == nullptr || first < 0 || last >= numSource)
-        {
-            first = std::max (0, (int) std::ceil (time - reach));
-            last = std::min (numSource - 1, (int) std::floor (time + reach));
-            weigh (time, first, last, weights.data());
-            w = weights.data();
-        }
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            const auto* samples = source.getReadPointer (channel) + first;
-            double sum = 0.0;
-            for (int k = 0; k <= last - first; ++k)
-                sum += w[k] * samples[k];
-            result.setSample (channel, n, (float) sum);
-        }
-    }
-    return result;
+juce::AudioBuffer<float> resampleAtAnyRatio (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
+{
+    Resampling resampling (source, sourceRate, targetRate);
+    for (int n = 0; n < resampling.getLength(); ++n)
+        resampling.writeWeighingAnew (n);
+    return resampling.takeResult();
 }
 } // namespace ImpulseResampler

@@ -303,10 +303,7 @@ juce::ValueTree treeFromStored (const juce::ValueTree& stored, const juce::Audio
         // (StoredImpulse::fromCopy); the first copy of a space counts.
         if (const auto space = StoredImpulse::spaceOf (child, numSpaces);
             space.has_value() && spacesWithCopies.insert (*space).second)
-            tree.appendChild (juce::ValueTree (StoredImpulse::type, { { StoredImpulse::space, *space },
-                                                                     { StoredImpulse::file, child.getProperty (StoredImpulse::file).toString() },
-                                                                     { StoredImpulse::audio, child.getProperty (StoredImpulse::audio).toString() } }),
-                              nullptr);
+            tree.appendChild (StoredImpulse::toTree (*space, StoredImpulse::copyOf (child)), nullptr);
 
         // A shape is read leniently, into its ranges; the first shape of a space counts.
         if (const auto space = StoredShape::spaceOf (child, numSpaces); space.has_value() && spacesWithShapes.insert (*space).second)

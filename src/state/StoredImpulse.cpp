@@ -1,19 +1,51 @@
 #include "StoredImpulse.h"
 
+#include "FileWriting.h"
 #include "dsp/ImpulseResponse.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
+#include <cmath>
+#include <filesystem>
+
 namespace
 {
-// The largest WAV a valid copy can be: the longest file at the highest rate, the four channels of
-// a true-stereo file in 32-bit samples, and room for its header. A damaged copy cannot inflate
-// past it.
-constexpr size_t largestWavBytes = (size_t) (UserImpulseFile::longestSeconds * UserImpulseFile::highestSampleRate) * ImpulseResponse::trueStereoChannels * 4 + 4096;
+using UserImpulseFile::Refusal;
+using UserImpulseFile::Result;
+using UserImpulseFile::Rule;
 
+// The largest WAV a copy of the previous release can be: the longest file at the highest rate, the
+// four channels of a true-stereo file in 32-bit samples, and room for its header. A damaged copy
+// cannot inflate past it.
+constexpr size_t largestWavBytes = (size_t) (UserImpulseFile::longestSeconds * UserImpulseFile::highestSampleRate) * ImpulseResponse::trueStereoChannels * 4 + 4096;
+// Room for a WAV's header and chunks beside its samples.
+constexpr size_t wavHeaderBytes = 4096;
+
+// The fewest bits of 16, 24 and 32 that hold every sample exactly: an integer of that many bits
+// over 2^(bits-1), as the reader decodes it. Anything else stays 32-bit float.
 int storedBits (const UserImpulseFile::Audio& audio)
 {
-    return ! audio.floatingPoint && (audio.bitsPerSample == 16 || audio.bitsPerSample == 24) ? audio.bitsPerSample : 32;
+    const auto& samples = audio.samples;
+    for (const auto bits : { 16, 24 })
+    {
+        if (! audio.floatingPoint && audio.bitsPerSample > bits)
+            continue;
+        const auto scale = std::ldexp (1.0, bits - 1);
+        auto exact = true;
+        for (int channel = 0; channel < samples.getNumChannels() && exact; ++channel)
+        {
+            const auto* source = samples.getReadPointer (channel);
+            for (int i = 0; i < samples.getNumSamples() && exact; ++i)
+            {
+                const auto scaled = (double) source[i] * scale;
+                exact = scaled == std::floor (scaled) && scaled >= -scale && scaled < scale;
+            }
+        }
+        if (exact)
+            return bits;
+    }
+    return 32;
 }
 
 juce::MemoryBlock writeWav (const UserImpulseFile::Audio& audio)
@@ -33,23 +65,175 @@ juce::MemoryBlock writeWav (const UserImpulseFile::Audio& audio)
     }
     else
     {
-        // Samples decoded from 16 or 24-bit integers are those integers over 2^(bits-1), exactly;
-        // scaled to the writer's left-aligned 32-bit integers they come back bit for bit.
+        // Samples that are 16 or 24-bit integers over 2^(bits-1), exactly, scaled to the writer's
+        // left-aligned 32-bit integers, come back bit for bit.
         std::vector<std::vector<int>> integers ((size_t) numChannels, std::vector<int> ((size_t) samples.getNumSamples()));
-        std::vector<const int*> channels;
+        std::vector<const int*> channelPointers;
         for (int channel = 0; channel < numChannels; ++channel)
         {
             const auto* source = samples.getReadPointer (channel);
             auto& target = integers[(size_t) channel];
             for (size_t i = 0; i < target.size(); ++i)
                 target[i] = (int) juce::jlimit (-2147483648.0, 2147483647.0, std::round ((double) source[i] * 2147483648.0));
-            channels.push_back (target.data());
+            channelPointers.push_back (target.data());
         }
-        channels.push_back (nullptr);
-        writer->write (channels.data(), samples.getNumSamples());
+        channelPointers.push_back (nullptr);
+        writer->write (channelPointers.data(), samples.getNumSamples());
     }
     writer.reset();
     return wav;
+}
+
+// Inflates at most largestBytes; nothing when the data holds more, or nothing at all.
+std::optional<juce::MemoryBlock> inflate (const void* data, size_t size, size_t largestBytes)
+{
+    juce::MemoryInputStream compressed (data, size, false);
+    juce::GZIPDecompressorInputStream zlib (compressed);
+    juce::MemoryBlock inflated;
+    juce::MemoryOutputStream out (inflated, false);
+    std::array<char, 65536> chunk {};
+    while (! zlib.isExhausted())
+    {
+        const auto read = zlib.read (chunk.data(), (int) std::min (chunk.size(), largestBytes + 1 - out.getDataSize()));
+        if (read <= 0)
+            break;
+        out.write (chunk.data(), (size_t) read);
+        if (out.getDataSize() > largestBytes)
+            return std::nullopt;
+    }
+    out.flush();
+    if (inflated.isEmpty())
+        return std::nullopt;
+    return inflated;
+}
+
+Result decodeBounded (const void* data, size_t size, const juce::String& fileName, size_t largestBytes, Rule broken)
+{
+    const auto wav = inflate (data, size, largestBytes);
+    if (! wav)
+        return UserImpulseFile::refuse (broken, fileName);
+    auto result = UserImpulseFile::decode (wav->getData(), wav->getSize(), fileName);
+    if (std::holds_alternative<Refusal> (result))
+        return UserImpulseFile::refuse (Rule::intactStoredCopy, fileName);
+    return result;
+}
+
+// What a copy says it holds, which bounds the work of reading it.
+struct Declared
+{
+    juce::int64 lengthInSamples = 0;
+    int numChannels = 0;
+    double sampleRate = 0.0;
+
+    juce::int64 numSamples() const { return lengthInSamples * numChannels; }
+};
+
+bool isPlausible (const Declared& declared)
+{
+    return declared.sampleRate >= 1.0 && declared.sampleRate <= UserImpulseFile::highestSampleRate
+           && (declared.numChannels == 1 || declared.numChannels == 2 || declared.numChannels == ImpulseResponse::trueStereoChannels)
+           && declared.lengthInSamples >= 1 && (double) declared.lengthInSamples <= UserImpulseFile::longestSeconds * declared.sampleRate + 1.0;
+}
+
+// The previous release declared nothing beside its WAV, whose header then says what it holds.
+std::optional<Declared> declaredByWav (const StoredImpulse::Copy& copy)
+{
+    constexpr int headerBytes = 65536;
+    juce::MemoryOutputStream compressed;
+    if (! juce::Base64::convertFromBase64 (compressed, copy.audioText.substring (0, headerBytes / 3 * 4)))
+        return std::nullopt;
+    juce::MemoryInputStream compressedStream (compressed.getData(), compressed.getDataSize(), false);
+    juce::GZIPDecompressorInputStream zlib (compressedStream);
+    juce::MemoryBlock header;
+    zlib.readIntoMemoryBlock (header, headerBytes);
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (header, true), true));
+    if (reader == nullptr)
+        return std::nullopt;
+    return Declared { reader->lengthInSamples, (int) reader->numChannels, reader->sampleRate };
+}
+
+std::optional<Declared> declaredBy (const StoredImpulse::Copy& copy)
+{
+    const auto declared = copy.lengthInSamples > 0 ? std::optional<Declared> ({ copy.lengthInSamples, copy.numChannels, copy.sampleRate })
+                                                   : (copy.isEmbedded() ? declaredByWav (copy) : std::nullopt);
+    return declared && isPlausible (*declared) ? declared : std::nullopt;
+}
+
+// A WAV keeps whole hertz only: a copy of an AIFF file at a fractional rate reads back rounded.
+bool holds (const UserImpulseFile::Audio& audio, const Declared& declared)
+{
+    return audio.samples.getNumSamples() == declared.lengthInSamples && audio.samples.getNumChannels() == declared.numChannels
+           && std::abs (audio.sampleRate - declared.sampleRate) < 1.0;
+}
+
+Result fromEmbedded (const StoredImpulse::Copy& copy, const Declared& declared, const juce::String& fileName)
+{
+    // No WAV of these samples is larger than 32 bits each and its header; zlib makes incompressible
+    // data larger by a thousandth and base 64 by a third.
+    const auto largestWav = (size_t) declared.numSamples() * 4 + wavHeaderBytes;
+    if ((size_t) copy.audioText.length() > (largestWav + largestWav / 500 + 1024) / 3 * 4 + 4)
+        return UserImpulseFile::refuse (Rule::copyHoldsWhatItDeclares, fileName);
+
+    juce::MemoryOutputStream compressed;
+    if (! juce::Base64::convertFromBase64 (compressed, copy.audioText))
+        return UserImpulseFile::refuse (Rule::intactStoredCopy, fileName);
+    auto result = decodeBounded (compressed.getData(), compressed.getDataSize(), fileName, largestWav, Rule::copyHoldsWhatItDeclares);
+    if (const auto* audio = std::get_if<UserImpulseFile::Audio> (&result); audio != nullptr && ! holds (*audio, declared))
+        return UserImpulseFile::refuse (Rule::copyHoldsWhatItDeclares, fileName);
+    return result;
+}
+
+// The file's bytes, when it is an ordinary file of that size: a folder, a device or a pipe is never
+// opened, and a file of another size is not read.
+std::optional<juce::MemoryBlock> readBytes (const juce::File& file, juce::int64 numBytes)
+{
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (toFilesystemPath (file), error) || file.getSize() != numBytes)
+        return std::nullopt;
+    juce::MemoryBlock bytes;
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk() || stream.readIntoMemoryBlock (bytes, (ssize_t) numBytes + 1) != (size_t) numBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+// The file at the copy's path, then the library's copy, when its bytes have the copy's hash and
+// decode to what the copy declares. A file found at its path is kept in the library too, so that
+// the project still opens once it moves.
+Result fromReference (const StoredImpulse::Copy& copy, const Declared& declared, const juce::String& fileName, const ResponseLibrary& library)
+{
+    if (! ResponseLibrary::isHash (copy.contentHash) || copy.numBytes <= 0 || copy.numBytes > UserImpulseFile::largestFileBytes)
+        return UserImpulseFile::refuse (Rule::intactStoredCopy, fileName);
+
+    const auto atPath = juce::File::isAbsolutePath (copy.filePath) ? std::optional<juce::File> (juce::File (copy.filePath)) : std::nullopt;
+    for (const auto& candidate : { atPath, library.find (copy.contentHash) })
+    {
+        if (! candidate)
+            continue;
+        const auto fileBytes = readBytes (*candidate, copy.numBytes);
+        if (! fileBytes || ResponseLibrary::hashOf (fileBytes->getData(), fileBytes->getSize()) != copy.contentHash)
+            continue;
+        auto result = UserImpulseFile::decode (fileBytes->getData(), fileBytes->getSize(), fileName);
+        auto* audio = std::get_if<UserImpulseFile::Audio> (&result);
+        if (audio == nullptr || ! holds (*audio, declared))
+            continue;
+        audio->source = { *candidate, copy.numBytes, copy.contentHash };
+        library.keep (fileBytes->getData(), fileBytes->getSize(), copy.contentHash);
+        return result;
+    }
+    return UserImpulseFile::refuse (Rule::referencedFileFound, fileName);
+}
+
+juce::String encodedText (const UserImpulseFile::Audio& decoded)
+{
+    const auto compressed = StoredImpulse::encode (decoded);
+    return juce::Base64::toBase64 (compressed.getData(), compressed.getSize());
+}
+
+juce::int64 storedBytes (const UserImpulseFile::Audio& decoded)
+{
+    return (juce::int64) decoded.samples.getNumChannels() * decoded.samples.getNumSamples() * storedBits (decoded) / 8;
 }
 } // namespace
 
@@ -61,7 +245,7 @@ juce::MemoryBlock encode (const UserImpulseFile::Audio& decoded)
     juce::MemoryBlock compressed;
     {
         juce::MemoryOutputStream compressedStream (compressed, false);
-        juce::GZIPCompressorOutputStream zlib (compressedStream);
+        juce::GZIPCompressorOutputStream zlib (compressedStream, 9);
         zlib.write (wav.getData(), wav.getSize());
     }
     return compressed;
@@ -69,40 +253,48 @@ juce::MemoryBlock encode (const UserImpulseFile::Audio& decoded)
 
 UserImpulseFile::Result decode (const void* data, size_t size, const juce::String& fileName)
 {
-    juce::MemoryInputStream compressed (data, size, false);
-    juce::GZIPDecompressorInputStream zlib (compressed);
-    juce::MemoryBlock wav;
-    {
-        juce::MemoryOutputStream out (wav, false);
-        std::array<char, 65536> chunk {};
-        while (! zlib.isExhausted())
-        {
-            const auto read = zlib.read (chunk.data(), (int) chunk.size());
-            if (read <= 0)
-                break;
-            if (out.getDataSize() + (size_t) read > largestWavBytes)
-                return UserImpulseFile::refuse (UserImpulseFile::Rule::intactStoredCopy, fileName);
-            out.write (chunk.data(), (size_t) read);
-        }
-    }
-    if (wav.isEmpty())
-        return UserImpulseFile::refuse (UserImpulseFile::Rule::intactStoredCopy, fileName);
-
-    auto result = UserImpulseFile::decode (wav.getData(), wav.getSize(), fileName);
-    if (std::holds_alternative<UserImpulseFile::Refusal> (result))
-        return UserImpulseFile::refuse (UserImpulseFile::Rule::intactStoredCopy, fileName);
-    return result;
+    return decodeBounded (data, size, fileName, largestWavBytes, Rule::intactStoredCopy);
 }
 
-Copy toCopy (const UserImpulseFile::Audio& decoded)
+Copy toCopy (const UserImpulseFile::Audio& decoded, size_t embeddedElsewhere, const ResponseLibrary& library)
 {
-    const auto compressed = encode (decoded);
-    return { decoded.fileName, juce::Base64::toBase64 (compressed.getData(), compressed.getSize()) };
+    const auto& source = decoded.source;
+    Copy copy { decoded.fileName, {}, source.file.getFullPathName(), source.numBytes, decoded.samples.getNumSamples(),
+                decoded.sampleRate, decoded.samples.getNumChannels(), source.hash };
+    const auto budgetLeft = embeddingBudget - std::min (embeddedElsewhere, embeddingBudget);
+    // zlib seldom shrinks audio to an eighth; a larger file is not worth encoding to find out.
+    if (source.hash.isEmpty() || storedBytes (decoded) <= (juce::int64) budgetLeft * 8)
+        if (auto text = encodedText (decoded); source.hash.isEmpty() || (size_t) text.length() <= budgetLeft)
+        {
+            copy.audioText = std::move (text);
+            return copy;
+        }
+
+    // The library keeps what the state only refers to; a copy it cannot keep still plays from its path.
+    if (const auto fileBytes = readBytes (source.file, source.numBytes))
+        if (ResponseLibrary::hashOf (fileBytes->getData(), fileBytes->getSize()) == source.hash)
+            library.keep (fileBytes->getData(), fileBytes->getSize(), source.hash);
+    return copy;
 }
 
 juce::ValueTree toTree (int spaceIndex, const Copy& copy)
 {
-    return juce::ValueTree (type, { { space, spaceIndex }, { file, copy.fileName }, { audio, copy.audioText } });
+    juce::ValueTree child (type, { { space, spaceIndex }, { file, copy.fileName } });
+    if (copy.contentHash.isNotEmpty())
+    {
+        child.setProperty (path, copy.filePath, nullptr);
+        child.setProperty (bytes, copy.numBytes, nullptr);
+        child.setProperty (hash, copy.contentHash, nullptr);
+    }
+    if (copy.lengthInSamples > 0)
+    {
+        child.setProperty (length, copy.lengthInSamples, nullptr);
+        child.setProperty (rate, copy.sampleRate, nullptr);
+        child.setProperty (channels, copy.numChannels, nullptr);
+    }
+    if (copy.isEmbedded())
+        child.setProperty (audio, copy.audioText, nullptr);
+    return child;
 }
 
 juce::ValueTree toTree (int spaceIndex, const UserImpulseFile::Audio& decoded)
@@ -112,7 +304,7 @@ juce::ValueTree toTree (int spaceIndex, const UserImpulseFile::Audio& decoded)
 
 std::optional<int> spaceOf (const juce::ValueTree& child, int numSpaces)
 {
-    if (! child.hasType (type) || ! child.hasProperty (file) || ! child.hasProperty (audio))
+    if (! child.hasType (type) || ! child.hasProperty (file) || ! (child.hasProperty (audio) || child.hasProperty (hash)))
         return std::nullopt;
     return readSpace (child, numSpaces);
 }
@@ -129,15 +321,31 @@ std::optional<int> readSpace (const juce::ValueTree& child, int numSpaces)
 
 Copy copyOf (const juce::ValueTree& child)
 {
-    return { child.getProperty (file).toString(), child.getProperty (audio).toString() };
+    // Numbers as stored; a state's nonsense is refused when the copy is read.
+    const auto number = [&child] (const juce::Identifier& name) { return child.getProperty (name).toString().getLargeIntValue(); };
+    return { child.getProperty (file).toString(), child.getProperty (audio).toString(), child.getProperty (path).toString(),
+             number (bytes), number (length), child.getProperty (rate).toString().getDoubleValue(),
+             (int) juce::jlimit<juce::int64> (0, UserImpulseFile::mostPlausibleChannels, number (channels)), child.getProperty (hash).toString() };
 }
 
-UserImpulseFile::Result fromCopy (const Copy& copy)
+UserImpulseFile::Result fromCopy (const Copy& copy, const ResponseLibrary& library)
 {
     const auto fileName = UserImpulseFile::shownName (copy.fileName);
-    juce::MemoryOutputStream compressed;
-    if (! juce::Base64::convertFromBase64 (compressed, copy.audioText))
-        return UserImpulseFile::refuse (UserImpulseFile::Rule::intactStoredCopy, fileName);
-    return decode (compressed.getData(), compressed.getDataSize(), fileName);
+    const auto declared = declaredBy (copy);
+    if (! declared)
+        return UserImpulseFile::refuse (Rule::intactStoredCopy, fileName);
+    return copy.isEmbedded() ? fromEmbedded (copy, *declared, fileName) : fromReference (copy, *declared, fileName, library);
+}
+
+std::optional<UserImpulseFile::Refusal> refuseOversized (std::span<const Copy> copies)
+{
+    juce::int64 numSamples = 0;
+    for (const auto& copy : copies)
+        if (const auto declared = declaredBy (copy))
+            numSamples += declared->numSamples();
+    const auto mebibytes = (double) numSamples * (double) sizeof (float) / (1 << 20);
+    if (mebibytes <= (double) UserImpulseFile::mostMebibytesToPrepare)
+        return std::nullopt;
+    return UserImpulseFile::refuse (Rule::stateFitsInMemory, {}, std::ceil (mebibytes));
 }
 } // namespace StoredImpulse

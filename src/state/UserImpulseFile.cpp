@@ -1,10 +1,13 @@
 #include "UserImpulseFile.h"
 
+#include "FileWriting.h"
+#include "ResponseLibrary.h"
 #include "dsp/ImpulseResponse.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
@@ -22,6 +25,10 @@ juce::String messageFor (Rule rule, const juce::String& name, double value)
     {
         case Rule::isFile:
             return quoted + " is a folder: choose a WAV or AIFF file inside it.";
+        case Rule::isOrdinaryFile:
+            return quoted + " is not an ordinary file (a device, a pipe or a socket): choose a WAV or AIFF file.";
+        case Rule::plausibleFileSize:
+            return quoted + " is " + number + " MiB: larger than any impulse response the plug-in takes (30 s of four 32-bit channels at 768 kHz is 352 MiB).";
         case Rule::opens:
             return quoted + " cannot be opened: it is missing, or you may not read it.";
         case Rule::hasBytes:
@@ -48,6 +55,12 @@ juce::String messageFor (Rule rule, const juce::String& name, double value)
             return quoted + " holds no sound: every sample is silent.";
         case Rule::intactStoredCopy:
             return "The copy of " + quoted + " saved with this project or preset is damaged: the space plays its built-in response.";
+        case Rule::copyHoldsWhatItDeclares:
+            return "The copy of " + quoted + " saved with this project or preset does not hold the audio it declares: the space plays its built-in response.";
+        case Rule::referencedFileFound:
+            return quoted + " is missing: it is neither where this project or preset found it nor in the plug-in's library, or it has changed since. The space plays its built-in response until you locate the file.";
+        case Rule::stateFitsInMemory:
+            return "The impulse responses of this project or preset would take " + number + " MiB of memory to prepare, more than the " + juce::String (mostMebibytesToPrepare) + " MiB the plug-in allows: every space plays its built-in response.";
     }
     return {};
 }
@@ -253,12 +266,31 @@ Refusal refuse (Rule rule, const juce::String& fileName, double value)
     return { rule, messageFor (rule, fileName, value) };
 }
 
+// The file is read once, whole: its hash and its samples then come from the same bytes. A device
+// or a pipe is never opened, as it could give bytes for ever or wait for a writer.
 Result read (const juce::File& file)
 {
-    if (file.isDirectory())
-        return refuse (Rule::isFile, file.getFileName());
-    auto stream = file.createInputStream();
-    return decodeStream (std::move (stream), file.getFileName());
+    const auto name = file.getFileName();
+    std::error_code error;
+    const auto status = std::filesystem::status (toFilesystemPath (file), error);
+    if (std::filesystem::is_directory (status))
+        return refuse (Rule::isFile, name);
+    if (! std::filesystem::exists (status))
+        return refuse (Rule::opens, name);
+    if (! std::filesystem::is_regular_file (status))
+        return refuse (Rule::isOrdinaryFile, name);
+    const auto numBytes = file.getSize();
+    if (numBytes > largestFileBytes)
+        return refuse (Rule::plausibleFileSize, name, std::round ((double) numBytes / (1 << 20)));
+
+    juce::MemoryBlock bytes;
+    if (juce::FileInputStream stream (file); ! stream.openedOk() || stream.readIntoMemoryBlock (bytes, (ssize_t) numBytes + 1) != (size_t) numBytes)
+        return refuse (Rule::opens, name);
+
+    auto result = decode (bytes.getData(), bytes.getSize(), name);
+    if (auto* audio = std::get_if<Audio> (&result))
+        audio->source = { file, numBytes, ResponseLibrary::hashOf (bytes.getData(), bytes.getSize()) };
+    return result;
 }
 
 Result decode (const void* data, size_t size, const juce::String& fileName)

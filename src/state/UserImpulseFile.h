@@ -18,6 +18,23 @@ inline constexpr double longestSeconds = 30.0;
 inline constexpr double highestSampleRate = 768000.0;
 // More channels than any audio interface records: such a count comes from a damaged header.
 inline constexpr int mostPlausibleChannels = 64;
+// The longest file's samples (30 s of four 32-bit channels at 768 kHz, 352 MiB) and room for its
+// other chunks: a larger file is read no further.
+inline constexpr juce::int64 largestFileBytes = (juce::int64) (longestSeconds * highestSampleRate) * 4 * 4 + (16 << 20);
+// The most memory the decoded samples of all the copies one state brings may take: four of the
+// longest true-stereo files at 96 kHz (176 MiB) fit twice over; four at 768 kHz (1.4 GiB) would
+// exhaust many a machine before any of them sounds.
+inline constexpr juce::int64 mostMebibytesToPrepare = 512;
+
+/** Where a file's samples came from: the file as read, its size and the hash of its bytes
+    (ResponseLibrary::hashOf). Empty for audio that was not read from a file. */
+struct Source
+{
+    juce::File file;
+    juce::int64 numBytes = 0;
+    juce::String hash;
+    bool operator== (const Source&) const = default;
+};
 
 /** The file's samples as decoded, at its own rate, ready for ImpulseResponse::prepare. */
 struct Audio
@@ -28,11 +45,14 @@ struct Audio
     // How the file stored its samples: 16, 24 or 32 bits, integer or float.
     int bitsPerSample = 0;
     bool floatingPoint = false;
+    Source source {};
 };
 
 enum class Rule
 {
     isFile,
+    isOrdinaryFile,
+    plausibleFileSize,
     opens,
     hasBytes,
     isReadableAudio,
@@ -46,6 +66,9 @@ enum class Rule
     finiteSamples,
     hasSound,
     intactStoredCopy,
+    copyHoldsWhatItDeclares,
+    referencedFileFound,
+    stateFitsInMemory,
 };
 
 struct Refusal
@@ -57,9 +80,11 @@ struct Refusal
 using Result = std::variant<Audio, Refusal>;
 
 /** The refusal of a file of that name for breaking the rule; the value is what the file declares
-    for it (a rate, a count, a number of bits or of seconds). */
+    for it (a rate, a count, a number of bits, of seconds or of mebibytes). */
 Refusal refuse (Rule rule, const juce::String& fileName, double value = 0.0);
 
+/** Reads an ordinary file (no folder, device, pipe or socket) of at most largestFileBytes, and
+    says where its samples came from. */
 Result read (const juce::File& file);
 
 /** A file's name as the plug-in shows it: one line of reasonable length, without control

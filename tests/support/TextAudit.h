@@ -149,15 +149,33 @@ private:
     {
         auto* typeface = font.getTypefacePtr().get();
         auto& characters = charactersByTypeface[typeface];
+        // The characters the window writes: Latin ones and the general punctuation (the dot, the
+        // ellipsis), looked up all at once, since a typeface answers a whole text as fast as one
+        // character.
         if (characters.empty())
-            for (juce::juce_wchar c = 32; c < 0x2200; ++c)
+        {
+            juce::String all;
+            for (const auto& [first, last] : { std::pair<juce::juce_wchar, juce::juce_wchar> { 33, 0x24f }, { 0x2010, 0x206f } })
+                for (auto c = first; c <= last; ++c)
+                    all += juce::String::charToString (c);
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            typeface->getGlyphPositions (all, glyphs, offsets);
+            const auto onePerCharacter = glyphs.size() == all.length();
+            auto c = all.getCharPointer();
+            for (int i = 0; ! c.isEmpty(); ++i, ++c)
             {
-                juce::Array<int> glyphs;
-                juce::Array<float> offsets;
-                typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-                if (glyphs.size() == 1 && characters.find (glyphs[0]) == characters.end())
-                    characters[glyphs[0]] = c;
+                auto glyph = onePerCharacter ? glyphs[i] : -1;
+                if (! onePerCharacter)
+                {
+                    juce::Array<int> one;
+                    typeface->getGlyphPositions (juce::String::charToString (*c), one, offsets);
+                    glyph = one.size() == 1 ? one[0] : -1;
+                }
+                if (glyph >= 0 && characters.find (glyph) == characters.end())
+                    characters[glyph] = *c;
             }
+        }
         const auto found = characters.find (glyph);
         return found != characters.end() ? juce::String::charToString (found->second) : juce::String ("?");
     }

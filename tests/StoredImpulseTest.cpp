@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -350,7 +352,9 @@ TEST_F (StoredImpulseTest, HostilePathsAndNamesInAStateAreRefusedAndReachNothing
     folder.getChildFile ("Room.wav").deleteFile();
     library.find (reference.contentHash)->deleteFile();
     const auto fifo = folder.getChildFile ("pipe.wav");
+#if ! JUCE_WINDOWS
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+#endif
 
     struct Case
     {

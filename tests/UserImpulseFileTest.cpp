@@ -4,6 +4,7 @@
 // samples of the embedded one.
 #include "dsp/ImpulseResponse.h"
 #include "state/ResourceCatalogue.h"
+#include "state/ResponseLibrary.h"
 #include "state/UserImpulseFile.h"
 #include "support/AudioFiles.h"
 #include "support/HomeFolder.h"
@@ -13,6 +14,10 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -288,6 +293,39 @@ TEST_F (UserImpulseFileTest, SaysAFolderIsAFolderAndNamesEveryFileOnOneLine)
     ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Refusal> (broken));
     EXPECT_TRUE (std::get<UserImpulseFile::Refusal> (broken).message.contains ("Twolines.wav"));
 #endif
+}
+
+#if ! JUCE_WINDOWS
+// A device could give bytes for ever and a pipe wait for a writer: neither is opened.
+TEST_F (UserImpulseFileTest, RefusesDevicesAndPipesWithoutOpeningThem)
+{
+    const auto pipe = folder.getChildFile ("Pipe.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    for (const auto& file : { pipe, juce::File ("/dev/zero") })
+    {
+        const auto result = UserImpulseFile::read (file);
+        const auto* refusal = std::get_if<UserImpulseFile::Refusal> (&result);
+        ASSERT_NE (refusal, nullptr) << file.getFullPathName();
+        EXPECT_EQ (refusal->broken, Rule::isOrdinaryFile);
+        EXPECT_TRUE (refusal->message.contains (file.getFileName()) && refusal->message.contains ("not an ordinary file")) << refusal->message;
+    }
+}
+#endif
+
+// The state refers to a file by its path, size and the hash of the very bytes its samples came from.
+TEST_F (UserImpulseFileTest, SaysWhereItsSamplesCameFromAndTheHashOfTheirBytes)
+{
+    const auto bytes = wav (decayingNoise (2, 48000.0, 0.1), 48000.0, 24);
+    const auto file = write ("Source.wav", bytes);
+    const auto result = UserImpulseFile::read (file);
+    const auto* audio = std::get_if<UserImpulseFile::Audio> (&result);
+    ASSERT_NE (audio, nullptr);
+    EXPECT_EQ (audio->source.file, file);
+    EXPECT_EQ (audio->source.numBytes, (juce::int64) bytes.getSize());
+    EXPECT_EQ (audio->source.hash, ResponseLibrary::hashOf (bytes.getData(), bytes.getSize()));
+
+    const auto decoded = UserImpulseFile::decode (bytes.getData(), bytes.getSize(), "Source.wav");
+    EXPECT_EQ (std::get<UserImpulseFile::Audio> (decoded).source, UserImpulseFile::Source {});
 }
 
 // Users keep their responses in folders named in their own languages, deep inside their projects,

@@ -16,6 +16,7 @@ HEAP_AIM_MIB = 20.0         # heap one instance holds
 SILENCE_TARGET = 0.03       # CPU on silence after the tail over CPU on noise, 48 kHz / 256
 INSTANCES_TARGET = 1.1      # CPU per instance, eight processed in turn, over one alone
 FURTHER_RESIDENT_TARGET_MIB = 2.0  # resident memory a further instance at a prepared rate adds
+RESAMPLER_TARGET = 3.0      # the resampler before over now, a four-channel file from 96 to 48 kHz
 
 
 def load(paths):
@@ -190,6 +191,20 @@ def main():
         add(f"| Heap each step keeps, with the users' files / built-in | – | {files_step['heapBytesPerStep'] / 1024.0:.1f} KiB / "
             f"{plain_step['heapBytesPerStep'] / 1024.0:.1f} KiB |")
 
+    resampler_speedups = {}
+    for case in range(3):
+        before = find(medians, "BM_Resample", case=case, shipped=0)
+        now = find(medians, "BM_Resample", case=case, shipped=1)
+        if before is None or now is None:
+            continue
+        resampler_speedups[(now["sourceRate"], now["targetRate"], now["channels"])] = before["real_time"] / now["real_time"]
+        kernels = now["polyphaseKernels"]
+        how = f"polyphase, {kernels:.0f} kernel{'' if kernels == 1 else 's'}" if kernels > 0 else "every output weighed anew"
+        add(f"| Resampler: a {now['seconds']:.0f} s {now['channels']:.0f}-channel file from {now['sourceRate'] / 1000:.5g} to "
+            f"{now['targetRate'] / 1000:.5g} kHz ({how}), before ÷ now (wall), largest difference from before | – | "
+            f"{before['real_time'] / now['real_time']:.2f}x ({before['real_time']:.0f} vs {now['real_time']:.0f} ms), "
+            f"{now['largestDifference']:.1e} of peak |")
+
     stage_ratios = [ratios.get((48000, block)) for block in (64, 256, 1024)]
     if all(r is not None for r in stage_ratios):
         add(f"| Target: reverb stage ≤ {STAGE_TARGET}x zita at 48 kHz, blocks 64 / 256 / 1024 | – | "
@@ -216,6 +231,10 @@ def main():
     if further is not None:
         add(f"| Target: a further instance adds ≤ {FURTHER_RESIDENT_TARGET_MIB:.0f} MiB resident | – | "
             f"{further['residentMiB']:.1f} MiB {verdict(further['residentMiB'] <= FURTHER_RESIDENT_TARGET_MIB)} |")
+    resampler_speedup = resampler_speedups.get((96000, 48000, 4))
+    if resampler_speedup is not None:
+        add(f"| Target: the resampler ≥ {RESAMPLER_TARGET:.0f}x as fast as before, four channels from 96 to 48 kHz | – | "
+            f"{resampler_speedup:.2f}x {verdict(resampler_speedup >= RESAMPLER_TARGET)} |")
     if prepared is not None:
         add(f"| Aim: heap one instance holds ≤ {HEAP_AIM_MIB:.0f} MiB | – | "
             f"{prepared['heapMiB']:.1f} MiB {verdict(prepared['heapMiB'] <= HEAP_AIM_MIB)} |")

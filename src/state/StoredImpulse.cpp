@@ -245,7 +245,7 @@ juce::MemoryBlock encode (const UserImpulseFile::Audio& decoded)
     juce::MemoryBlock compressed;
     {
         juce::MemoryOutputStream compressedStream (compressed, false);
-        juce::GZIPCompressorOutputStream zlib (compressedStream, 9);
+        juce::GZIPCompressorOutputStream zlib (compressedStream);
         zlib.write (wav.getData(), wav.getSize());
     }
     return compressed;
@@ -262,8 +262,9 @@ Copy toCopy (const UserImpulseFile::Audio& decoded, size_t embeddedElsewhere, co
     Copy copy { decoded.fileName, {}, source.file.getFullPathName(), source.numBytes, decoded.samples.getNumSamples(),
                 decoded.sampleRate, decoded.samples.getNumChannels(), source.hash };
     const auto budgetLeft = embeddingBudget - std::min (embeddedElsewhere, embeddingBudget);
-    // zlib seldom shrinks audio to an eighth; a larger file is not worth encoding to find out.
-    if (source.hash.isEmpty() || storedBytes (decoded) <= (juce::int64) budgetLeft * 8)
+    // zlib seldom halves audio and base 64 adds a third: samples taking more than three times what
+    // is left cannot fit, and are not worth encoding to find out.
+    if (source.hash.isEmpty() || storedBytes (decoded) <= (juce::int64) budgetLeft * 3)
         if (auto text = encodedText (decoded); source.hash.isEmpty() || (size_t) text.length() <= budgetLeft)
         {
             copy.audioText = std::move (text);

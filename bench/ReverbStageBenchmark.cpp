@@ -3,6 +3,9 @@
 // Linux's own interfaces.
 #include "StageBench.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 using StageBench::ShippedStage;
@@ -45,6 +48,72 @@ void BM_UserHall (benchmark::State& state)
     StageBench::runStage (state, stage, sampleRate, blockSize);
 }
 
+// Four users' halls of the largest length, 30 s at 96 kHz in four channels (true stereo), each its
+// own noise; the same for every stage that asks.
+const ReverbStage::UserResponses& bigHalls()
+{
+    static const auto halls = []
+    {
+        constexpr double fileRate = 96000.0;
+        ReverbStage::UserResponses responses {};
+        for (int space = 0; space < ReverbStage::numSpaces; ++space)
+        {
+            juce::Random random (11 + space);
+            auto hall = std::make_shared<juce::AudioBuffer<float>> (4, (int) (30.0 * fileRate));
+            for (int channel = 0; channel < hall->getNumChannels(); ++channel)
+            {
+                auto* samples = hall->getWritePointer (channel);
+                for (int i = 0; i < hall->getNumSamples(); ++i)
+                    samples[i] = (2.0f * random.nextFloat() - 1.0f) * std::exp (-0.25f * (float) i / (float) fileRate);
+            }
+            responses[(size_t) space] = { hall, fileRate, {} };
+        }
+        return responses;
+    }();
+    return halls;
+}
+
+// The stage playing the four halls prepared at 48 kHz in blocks of 64, Time sweeping from one end
+// to the other and back every two seconds, so that each space enters the pair in turn and catches
+// up on the work done without it. The sweep is the same at every run, so a block's least time over
+// the runs is its own cost, whatever preempted it in another run: mean, 99th percentile and worst
+// of those.
+void BM_BigHallsSweepBlockTimes (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 64, runs = 5;
+    constexpr int blocksPerSecond = (int) sampleRate / blockSize;
+    constexpr int numBlocks = 7 * blocksPerSecond, warmUpBlocks = blocksPerSecond;
+    const auto noise = NoiseFeed::makeNoise ((int) sampleRate, 5);
+
+    std::vector<double> leastMicros ((size_t) (numBlocks - warmUpBlocks), std::numeric_limits<double>::max());
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (auto _ : state)
+        for (int run = 0; run < runs; ++run)
+        {
+            ShippedStage stage (sampleRate, blockSize);
+            stage.stage.setUserResponses (bigHalls());
+            for (int i = 0, position = 0; i < numBlocks; ++i, position = (position + blockSize) % (noise.getNumSamples() - blockSize))
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    block.copyFrom (channel, 0, noise, channel, position, blockSize);
+                const auto phase = (float) (i % (2 * blocksPerSecond)) / (float) blocksPerSecond;
+                stage.settings.time = phase <= 1.0f ? phase : 2.0f - phase;
+                const auto start = std::chrono::steady_clock::now();
+                stage.process (juce::dsp::AudioBlock<float> (block));
+                const auto elapsed = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+                if (i >= warmUpBlocks)
+                    leastMicros[(size_t) (i - warmUpBlocks)] = std::min (leastMicros[(size_t) (i - warmUpBlocks)], elapsed);
+            }
+        }
+
+    std::sort (leastMicros.begin(), leastMicros.end());
+    state.counters["meanUs"] = std::accumulate (leastMicros.begin(), leastMicros.end(), 0.0) / (double) leastMicros.size();
+    state.counters["p99Us"] = leastMicros[(size_t) ((double) (leastMicros.size() - 1) * 0.99)];
+    state.counters["maxUs"] = leastMicros.back();
+    state.counters["budgetUs"] = 1.0e6 * blockSize / sampleRate;
+}
+
 void blockTimesArguments (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames ({ "rate", "block" })->Iterations (1)->Unit (benchmark::kMillisecond);
@@ -55,5 +124,6 @@ void blockTimesArguments (benchmark::internal::Benchmark* benchmark)
 BENCHMARK (BM_ReverbStage)->Apply (StageBench::stageArguments);
 BENCHMARK (BM_BlockTimes)->Apply (blockTimesArguments);
 BENCHMARK (BM_EnteringBlockTimes)->Apply (blockTimesArguments);
+BENCHMARK (BM_BigHallsSweepBlockTimes)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_UserHall)->ArgNames ({ "channels", "block" })->Args ({ 2, 256 })->Args ({ 4, 256 })->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -13,16 +13,18 @@ struct PlanCase
     int maximumBlockSize;
     int numChannels;
     std::vector<int> responseLengths;
+    int catchUpSamples; // how soon a response kept ready may be heard: the reverb's at 48 kHz, or none
 };
 
 const PlanCase planCases[] = {
-    { 64, 1, { 1 } },
-    { 100, 2, { 3000, 9000 } },
-    { 256, 2, { 100000 } },
-    { 256, 1, { 40000, 90000, 150000, 230000 } },
-    { 512, 2, { 767, 70000 } },
-    { 1024, 2, { 2048, 500000 } },
-    { 4096, 1, { 8192, 8193, 1 } },
+    { 64, 1, { 1 }, 474 },
+    { 64, 2, { 1440000, 1440000, 1440000, 1440000 }, 474 },
+    { 100, 2, { 3000, 9000 }, 0 },
+    { 256, 2, { 100000 }, 474 },
+    { 256, 1, { 40000, 90000, 150000, 230000 }, 0 },
+    { 512, 2, { 767, 70000 }, 474 },
+    { 1024, 2, { 2048, 500000 }, 474 },
+    { 4096, 1, { 8192, 8193, 1 }, 0 },
 };
 
 std::string describe (const PlanCase& c)
@@ -30,7 +32,7 @@ std::string describe (const PlanCase& c)
     auto text = "block " + std::to_string (c.maximumBlockSize) + ", channels " + std::to_string (c.numChannels) + ", lengths";
     for (const auto length : c.responseLengths)
         text.append (" ").append (std::to_string (length));
-    return text;
+    return text + ", catch-up within " + std::to_string (c.catchUpSamples);
 }
 
 int longestOf (const PlanCase& c) { return *std::max_element (c.responseLengths.begin(), c.responseLengths.end()); }
@@ -43,7 +45,7 @@ TEST (ConvolverPlanTest, LevelsCoverTheLongestResponseOnce)
     for (const auto& c : planCases)
     {
         SCOPED_TRACE (describe (c));
-        const ConvolverPlan plan (c.maximumBlockSize, c.numChannels, c.responseLengths);
+        const ConvolverPlan plan (c.maximumBlockSize, c.numChannels, c.responseLengths, c.catchUpSamples);
         const auto& levels = plan.getLevels();
         ASSERT_FALSE (levels.empty());
         EXPECT_EQ (levels.front().partitionSize, plan.getTick());
@@ -68,7 +70,7 @@ TEST (ConvolverPlanTest, EachResponseFillsThePartitionsItReaches)
     for (const auto& c : planCases)
     {
         SCOPED_TRACE (describe (c));
-        const ConvolverPlan plan (c.maximumBlockSize, c.numChannels, c.responseLengths);
+        const ConvolverPlan plan (c.maximumBlockSize, c.numChannels, c.responseLengths, c.catchUpSamples);
         for (const auto length : c.responseLengths)
         {
             auto end = 0;
@@ -95,14 +97,14 @@ TEST (ConvolverPlanTest, EveryJobEndsBeforeItsOutputIsDue)
     for (const auto& c : planCases)
     {
         SCOPED_TRACE (describe (c));
-        const ConvolverPlan plan (c.maximumBlockSize, c.numChannels, c.responseLengths);
+        const ConvolverPlan plan (c.maximumBlockSize, c.numChannels, c.responseLengths, c.catchUpSamples);
         const auto& levels = plan.getLevels();
         for (size_t levelIndex = 1; levelIndex < levels.size(); ++levelIndex)
         {
             const auto& level = levels[levelIndex];
             const auto reaching = std::count_if (c.responseLengths.begin(), c.responseLengths.end(),
                                                  [&level] (int length) { return level.numPartitionsCovering (length) > 0; });
-            EXPECT_EQ (level.sumsPerJob, std::min<int> (ConvolverPlan::maxOutputs, (int) reaching)) << "level " << levelIndex;
+            EXPECT_EQ (level.sumsPerJob, std::min<int> (ConvolverPlan::maxActive, (int) reaching)) << "level " << levelIndex;
 
             for (int channel = 0; channel < c.numChannels; ++channel)
             {
@@ -131,7 +133,7 @@ TEST (ConvolverPlanTest, NoTickCarriesTwoOfTheLargestTransforms)
     for (const auto& c : planCases)
     {
         SCOPED_TRACE (describe (c));
-        const ConvolverPlan plan (c.maximumBlockSize, c.numChannels, c.responseLengths);
+        const ConvolverPlan plan (c.maximumBlockSize, c.numChannels, c.responseLengths, c.catchUpSamples);
         if (plan.getLevels().size() < 2)
             continue;
 

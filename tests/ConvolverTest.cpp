@@ -4,6 +4,8 @@
 
 #include <array>
 #include <functional>
+#include <numeric>
+#include <span>
 #include <vector>
 
 namespace
@@ -240,11 +242,12 @@ TEST (ConvolverTest, AResponseEnteringSoundsAsIfItHadBeenNamedAllAlong)
 
 // The larger levels' transforms are what makes a tick expensive. Spread over their periods and
 // shifted against each other, the heaviest tick carries one transform of the largest partition and
-// little else; at larger ticks the smaller levels have fewer ticks than transforms and must double
-// up. Levels starting their work together would pile several large transforms onto one tick.
+// little else; at larger ticks the levels have fewer ticks than the transforms of a job serving four
+// responses and must double up (at 1024, two of the largest and five of the next level). Levels
+// starting their work together would pile several large transforms onto one tick.
 TEST (ConvolverTest, SpreadsTheTransformsOverTheTicks)
 {
-    const struct { int tick; double heaviestInLargestTransforms; } cases[] = { { 64, 1.1 }, { 256, 1.4 }, { 1024, 1.7 } };
+    const struct { int tick; double heaviestInLargestTransforms; } cases[] = { { 64, 1.15 }, { 256, 1.7 }, { 1024, 3.1 } };
     for (const auto& c : cases)
     {
         for (const auto channels : { 1, 2 })
@@ -332,5 +335,103 @@ TEST (ConvolverTest, SkippingSilenceOnceItHoldsNothingChangesNothing)
         EXPECT_GT (skips, 0);
         EXPECT_GT (peak, 0.1f);
         EXPECT_LE (difference, 1.0e-6f * peak);
+    }
+}
+
+// A response kept ready before it is heard catches up in even slices at the ticks that follow its
+// entry, each doing its share of the catch-up and no more, all within the span it was prepared
+// with; heard then, it sounds as one that was computed all along. The work is the convolver's own
+// count of bin multiply-adds, beside a twin that kept the response ready from the start.
+TEST (ConvolverTest, AResponseKeptReadyCatchesUpInEvenSlices)
+{
+    const struct { int tick, catchUpSamples, callSize; } cases[] = { { 64, 474, 64 }, { 64, 474, 37 }, { 256, 474, 256 }, { 128, 1000, 100 } };
+    const std::vector<Signal> responses { randomResponse (2, 20000, 21), randomResponse (2, 60000, 22), randomResponse (1, 100000, 23) };
+    std::vector<PartitionedConvolver::Samples> buffers;
+    for (const auto& response : responses)
+        buffers.push_back (toSamples (response));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("tick " + std::to_string (c.tick) + ", calls of " + std::to_string (c.callSize));
+        // Ready all along, entering now in slices, entering now and heard at once.
+        std::array<PartitionedConvolver, 3> convolvers;
+        for (auto& convolver : convolvers)
+            convolver.prepare (buffers, 2, c.tick, c.catchUpSamples);
+        const auto slices = convolvers[0].getCatchUpSlices();
+        ASSERT_EQ (slices, c.catchUpSamples / c.tick);
+
+        juce::Random random (c.callSize);
+        juce::AudioBuffer<float> input (2, c.callSize);
+        std::array<juce::AudioBuffer<float>, 3> heard, entering;
+        for (size_t which = 0; which < 3; ++which)
+        {
+            heard[which].setSize (2, c.callSize);
+            entering[which].setSize (2, c.callSize);
+        }
+        const std::array<int, 1> ready { 2 };
+        const auto call = [&] (size_t which, bool readyToo, bool hearTwo)
+        {
+            const PartitionedConvolver::Output outputs[] { { 0, juce::dsp::AudioBlock<float> (heard[which]) }, { 2, juce::dsp::AudioBlock<float> (entering[which]) } };
+            const auto before = convolvers[which].getBinsMultiplied();
+            convolvers[which].process (juce::dsp::AudioBlock<const float> (input), false, { outputs, hearTwo ? 2u : 1u },
+                                       readyToo && ! hearTwo ? std::span<const int> (ready) : std::span<const int>());
+            return convolvers[which].getBinsMultiplied() - before;
+        };
+        const auto nextInput = [&]
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < c.callSize; ++i)
+                    input.setSample (channel, i, 2.0f * random.nextFloat() - 1.0f);
+        };
+
+        // Longer than the responses, so that every partition reaches input.
+        for (int i = 0; i < 120000 / c.callSize; ++i)
+        {
+            nextInput();
+            call (0, true, false);
+            call (1, false, false);
+            call (2, false, false);
+        }
+
+        std::vector<std::int64_t> extra;
+        std::int64_t atOnce = 0;
+        for (int i = 0; i < 2 * c.catchUpSamples / c.callSize + 2; ++i)
+        {
+            nextInput();
+            const auto steady = call (0, true, false);
+            extra.push_back (call (1, true, false) - steady);
+            if (const auto bins = call (2, true, i == 0) - steady; i == 0)
+                atOnce = bins;
+            if (convolvers[1].isCaughtUp (2))
+                break;
+        }
+        ASSERT_TRUE (convolvers[1].isCaughtUp (2));
+        EXPECT_LE ((int) extra.size() * c.callSize, c.catchUpSamples + c.callSize);
+
+        // Each slice does its share of what the twin heard at once did in one call, give or take a
+        // partition, and all of them no more.
+        const auto total = std::accumulate (extra.begin(), extra.end(), std::int64_t { 0 });
+        const auto largestPartitionBins = convolvers[1].getPartitioning().back().size + 1;
+        EXPECT_GT (total, 10 * largestPartitionBins);
+        EXPECT_GE (atOnce, total);
+        for (const auto bins : extra)
+            EXPECT_LE (bins, atOnce / slices + largestPartitionBins);
+
+        // Heard from now on, the one that caught up in slices sounds as the one ready all along.
+        float difference = 0.0f, loudest = 0.0f;
+        for (int i = 0; i < 20000 / c.callSize; ++i)
+        {
+            nextInput();
+            call (0, true, true);
+            call (1, true, true);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int sample = 0; sample < c.callSize; ++sample)
+                {
+                    difference = std::max (difference, std::abs (entering[1].getSample (channel, sample) - entering[0].getSample (channel, sample)));
+                    loudest = std::max (loudest, std::abs (entering[0].getSample (channel, sample)));
+                }
+        }
+        EXPECT_GT (loudest, 0.1f);
+        EXPECT_LE (difference, 1.0e-6f * loudest);
     }
 }

@@ -4,6 +4,8 @@
 #include "Silence.h"
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 
 ReverbStage::ReverbStage() = default;
 
@@ -148,7 +150,8 @@ void ReverbStage::prepareConvolvers (Convolvers& built)
 
     const auto numChannels = (int) preparedSpec->numChannels;
     const auto maximumBlockSize = (int) preparedSpec->maximumBlockSize;
-    built.direct.prepare (direct, numChannels, maximumBlockSize);
+    const auto catchUpSamples = shortestCrossingSamples (preparedSpec->sampleRate);
+    built.direct.prepare (direct, numChannels, maximumBlockSize, catchUpSamples);
     if (! anyCross)
     {
         built.cross.reset();
@@ -156,7 +159,7 @@ void ReverbStage::prepareConvolvers (Convolvers& built)
     }
     if (built.cross == nullptr)
         built.cross = std::make_unique<PartitionedConvolver>();
-    built.cross->prepare (cross, numChannels, maximumBlockSize);
+    built.cross->prepare (cross, numChannels, maximumBlockSize, catchUpSamples);
 }
 
 void ReverbStage::updateTailSeconds()
@@ -189,6 +192,15 @@ void ReverbStage::retireFadingConvolvers() noexcept
 }
 
 void ReverbStage::jumpTo (const ChainSettings& settings) noexcept { timeSmoothed.setCurrentAndTargetValue (settings.time); }
+
+// Time's ramp moves it at most its whole range in Ramp::seconds, so it takes at least this long to
+// cross the middle band.
+int ReverbStage::shortestCrossingSamples (double sampleRate) noexcept
+{
+    const auto rampSteps = std::floor (Ramp::seconds * sampleRate);
+    const auto [lowEdge, highEdge] = timeBandEdges;
+    return std::max (0, (int) ((double) (highEdge - lowEdge) * rampSteps) - 1);
+}
 
 int ReverbStage::firstSpaceAt (float t) noexcept
 {
@@ -307,7 +319,15 @@ void ReverbStage::runPair (Convolvers& pairConvolvers, const juce::dsp::AudioBlo
                            const juce::dsp::AudioBlock<float>& firstOutput, const juce::dsp::AudioBlock<float>& secondOutput) noexcept
 {
     const std::array<PartitionedConvolver::Output, 2> outputs { { { first, firstOutput }, { first + 1, secondOutput } } };
-    pairConvolvers.direct.process (run, runIsSilent, outputs);
+    // The spaces beside the pair are kept ready: Time takes long enough to bring one of them in
+    // for its catch-up to be spread over the blocks before.
+    std::array<int, 2> besidePair {};
+    auto numBeside = 0;
+    for (const auto space : { first - 1, first + 2 })
+        if (space >= 0 && space < numSpaces)
+            besidePair[(size_t) numBeside++] = space;
+    const auto keptReady = std::span (besidePair).first ((size_t) numBeside);
+    pairConvolvers.direct.process (run, runIsSilent, outputs, keptReady);
     if (pairConvolvers.cross == nullptr)
         return;
 
@@ -316,7 +336,7 @@ void ReverbStage::runPair (Convolvers& pairConvolvers, const juce::dsp::AudioBlo
     const auto crossFirst = besideBlock (crossFirstOutput, numChannels, numSamples);
     const auto crossSecond = besideBlock (crossSecondOutput, numChannels, numSamples);
     const std::array<PartitionedConvolver::Output, 2> crossOutputs { { { first, crossFirst }, { first + 1, crossSecond } } };
-    pairConvolvers.cross->process (besideBlock (swappedInput, numChannels, numSamples), runIsSilent, crossOutputs);
+    pairConvolvers.cross->process (besideBlock (swappedInput, numChannels, numSamples), runIsSilent, crossOutputs, keptReady);
     firstOutput.add (crossFirst);
     secondOutput.add (crossSecond);
 }

@@ -152,6 +152,7 @@ private:
         }
     };
 
+    static int shortestCrossingSamples (double sampleRate) noexcept;
     SpaceSamples samplesFor (int space);
     void prepareConvolvers (Convolvers& convolvers);
     void runPair (Convolvers& convolvers, const juce::dsp::AudioBlock<float>& run, bool runIsSilent, int first,

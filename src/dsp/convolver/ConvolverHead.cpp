@@ -75,7 +75,7 @@ void ConvolverHead::catchUp (ConvolverLevel& headLevel, ConvolverResponse& respo
     }
 }
 
-void ConvolverHead::gatherOlderPartitions (const ConvolverLevel& headLevel, ConvolverResponse& response, int channel, std::int64_t tickIndex) noexcept
+void ConvolverHead::gatherOlderPartitions (ConvolverLevel& headLevel, ConvolverResponse& response, int channel, std::int64_t tickIndex) noexcept
 {
     auto& sum = response.getSum (0, channel);
     sum.clear();

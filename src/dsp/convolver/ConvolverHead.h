@@ -36,7 +36,7 @@ public:
     void catchUp (ConvolverLevel& headLevel, ConvolverResponse& response, std::int64_t now) noexcept;
 
 private:
-    void gatherOlderPartitions (const ConvolverLevel& headLevel, ConvolverResponse& response, int channel, std::int64_t tickIndex) noexcept;
+    void gatherOlderPartitions (ConvolverLevel& headLevel, ConvolverResponse& response, int channel, std::int64_t tickIndex) noexcept;
 
     int tick = 0;              // samples
     int numChannels = 0;       // input channels

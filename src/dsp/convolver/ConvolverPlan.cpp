@@ -27,10 +27,11 @@ int ConvolverPlan::Level::numPartitionsCovering (int responseLength) const noexc
     return isHead() ? std::max (1, count) : count;
 }
 
-ConvolverPlan::ConvolverPlan (int maximumBlockSize, int inputChannels, std::span<const int> responseLengths)
+ConvolverPlan::ConvolverPlan (int maximumBlockSize, int inputChannels, std::span<const int> responseLengths, int catchUpSamples)
     : tick (juce::jlimit (smallestTick, largestTick, juce::nextPowerOfTwo (std::max (1, maximumBlockSize)))),
       numChannels (inputChannels),
-      longestResponse (std::max (1, responseLengths.empty() ? 1 : *std::max_element (responseLengths.begin(), responseLengths.end())))
+      longestResponse (std::max (1, responseLengths.empty() ? 1 : *std::max_element (responseLengths.begin(), responseLengths.end()))),
+      catchUpSlices (std::max (0, catchUpSamples) / tick)
 {
     jassert (numChannels >= 1 && numChannels <= maxChannels);
     cutIntoLevels();
@@ -40,7 +41,7 @@ ConvolverPlan::ConvolverPlan (int maximumBlockSize, int inputChannels, std::span
     {
         const auto served = std::count_if (responseLengths.begin(), responseLengths.end(),
                                            [&level] (int length) { return level->numPartitionsCovering (length) > 0; });
-        level->sumsPerJob = std::min (maxOutputs, (int) served);
+        level->sumsPerJob = std::min (maxActive, (int) served);
     }
     scheduleTransforms();
 }
@@ -65,8 +66,9 @@ void ConvolverPlan::cutIntoLevels()
         level.period = size / tick;
         level.offset = offset;
         level.numPartitions = std::max (1, count);
-        // A job's output is due up to offset + 2 * size after its segment began.
-        level.ringLength = level.numPartitions + divideRoundingUp (offset + 2 * size, size) + 1;
+        // A job's output is due up to offset + 2 * size after its segment began, and a catch-up in
+        // slices reads the segments it owes up to its last slice.
+        level.ringLength = level.numPartitions + divideRoundingUp (offset + 2 * size + catchUpSlices * tick, size) + 1;
         offset += level.numPartitions * size;
         size = next;
     }

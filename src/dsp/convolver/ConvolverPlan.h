@@ -20,9 +20,11 @@
     together, so each level's phases are shifted against the smaller levels' to keep its
     transforms off their busiest ticks.
 
-    A response that enters catches up at once on what the jobs that ran without it still owe
-    it, so that it sounds as if it had been named all along; for that each level keeps the input
-    spectra of a few segments more than its partitions reach.
+    A response that enters catches up on what the jobs that ran without it still owe it, so that
+    it sounds as if it had been named all along: at once when it is heard as it enters, or in even
+    slices at the starts of the catch-up's ticks when it is only kept ready (see
+    PartitionedConvolver). For that each level keeps the input spectra of a few segments more than
+    its partitions reach, enough for the slices' span.
 
     A worked example, printed from this planner: tick 256 (host blocks of 256 samples), stereo
     input, one response of 100000 samples (2.1 s at 48 kHz).
@@ -46,8 +48,10 @@ class ConvolverPlan
 {
 public:
     static constexpr int maxChannels = 2;
-    // A call names at most the two responses a crossfade joins, so a job serves at most two.
+    // A call hears at most the two responses a crossfade joins.
     static constexpr int maxOutputs = 2;
+    // and computes at most four: those two and two more kept ready to enter, so a job serves at most four.
+    static constexpr int maxActive = 4;
 
     /** Partitions of one size covering one span of every response, and when its job works. */
     struct Level
@@ -59,11 +63,11 @@ public:
         // Input spectra kept: the partitions' and, for a response that enters, those of the
         // segments whose jobs ran without it and still owe it output.
         int ringLength = 0;
-        int sumsPerJob = 0;    // the responses one job serves: those reaching the level, at most as many as a call names
+        int sumsPerJob = 0;    // the responses one job serves: those reaching the level, at most as many as a call computes
         // The phases at which a job transforms each input channel's segment, and completes each
         // of its sums for each channel.
         std::array<int, maxChannels> inputTransformPhase {};
-        std::array<std::array<int, maxChannels>, maxOutputs> inverseTransformPhase {};
+        std::array<std::array<int, maxChannels>, maxActive> inverseTransformPhase {};
 
         /** How many of this level's partitions a response of this length fills, at least partly. */
         int numPartitionsCovering (int responseLength) const noexcept;
@@ -71,9 +75,14 @@ public:
     };
 
     ConvolverPlan() = default;
-    ConvolverPlan (int maximumBlockSize, int numChannels, std::span<const int> responseLengths);
+    /** catchUpSamples: how soon after it enters a response kept ready may be heard, and so the span
+        its catch-up is spread over (0: it is caught up at once). */
+    ConvolverPlan (int maximumBlockSize, int numChannels, std::span<const int> responseLengths, int catchUpSamples);
 
     int getTick() const noexcept { return tick; }
+    /** The ticks a response kept ready catches up over: those that start within catchUpSamples of
+        its entry, 0 when it must be caught up at once. */
+    int getCatchUpSlices() const noexcept { return catchUpSlices; }
     int getNumChannels() const noexcept { return numChannels; }
     int getLongestResponse() const noexcept { return longestResponse; }
     const std::vector<Level>& getLevels() const noexcept { return levels; }
@@ -108,5 +117,6 @@ private:
     int tick = 0;            // samples per tick: the head's partition, the unit of every period
     int numChannels = 0;     // input channels
     int longestResponse = 0; // samples; at least 1
+    int catchUpSlices = 0;   // ticks a response kept ready catches up over
     std::vector<Level> levels; // the head, then ever larger partitions
 };

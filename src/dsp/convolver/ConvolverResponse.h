@@ -41,6 +41,11 @@ public:
     // While it is active: its spectra and samples in the workspace.
     SplitSpectra& getSum (size_t levelIndex, int channel) noexcept { return workspace->levelSpectra[levelIndex].sum[(size_t) channel]; }
     SampleRing& getPendingOutput (int channel) noexcept { return workspace->pendingOutput[(size_t) channel]; }
+    ResponseWorkspace::OwedSums& getOwedSums (size_t levelIndex) noexcept { return workspace->levelSpectra[levelIndex].owed; }
+    ResponseWorkspace& getWorkspace() noexcept { return *workspace; }
+
+    /** Whether it is active and still owed work the jobs did before it entered. */
+    bool isCatchingUp() const noexcept { return workspace != nullptr && workspace->binsToCatchUp > 0; }
 
     /** The level's partitions it multiplies an input channel's spectra with: a mono response
         serves both channels. */

@@ -19,10 +19,14 @@
     part of the tick that has arrived, so any call size is answered without delay; larger partitions
     follow, each level's work cut into slices spread evenly over the ticks before its output is
     due, so that every tick costs about the same. One input transform per channel and level serves
-    every response; only the responses named in a call are computed. A response named again after
-    a rest sounds as if it had never stopped: as it enters, it is caught up at once on every job
-    that ran without it and still owes output (from the spectra of the input the levels keep),
-    which costs about two passes of its multiply-adds in that call.
+    every response; only the responses a call hears or keeps ready are computed. A response that
+    enters sounds as if it had never stopped: it is caught up on every job that ran without it and
+    still owes output (from the spectra of the input the levels keep), about two passes of its
+    multiply-adds. One that is heard as it enters is caught up at once, in that call; one that is
+    first only kept ready is caught up in even slices at the starts of the ticks that follow, so
+    that no tick pays for the whole (ConvolverPlan::getCatchUpSlices), and once caught up it
+    computes as a heard one does, so that hearing it later costs nothing more. Heard before its
+    last slice, it is caught up at once then.
 
     The classes it is made of: ConvolverPlan cuts the responses into levels and schedules each
     level's work; InputHistory keeps the input; ConvolverLevel holds a level's input spectra and
@@ -36,6 +40,7 @@ class PartitionedConvolver
 public:
     static constexpr int maxChannels = ConvolverPlan::maxChannels;
     static constexpr int maxOutputs = ConvolverPlan::maxOutputs;
+    static constexpr int maxActive = ConvolverPlan::maxActive;
 
     /** A response's samples, shared so that its partitions can be found again by identity. */
     using Samples = ResponsePartitions::Samples;
@@ -48,22 +53,34 @@ public:
 
     /** Finds or computes the partition spectra and allocates everything process needs. Each
         response has one or two channels (a mono one serves both inputs); maximumBlockSize chooses
-        the tick. */
-    void prepare (const std::vector<Samples>& responses, int numChannels, int maximumBlockSize);
+        the tick; catchUpSamples says how soon after a response starts to be kept ready it may be
+        heard, and so over how many ticks its catch-up is spread (0: at once). */
+    void prepare (const std::vector<Samples>& responses, int numChannels, int maximumBlockSize, int catchUpSamples = 0);
 
     /** Silence: forgets all input, every response idle. */
     void reset() noexcept;
 
-    /** Convolves the input (any length, as many channels as prepared) with each named response
-        (at most maxOutputs) into its output block (same size as the input); responses not named
-        go idle. The caller says whether the input is silent: whatever it counts as silence (zeros,
-        and denormals where they are flushed) gives silence here too. */
-    void process (const juce::dsp::AudioBlock<const float>& input, bool inputIsSilent, std::span<const Output> outputs) noexcept;
+    /** Convolves the input (any length, as many channels as prepared) with each response heard
+        (at most maxOutputs) into its output block (same size as the input), and keeps the
+        responses in keptReady computed without output (with those heard, at most maxActive);
+        responses neither heard nor kept ready go idle. The caller says whether the input is
+        silent: whatever it counts as silence (zeros, and denormals where they are flushed) gives
+        silence here too. */
+    void process (const juce::dsp::AudioBlock<const float>& input, bool inputIsSilent, std::span<const Output> outputs,
+                  std::span<const int> keptReady = {}) noexcept;
 
     /** Whether everything it holds is silence: its input has been called silent for
         longer than the longest response plus the time its levels take to deliver, so that every
-        transform, sum and ring it keeps is zero, and silent input can only give silence. */
-    bool holdsNothing() const noexcept { return samplesProcessed - soundEnd >= memorySpan; }
+        transform, sum and ring it keeps is zero, and silent input can only give silence; and no
+        response is still catching up. */
+    bool holdsNothing() const noexcept;
+
+    /** Whether the response is computed and has caught up on everything done before it entered. */
+    bool isCaughtUp (int response) const noexcept;
+
+    /** The multiply-adds of one frequency bin done since prepare, over every level: most of its
+        work, for counting what a call did. */
+    std::int64_t getBinsMultiplied() const noexcept;
 
     /** Stands for process with numSamples of silent input and the responses named in the last
         call, when it holds nothing: only the clock moves, so that the partitions stay where they
@@ -86,6 +103,7 @@ public:
     static double transformCost (int partitionSize) noexcept { return ConvolverPlan::transformCost (partitionSize); }
 
     int getTickSize() const noexcept { return plan.getTick(); }
+    int getCatchUpSlices() const noexcept { return plan.getCatchUpSlices(); }
     int getNumResponses() const noexcept { return (int) responses.size(); }
     int getResponseLength (int response) const noexcept { return responses[(size_t) response].getLength(); }
 
@@ -96,10 +114,11 @@ public:
     static int getNumPartitionSetsAlive() { return ResponsePartitions::getNumAlive(); }
 
 private:
-    void leaveAndEnter (std::span<const Output> outputs) noexcept;
-    void enter (ConvolverResponse& response, ResponseWorkspace& workspace) noexcept;
+    void leaveAndEnter (std::span<const Output> outputs, std::span<const int> keptReady) noexcept;
+    void enter (ConvolverResponse& response, ResponseWorkspace& workspace, bool heard) noexcept;
+    void catchUp (ConvolverResponse& response, std::int64_t binBudget, std::int64_t nextTickToRun) noexcept;
     void runLevelJobs (std::int64_t tickIndex) noexcept;
-    void runHead (int partLength, std::span<const Output> outputs, size_t outputStart) noexcept;
+    void runHead (int partLength, std::span<const Output> outputs, std::span<const int> keptReady, size_t outputStart) noexcept;
 
     ConvolverPlan plan;                        // the levels and the ticks of their work
     InputHistory inputHistory;                 // the input's last samples
@@ -110,6 +129,7 @@ private:
     // a move of the convolver.
     std::vector<ResponseWorkspace> workspaces;
     AlignedFloats sumSamples;                  // a level's completed sum, inverse transformed, on its way to the pending output
+    juce::AudioBuffer<float> unheardOutput;    // where the responses kept ready put out a tick's part, unheard
     std::int64_t samplesProcessed = 0;         // the clock: input samples taken or skipped since reset
     // The end of the last call whose input was not silent, and how long after it the last trace
     // of that input leaves the input history, the levels' jobs and the output rings.

@@ -9,6 +9,7 @@ void ResponseWorkspace::prepare (const ConvolverPlan& plan)
         const auto numBins = plan.getLevels()[levelIndex].partitionSize + 1;
         for (int channel = 0; channel < plan.getNumChannels(); ++channel)
             levelSpectra[levelIndex].sum[(size_t) channel].allocate (numBins, 1);
+        levelSpectra[levelIndex].owed.sum.allocate (numBins, 1);
     }
     for (int channel = 0; channel < plan.getNumChannels(); ++channel)
         pendingOutput[(size_t) channel].allocate (plan.outputRingLength());
@@ -17,8 +18,13 @@ void ResponseWorkspace::prepare (const ConvolverPlan& plan)
 void ResponseWorkspace::clear() noexcept
 {
     for (auto& level : levelSpectra)
+    {
         for (auto& spectra : level.sum)
             spectra.clear();
+        level.owed.nextSegment = 0;
+        level.owed.lastSegment = -1;
+    }
+    binsToCatchUp = 0;
     for (auto& ring : pendingOutput)
         ring.clear();
 }

@@ -197,12 +197,13 @@ def main():
         now = find(medians, "BM_Resample", case=case, shipped=1)
         if before is None or now is None:
             continue
-        resampler_speedups[(now["sourceRate"], now["targetRate"], now["channels"])] = before["real_time"] / now["real_time"]
+        key = (now["sourceRate"], now["targetRate"], now["channels"])
+        resampler_speedups[key] = before["cpu_time"] / now["cpu_time"]
         kernels = now["polyphaseKernels"]
         how = f"polyphase, {kernels:.0f} kernel{'' if kernels == 1 else 's'}" if kernels > 0 else "every output weighed anew"
         add(f"| Resampler: a {now['seconds']:.0f} s {now['channels']:.0f}-channel file from {now['sourceRate'] / 1000:.5g} to "
-            f"{now['targetRate'] / 1000:.5g} kHz ({how}), before ÷ now (wall), largest difference from before | – | "
-            f"{before['real_time'] / now['real_time']:.2f}x ({before['real_time']:.0f} vs {now['real_time']:.0f} ms), "
+            f"{now['targetRate'] / 1000:.5g} kHz ({how}), before ÷ now (CPU), largest difference from before | – | "
+            f"{resampler_speedups[key]:.2f}x ({before['cpu_time']:.0f} vs {now['cpu_time']:.0f} ms), "
             f"{now['largestDifference']:.1e} of peak |")
 
     stage_ratios = [ratios.get((48000, block)) for block in (64, 256, 1024)]

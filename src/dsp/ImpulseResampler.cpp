@@ -6,6 +6,12 @@
 #include <optional>
 #include <vector>
 
+// Clang would fuse each multiply and add where the processor has the instruction (arm64), and the
+// weights and sums would then differ from machine to machine.
+#if defined(__clang__)
+ #pragma STDC FP_CONTRACT OFF
+#endif
+
 namespace
 {
 // Design in samples of the lower rate, whose Nyquist frequency is 0.5 cycles per sample.

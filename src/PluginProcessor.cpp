@@ -57,6 +57,9 @@ const juce::String MarovineVerbAudioProcessor::getName() const { return JucePlug
 void MarovineVerbAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     preparedBlockSize = samplesPerBlock;
+    // A render prepares the restored spaces themselves rather than crossfading to them.
+    if (isNonRealtime())
+        userSpaces->waitUntilRestored();
     chain.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) getTotalNumOutputChannels() }, chainParameters.read());
     rampsJumpPending = false;
     audioRunning = false;
@@ -67,6 +70,11 @@ void MarovineVerbAudioProcessor::releaseResources() { audioRunning = false; }
 void MarovineVerbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Only a render (a host's export, the render tool) waits: its output is the restored spaces'
+    // from its first block, however long they take to decode.
+    if (isNonRealtime())
+        userSpaces->waitUntilRestored();
 
     const auto numSamples = buffer.getNumSamples();
     const auto numInputs = getTotalNumInputChannels();
@@ -166,8 +174,9 @@ void MarovineVerbAudioProcessor::setStateInformation (const void* data, int size
     if (! audioRunning)
         rampsJumpPending = true;
     presetManager->isLoading = false;
-    // The restored spaces are partitioned here, so that the next block already plays them.
-    userSpaces->applyState();
+    // The host waits for this call: the restored spaces are decoded and partitioned on the loader
+    // thread, and play once ready (at once for a render, which waits for them).
+    userSpaces->restoreState();
 }
 
 bool MarovineVerbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -22,7 +22,8 @@
     Thread: constructed and destroyed on the message thread, where its timer also runs;
     prepareToPlay on the thread the host prepares on (most hosts use the message thread), never
     while processBlock runs; processBlock on the host's audio thread, where it allocates nothing
-    and takes no lock: every buffer is sized in prepareToPlay. */
+    and takes no lock: every buffer is sized in prepareToPlay. Rendering offline (isNonRealtime),
+    prepareToPlay and processBlock wait for a restored state's spaces. */
 class MarovineVerbAudioProcessor final : public juce::AudioProcessor,
                                          private juce::Timer
 {

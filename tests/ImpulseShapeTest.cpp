@@ -250,6 +250,7 @@ TEST (ImpulseShapeTest, TheStateCarriesTheShapesOfAllFourSpaces)
 
     ProcessorHarness opened, unshaped, reopened;
     opened.processor.setStateInformation (state.getData(), (int) state.getSize());
+    opened.processor.userSpaces->waitUntilRestored();
     for (int space = 0; space < ReverbStage::numSpaces; ++space)
         EXPECT_EQ (opened.processor.userSpaces->getShape (space), saved.processor.userSpaces->getShape (space)) << "space " << space;
     EXPECT_EQ (opened.processor.userSpaces->getFileName (hall), "quad.wav");
@@ -270,6 +271,7 @@ TEST (ImpulseShapeTest, TheStateCarriesTheShapesOfAllFourSpaces)
     EXPECT_GT (maxDifference (plain, original, 0, original.getNumSamples()), 0.01f);
     EXPECT_FALSE (unshaped.processor.parameterState.state.getChildWithName (StoredShape::type).isValid());
     reopened.processor.setStateInformation (plainState.getData(), (int) plainState.getSize());
+    reopened.processor.userSpaces->waitUntilRestored();
     EXPECT_TRUE (reopened.processor.userSpaces->getShape (hall).isDefault());
     EXPECT_LE (maxDifference (playedAcrossTime (reopened), plain, 0, plain.getNumSamples()), 0.0f);
 }
@@ -321,6 +323,7 @@ TEST (ImpulseShapeTest, ADamagedShapeIsReadIntoItsRangesAndTheRestIsRestored)
     const auto block = blockWithText (tree.toXmlString());
     ProcessorHarness restored;
     restored.processor.setStateInformation (block.getData(), (int) block.getSize());
+    restored.processor.userSpaces->waitUntilRestored();
     auto& spaces = *restored.processor.userSpaces;
 
     const auto room = spaces.getShape (0);

@@ -1,7 +1,8 @@
 // The user's own impulse responses in the four spaces: a hand-loaded copy of a built-in file sounds
 // exactly like the built-in space; the state and user presets carry the responses, exactly; a copy
 // damaged in a saved state plays the built-in space and says so; replacing a response while audio
-// plays crossfades without a step.
+// plays crossfades without a step; a host's restore returns before its spaces are ready, a render
+// waits for them, and restores racing loads end with the last choice.
 #include "dsp/ReverbStage.h"
 #include "state/Parameters.h"
 #include "state/ResourceCatalogue.h"
@@ -67,6 +68,13 @@ struct ResponseFolder
 
     const juce::File folder = temporaryHomeFolder().getNonexistentChildFile ("user-spaces", "", false);
 };
+
+// A true-stereo 96 kHz hall long enough that decoding, resampling and partitioning it keeps the
+// loader busy far longer than a restore takes to return.
+UserImpulseFile::Audio longTrueStereoHall()
+{
+    return { "Long hall.wav", decayingNoise (4, 96000.0, 6.0, 31), 96000.0, 32, true };
+}
 
 bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
@@ -301,6 +309,7 @@ TEST (UserSpacesTest, TheStateCarriesTheLoadedResponsesAndTheirNames)
     ProcessorHarness opened, builtIn;
     reverbOnly (builtIn, plate);
     opened.processor.setStateInformation (state.getData(), (int) state.getSize());
+    opened.processor.userSpaces->waitUntilRestored();
     EXPECT_EQ (opened.processor.userSpaces->getFileName (plate), "Stairwell.wav");
     EXPECT_EQ (opened.processor.userSpaces->getProblem(), juce::String());
     for (int other : { 0, 2, 3 })
@@ -313,6 +322,7 @@ TEST (UserSpacesTest, TheStateCarriesTheLoadedResponsesAndTheirNames)
 
     const auto plainState = stateOf (builtIn.processor);
     opened.processor.setStateInformation (plainState.getData(), (int) plainState.getSize());
+    opened.processor.userSpaces->waitUntilRestored();
     EXPECT_EQ (opened.processor.userSpaces->getFileName (plate), juce::String());
     EXPECT_LE (maxDifference (played (opened), played (builtIn), 0, original.getNumSamples()), 0.0f);
 }
@@ -395,6 +405,7 @@ TEST (UserSpacesTest, ADamagedCopyPlaysTheBuiltInSpaceAndSaysWhy)
 
         ProcessorHarness restored;
         restored.processor.setStateInformation (block.getData(), (int) block.getSize());
+        restored.processor.userSpaces->waitUntilRestored();
         for (int space = 0; space < UserSpaces::numSpaces; ++space)
             EXPECT_EQ (restored.processor.userSpaces->getFileName (space), juce::String());
         const auto problem = restored.processor.userSpaces->getProblem();
@@ -513,4 +524,130 @@ TEST (UserSpacesTest, LoadsRacingTheHostsPreparesEndConsistent)
     EXPECT_NEAR (harness.processor.getImpulseResponseLength (hall), expectedLength, 0.05 * expectedLength);
     const auto output = harness.process (makeNoise (2, blockSize * 8, 0.5f, 1), blockSize);
     EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.01f);
+}
+
+// A host's restore returns once it has replaced the tree, before the loader has decoded the copies
+// it holds: what plays is unchanged then, while the state a host takes back already holds them.
+// Once ready, the restored spaces sound exactly as the same files loaded by hand.
+TEST (UserSpacesTest, ARestoreReturnsAtOnceAndItsSpacesThenPlayAsTheFilesLoadedByHand)
+{
+    constexpr int plate = 1, hall = 3;
+    ProcessorHarness saved, handLoaded, restored;
+    for (auto* harness : { &saved, &handLoaded, &restored })
+        reverbOnly (*harness, hall);
+    for (auto* harness : { &saved, &handLoaded })
+    {
+        harness->processor.userSpaces->loadNow (hall, longTrueStereoHall());
+        harness->processor.userSpaces->loadNow (plate, { "plate.wav", decayingNoise (2, 44100.0, 0.5, 32), 44100.0, 24, false });
+    }
+    const auto state = stateOf (saved.processor);
+
+    auto& spaces = *restored.processor.userSpaces;
+    const auto before = spaces.getPlayingSpaces();
+    restored.processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (spaces.getPlayingSpaces()->version, before->version) << "the work went to the loader thread";
+    EXPECT_EQ (spaces.getFileName (hall), juce::String());
+    EXPECT_EQ (stateOf (restored.processor), state);
+
+    spaces.waitUntilRestored();
+    EXPECT_GT (spaces.getPlayingSpaces()->version, before->version);
+    EXPECT_EQ (spaces.getFileName (hall), "Long hall.wav");
+    EXPECT_EQ (spaces.getFileName (plate), "plate.wav");
+    const auto expected = played (handLoaded);
+    EXPECT_LE (maxDifference (played (restored), expected, 0, expected.getNumSamples()), 0.0f);
+}
+
+// Rendering offline (a host's export, the render tool), the first block after a restore waits for
+// the restored spaces: a render sounds as one whose files were loaded by hand, whether the state
+// came before the render prepared or after.
+TEST (UserSpacesTest, ARendersFirstBlockAfterARestorePlaysTheRestoredSpaces)
+{
+    constexpr int hall = 3;
+    ProcessorHarness saved;
+    reverbOnly (saved, hall);
+    saved.processor.userSpaces->loadNow (hall, longTrueStereoHall());
+    const auto state = stateOf (saved.processor);
+    const auto input = makeNoise (2, (int) sampleRate / 2, 0.5f, 7);
+
+    const struct
+    {
+        const char* what;
+        bool restoredBeforePrepare;
+    } cases[] = { { "restored before the render prepares", true }, { "restored once it has prepared", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness rendered, handLoaded, builtIn;
+        for (auto* harness : { &rendered, &handLoaded, &builtIn })
+        {
+            reverbOnly (*harness, hall);
+            harness->processor.setNonRealtime (true);
+        }
+        // The restore comes last, right before the render prepares or plays.
+        const auto loadAndRestore = [&]
+        {
+            handLoaded.processor.userSpaces->loadNow (hall, longTrueStereoHall());
+            rendered.processor.setStateInformation (state.getData(), (int) state.getSize());
+        };
+        if (c.restoredBeforePrepare)
+            loadAndRestore();
+        for (auto* harness : { &rendered, &handLoaded, &builtIn })
+            harness->prepare (sampleRate, blockSize);
+        if (! c.restoredBeforePrepare)
+            loadAndRestore();
+
+        const auto output = rendered.process (input, blockSize);
+        const auto expected = handLoaded.process (input, blockSize);
+        EXPECT_LE (maxDifference (output, expected, 0, expected.getNumSamples()), 0.0f);
+        EXPECT_GT (maxDifference (builtIn.process (input, blockSize), expected, 0, blockSize), 0.01f) << "the restored hall is heard from the first block";
+    }
+}
+
+// The window's load and a host's restore of the same space, in either order: the later choice is
+// what plays and what the tree keeps for the next save.
+TEST (UserSpacesTest, RestoresRacingTheWindowsLoadsEndWithTheLastChoice)
+{
+    constexpr int spring = 2;
+    ResponseFolder folder;
+    const auto loadedFile = folder.write ("Loaded.wav", wav (decayingNoise (2, 48000.0, 2.0, 41), 48000.0, 24));
+    ProcessorHarness withRestored, plain;
+    withRestored.processor.userSpaces->loadNow (spring, { "Restored.wav", decayingNoise (2, 48000.0, 0.3, 42), 48000.0, 24, false });
+    const auto restoredState = stateOf (withRestored.processor);
+    const auto builtInState = stateOf (plain.processor);
+
+    const struct
+    {
+        const char* what;
+        bool loadFirst;
+        const juce::MemoryBlock& state;
+        const char* expected;
+    } cases[] = {
+        { "a restore while a load is on its way", true, restoredState, "Restored.wav" },
+        { "a restore of the built-in space while a load is on its way", true, builtInState, "" },
+        { "a load right after a restore", false, restoredState, "Loaded.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness harness;
+        auto& spaces = *harness.processor.userSpaces;
+        std::optional<juce::Result> loaded;
+        const auto load = [&] { spaces.load (spring, loadedFile, [&] (const juce::Result& outcome) { loaded = outcome; }); };
+        const auto restore = [&] { harness.processor.setStateInformation (c.state.getData(), (int) c.state.getSize()); };
+        if (c.loadFirst)
+        {
+            load();
+            restore();
+        }
+        else
+        {
+            restore();
+            load();
+        }
+        ASSERT_TRUE (dispatchUntil ([&] { return loaded.has_value() && ! spaces.isBusy(); }));
+        EXPECT_TRUE (loaded->wasOk()) << loaded->getErrorMessage();
+        EXPECT_EQ (spaces.getFileName (spring), c.expected);
+        const auto copy = harness.processor.parameterState.state.getChildWithName (StoredImpulse::type);
+        EXPECT_EQ (copy.getProperty (StoredImpulse::file).toString(), c.expected) << "the tree holds what plays";
+    }
 }

@@ -1,39 +1,40 @@
 #pragma once
 
-#include "dsp/SignalChain.h"
+#include "PlayingSpaces.h"
+#include "SpaceLoader.h"
 #include "StoredImpulse.h"
 #include "StoredShape.h"
 #include "UserImpulseFile.h"
+#include "dsp/SignalChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <functional>
-#include <mutex>
 
 /** The user's own impulse responses in the reverb's four spaces, and the shapes the spaces play
-    them with. What a space plays is what the parameter state's tree holds: a StoredImpulse child
-    with the response's audio, or none for the built-in response, and a StoredShape child, or none
-    for the default shape. So a host's project and a user preset carry the responses and shapes
-    with them, and a preset without them (every factory preset) brings the built-in spaces back,
-    unshaped.
+    them with: the state's side of them. What a space is to play is what the parameter state's
+    tree holds: a StoredImpulse child with the response's audio, or none for the built-in response,
+    and a StoredShape child, or none for the default shape. So a host's project and a user preset
+    carry the responses and shapes with them, and a preset without them (every factory preset)
+    brings the built-in spaces back, unshaped.
 
-    A file the user loads is read, decoded and encoded for the tree once, on the loader thread,
-    which also gives its samples to the reverb; the tree then receives the copy on the message
-    thread. A stored copy is decoded only when the tree brings one this class has not played: a
-    restored state or preset. Tree changes are applied on the loader thread, or at once on the
-    caller's thread when a state is restored (applyState), so that the blocks after a restore
-    already sound as restored. The reverb's new convolver is partitioned on the thread that
-    applies, never on the audio thread.
+    This class turns the tree into choices and choices into the tree; the loader (SpaceLoader)
+    makes them sound, on its own thread, and publishes what plays as one snapshot (PlayingSpaces),
+    which getPlayingSpaces and the readers below read and the change notifier tells of. A file the
+    user loads is read, decoded and encoded for the tree once, on the loader's thread; the tree
+    then receives the copy. A restored state returns at once: the loader decodes its copies, and
+    the spaces play what they played until then, crossfading when the new responses are ready.
 
-    Thread: load, useBuiltIn, setShape and getShape on the message thread; getFileName, getPlaying
-    and getProblem on any; loadNow on a thread that may
-    wait (tools, tests); applyState on the thread that restores the state (never the audio
-    thread). */
-class UserSpaces : private juce::ValueTree::Listener
+    Thread: the tree's side (load, useBuiltIn, setShape, getShape, restoreState, applyState and
+    the tree's changes) on the thread that owns the tree: the message thread, or the host's thread
+    while it restores a state; loadNow on a thread that may wait (tools, tests); the readers of
+    what plays on any; waitUntilRestored on any, a non-realtime audio thread too. */
+class UserSpaces : private juce::ValueTree::Listener,
+                   private juce::AsyncUpdater
 {
 public:
-    static constexpr int numSpaces = ReverbStage::numSpaces;
+    static constexpr int numSpaces = PlayingSpaces::numSpaces;
     // In space order, as the window and the render tool name them.
     static constexpr std::array<const char*, numSpaces> spaceNames { "room", "plate", "spring", "hall" };
 
@@ -45,15 +46,17 @@ public:
 
     /** Reads the file on the loader thread and, when it is an impulse response the plug-in takes,
         makes it the space's response; the reverb crossfades to it once it is partitioned. A
-        refused file changes nothing. Returns at once; done is called on the message thread with
-        the result, which says which rule a refused file broke and why, unless this object has
-        gone by then. */
+        refused file changes nothing, and a later choice for the space (another load, the built-in
+        response, a restored state) wins over it. Returns at once; done is called on the message
+        thread with the result, which says which rule a refused file broke and why, unless this
+        object has gone by then. */
     void load (int space, const juce::File& file, std::function<void (const juce::Result&)> done);
 
-    /** The same on the calling thread, returning once the reverb can take the response. */
+    /** The same, returning once the reverb can take the response. */
     juce::Result loadNow (int space, const juce::File& file);
 
-    /** Makes audio already read from a file the space's response, on the calling thread. */
+    /** Makes audio already read from a file the space's response, returning once the reverb can
+        take it. */
     void loadNow (int space, UserImpulseFile::Audio audio);
 
     /** Puts the space back to its built-in response. */
@@ -67,111 +70,84 @@ public:
     /** The shape the tree holds for the space. */
     ImpulseShape getShape (int space) const;
 
+    /** After the host has replaced the tree: the restored choices win over any load still on its
+        way, and the loader makes them sound. Returns at once. */
+    void restoreState();
+
+    /** Returns once the spaces play what the last restoreState brought (at once when they do). */
+    void waitUntilRestored() const noexcept { loader.waitUntilApplied (restoredTicket.load()); }
+
+    /** Gives the reverb what the tree holds now, returning once it has it. */
+    void applyState();
+
+    /** What the spaces play, as last published. Any thread. */
+    std::shared_ptr<const PlayingSpaces> getPlayingSpaces() const noexcept { return loader.getPlaying(); }
+
     /** The name of the file whose response the space plays; empty while it plays its own. */
-    juce::String getFileName (int space) const;
+    juce::String getFileName (int space) const { return getPlayingSpaces()->spaces[(size_t) space].fileName; }
 
     /** What the space plays: the user's samples at their rate (no audio for the built-in
-        response) and the shape, as last handed to the reverb. Any thread; it never waits for a
-        change being applied. */
-    ReverbStage::UserResponse getPlaying (int space) const;
+        response) and the shape, as last handed to the reverb. */
+    ReverbStage::UserResponse getPlaying (int space) const { return getPlayingSpaces()->spaces[(size_t) space].response; }
 
-    /** Counts the changes of what the spaces play, for a reader that looks from time to time. */
-    int getNumPlayingChanges() const noexcept { return playingChanges.load(); }
+    /** What went wrong with the copies the spaces were given, for the user; empty when nothing did. */
+    juce::String getProblem() const { return getPlayingSpaces()->problems(); }
+
+    /** The version of the snapshot that last changed what a space plays, for a reader that looks
+        from time to time. */
+    int getNumPlayingChanges() const noexcept { return getPlayingSpaces()->responsesVersion; }
 
     /** Tells its listeners, on the message thread, that what a space plays or its measured decay
         time has changed. Several changes close together may arrive as one. */
     juce::ChangeBroadcaster& getChangeNotifier() noexcept { return changeNotifier; }
 
-    /** The rate a space's response is prepared at to measure it, and to draw it. */
-    static constexpr double measuringRate = 48000.0;
+    static constexpr double measuringRate = PlayingSpaces::measuringRate;
 
     /** From now on, measures each space's decay time on the loader thread whenever what it plays
         changes, starting with what it plays now. Only a window asks: an instance nobody looks at
         measures nothing. */
-    void startMeasuringDecay();
+    void startMeasuringDecay() { loader.startMeasuring(); }
 
-    /** The T30 (EnergyDecay::decaySeconds) of what the space plays, shaped, prepared at
-        measuringRate; 0 until measured. Any thread. */
-    double getDecaySeconds (int space) const noexcept { return decaySeconds[(size_t) space].load(); }
+    /** The T30 of what the space plays, shaped, prepared at measuringRate; 0 until measured. */
+    double getDecaySeconds (int space) const { return getPlayingSpaces()->spaces[(size_t) space].decaySeconds.value_or (0.0); }
 
-    /** What the space plays, shaped and prepared at measuringRate: the user's samples at their
-        rate, or (without audio) the space's built-in response. What is measured and drawn. */
-    static juce::AudioBuffer<float> preparedForMeasuring (int space, const ReverbStage::UserResponse& response);
+    /** PlayingSpaces::preparedForMeasuring and decaySecondsOf: what is measured and drawn. */
+    static juce::AudioBuffer<float> preparedForMeasuring (int space, const ReverbStage::UserResponse& response)
+    {
+        return PlayingSpaces::preparedForMeasuring (space, response);
+    }
+    static double decaySecondsOf (const juce::AudioBuffer<float>& prepared) { return PlayingSpaces::decaySecondsOf (prepared); }
 
-    /** The T30 of a response prepared at measuringRate; 0 for no samples. */
-    static double decaySecondsOf (const juce::AudioBuffer<float>& prepared);
-
-    /** What went wrong with the copies the last restored state or preset held, for the user; empty
-        when nothing did. */
-    juce::String getProblem() const;
-
-    /** Gives the reverb what the tree holds now, before returning. */
-    void applyState();
-
-    /** Whether a load or a change of the tree is still on its way to the reverb. */
-    bool isBusy() const { return loader.getNumJobs() > 0; }
+    /** Whether a load, a change of the tree or a measurement is still on its way. */
+    bool isBusy() const { return loader.isBusy(); }
 
 private:
-    // What the tree holds for the spaces.
-    struct Choices
-    {
-        std::array<StoredImpulse::Copy, numSpaces> copies;
-        std::array<ImpulseShape, numSpaces> shapes;
-        bool operator== (const Choices&) const = default;
-    };
-    using Loaded = std::variant<StoredImpulse::Copy, UserImpulseFile::Refusal>;
-
-    Loaded play (int space, UserImpulseFile::Result read);
     void store (int space, const StoredImpulse::Copy& copy);
-    static juce::Result resultOf (const Loaded& loaded);
-    Choices readTree() const;
-    void apply (const Choices& choices);
-    void applyLater();
-    void playingChanged();
-    void measureLater();
+    static juce::Result resultOf (const SpaceLoader::Loaded& loaded);
+    SpaceLoader::Choices readTree() const;
+    void chooseTree() { loader.choose (readTree()); }
     juce::ValueTree findChild (const juce::Identifier& type, int space) const;
     juce::ValueTree findCopy (int space) const { return findChild (StoredImpulse::type, space); }
     juce::ValueTree findShape (int space) const { return findChild (StoredShape::type, space); }
     static bool isSpaceChild (const juce::ValueTree& child);
 
+    void handleAsyncUpdate() override { loader.deliverReplies(); }
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int) override;
-    void valueTreeRedirected (juce::ValueTree&) override { applyLater(); }
+    void valueTreeRedirected (juce::ValueTree&) override { chooseTree(); }
 
     juce::AudioProcessorValueTreeState& valueTreeState;
-    SignalChain& chain;
 
-    // Held while responses are handed to the chain, so that appliers take turns; applied is what
-    // the spaces play, as the tree holds it.
-    std::mutex applyMutex;
-    Choices applied;
-    ReverbStage::UserResponses responses {};
-
-    // What the spaces play and what went wrong, read by the window; held only to copy these.
-    mutable std::mutex shownMutex;
-    std::array<juce::String, numSpaces> playing;
-    ReverbStage::UserResponses shownResponses {};
-    juce::String problem;
-    std::atomic<int> playingChanges { 0 };
-    juce::ChangeBroadcaster changeNotifier;
-
-    // The decay times, and what they were measured of; the latter on the loader thread only.
-    std::atomic<bool> measuringDecay { false };
-    std::array<std::atomic<double>, numSpaces> decaySeconds {};
-    ReverbStage::UserResponses measured {};
-
-    // Counts the window's choices per space, so that a load finishing after a later choice for
-    // its space leaves the tree to that choice. Message thread only.
+    // Counts the choices per space, so that a load finishing after a later choice for its space
+    // leaves the tree to that choice. The tree's thread only.
     std::array<int, numSpaces> latestRequests {};
+    // The loader's ticket for the last restored state, which a non-realtime block waits for.
+    std::atomic<SpaceLoader::Ticket> restoredTicket { 0 };
 
-    // The tree as last seen on the thread that changed it, for the loader thread to apply.
-    std::mutex pendingMutex;
-    Choices pending;
-    std::atomic<bool> applyQueued { false };
-    // Loads and tree changes, one after the other in the order they came.
-    juce::ThreadPool loader { 1 };
+    juce::ChangeBroadcaster changeNotifier;
+    // Last: its thread stops before anything it calls goes.
+    SpaceLoader loader;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (UserSpaces)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserSpaces)
 };

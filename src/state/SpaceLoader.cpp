@@ -1,0 +1,247 @@
+#include "SpaceLoader.h"
+
+SpaceLoader::SpaceLoader (SignalChain& signalChain, std::function<void()> onPublished, std::function<void()> onReplied)
+    : chain (signalChain), published (std::move (onPublished)), replied (std::move (onReplied)), worker ([this] { run(); })
+{
+}
+
+SpaceLoader::~SpaceLoader()
+{
+    {
+        const std::scoped_lock lock (mutex);
+        stopping = true;
+    }
+    workWaiting.notify_all();
+    worker.join();
+}
+
+SpaceLoader::Ticket SpaceLoader::choose (const Choices& choices)
+{
+    const std::scoped_lock lock (mutex);
+    newestChoices = choices;
+    ++choicesMade;
+    if (! applyQueued)
+    {
+        applyQueued = true;
+        enqueue ([this] { applyNewestChoices(); });
+    }
+    return choicesMade;
+}
+
+void SpaceLoader::waitUntilApplied (Ticket ticket) const noexcept
+{
+    for (auto applied = choicesApplied.load(); applied < ticket; applied = choicesApplied.load())
+        choicesApplied.wait (applied);
+}
+
+void SpaceLoader::load (int space, const juce::File& file, std::function<void (const Loaded&)> reply)
+{
+    jassert (juce::isPositiveAndBelow (space, numSpaces));
+    const std::scoped_lock lock (mutex);
+    enqueue ([this, space, file, reply = std::move (reply)]
+             {
+                 auto read = UserImpulseFile::read (file);
+                 Loaded loaded = std::holds_alternative<UserImpulseFile::Refusal> (read)
+                                     ? Loaded (std::get<UserImpulseFile::Refusal> (std::move (read)))
+                                     : Loaded (playAudio (space, std::get<UserImpulseFile::Audio> (std::move (read))));
+                 {
+                     const std::scoped_lock replyLock (mutex);
+                     replies.push_back ([reply, loaded = std::move (loaded)] { reply (loaded); });
+                 }
+                 replied();
+             });
+}
+
+StoredImpulse::Copy SpaceLoader::play (int space, UserImpulseFile::Audio audio)
+{
+    jassert (juce::isPositiveAndBelow (space, numSpaces));
+    StoredImpulse::Copy copy;
+    std::unique_lock lock (mutex);
+    const auto ticket = enqueue ([this, space, &audio, &copy] { copy = playAudio (space, std::move (audio)); });
+    jobDone.wait (lock, [this, ticket] { return jobsDone >= ticket; });
+    return copy;
+}
+
+void SpaceLoader::deliverReplies()
+{
+    std::vector<Job> waiting;
+    {
+        const std::scoped_lock lock (mutex);
+        waiting.swap (replies);
+    }
+    for (const auto& reply : waiting)
+        reply();
+}
+
+void SpaceLoader::startMeasuring()
+{
+    {
+        const std::scoped_lock lock (mutex);
+        measuring = true;
+    }
+    workWaiting.notify_one();
+}
+
+bool SpaceLoader::isBusy() const
+{
+    const std::scoped_lock lock (mutex);
+    return working || ! jobs.empty() || (measuring && firstUnmeasured().has_value());
+}
+
+// With the mutex held.
+SpaceLoader::Ticket SpaceLoader::enqueue (Job job)
+{
+    jobs.push_back (std::move (job));
+    workWaiting.notify_one();
+    return ++jobsQueued;
+}
+
+void SpaceLoader::run()
+{
+    juce::Thread::setCurrentThreadName ("Marovine spaces");
+    std::unique_lock lock (mutex);
+    for (;;)
+    {
+        workWaiting.wait (lock, [this] { return stopping || ! jobs.empty() || (measuring && firstUnmeasured().has_value()); });
+        if (stopping)
+            return;
+
+        working = true;
+        if (! jobs.empty())
+        {
+            auto job = std::move (jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+            ++jobsDone;
+            jobDone.notify_all();
+        }
+        else if (const auto space = firstUnmeasured())
+        {
+            lock.unlock();
+            measure (*space);
+            lock.lock();
+        }
+        working = false;
+    }
+}
+
+void SpaceLoader::applyNewestChoices()
+{
+    Choices choices;
+    Ticket ticket = 0;
+    {
+        const std::scoped_lock lock (mutex);
+        choices = std::move (newestChoices);
+        ticket = choicesMade;
+        applyQueued = false;
+    }
+    apply (choices);
+    choicesApplied = ticket;
+    choicesApplied.notify_all();
+}
+
+// A change of shape alone decodes nothing: the reverb shapes the samples it has.
+void SpaceLoader::apply (const Choices& choices)
+{
+    // Copies that together would exhaust the memory are refused before any is read.
+    const auto oversized = StoredImpulse::refuseOversized (choices.copies);
+    auto next = *getPlaying();
+    auto changed = false;
+    for (int index = 0; index < numSpaces; ++index)
+    {
+        auto& space = next.spaces[(size_t) index];
+        const auto& copy = choices.copies[(size_t) index];
+        const auto& shape = choices.shapes[(size_t) index];
+        if (copy == space.source && shape == space.response.shape)
+            continue;
+
+        if (copy != space.source)
+            space = oversized.has_value() ? refused (copy, *oversized) : decoded (copy);
+        space.response.shape = shape;
+        space.decaySeconds.reset();
+        changed = true;
+    }
+    if (! changed)
+        return;
+
+    chain.setUserResponses (next.responses());
+    publish (std::move (next), true);
+}
+
+PlayingSpaces::Space SpaceLoader::refused (const StoredImpulse::Copy& copy, const UserImpulseFile::Refusal& refusal)
+{
+    PlayingSpaces::Space space;
+    space.source = copy;
+    if (! copy.isEmpty())
+        space.problem = refusal.message;
+    return space;
+}
+
+PlayingSpaces::Space SpaceLoader::decoded (const StoredImpulse::Copy& copy)
+{
+    if (copy.isEmpty())
+        return refused (copy, {});
+
+    auto result = StoredImpulse::fromCopy (copy);
+    if (const auto* refusal = std::get_if<UserImpulseFile::Refusal> (&result))
+        return refused (copy, *refusal);
+
+    PlayingSpaces::Space space;
+    space.source = copy;
+    auto& audio = std::get<UserImpulseFile::Audio> (result);
+    space.fileName = audio.fileName;
+    space.response.audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (audio.samples));
+    space.response.sampleRate = audio.sampleRate;
+    return space;
+}
+
+// The file's one decode serves both the reverb, which takes its samples, and the tree's copy.
+StoredImpulse::Copy SpaceLoader::playAudio (int index, UserImpulseFile::Audio audio)
+{
+    auto next = *getPlaying();
+    // The state embeds copies only within its budget, counting the other spaces' copies.
+    size_t embeddedElsewhere = 0;
+    for (int other = 0; other < numSpaces; ++other)
+        if (other != index)
+            embeddedElsewhere += (size_t) next.spaces[(size_t) other].source.audioText.length();
+    auto copy = StoredImpulse::toCopy (audio, embeddedElsewhere);
+    auto& space = next.spaces[(size_t) index];
+    space.source = copy;
+    space.fileName = UserImpulseFile::shownName (copy.fileName);
+    space.response.audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (audio.samples));
+    space.response.sampleRate = audio.sampleRate;
+    space.decaySeconds.reset();
+    space.problem = {};
+    chain.setUserResponses (next.responses());
+    publish (std::move (next), true);
+    return copy;
+}
+
+void SpaceLoader::measure (int index)
+{
+    // Still what plays when the measurement ends: only this thread publishes.
+    auto next = *getPlaying();
+    auto& space = next.spaces[(size_t) index];
+    space.decaySeconds = PlayingSpaces::decaySecondsOf (PlayingSpaces::preparedForMeasuring (index, space.response));
+    publish (std::move (next), false);
+}
+
+void SpaceLoader::publish (PlayingSpaces next, bool responsesChanged)
+{
+    next.version = getPlaying()->version + 1;
+    if (responsesChanged)
+        next.responsesVersion = next.version;
+    playing = std::make_shared<const PlayingSpaces> (std::move (next));
+    published();
+}
+
+std::optional<int> SpaceLoader::firstUnmeasured() const
+{
+    const auto now = getPlaying();
+    for (int space = 0; space < numSpaces; ++space)
+        if (! now->spaces[(size_t) space].decaySeconds.has_value())
+            return space;
+    return std::nullopt;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "PlayingSpaces.h"
+#include "UserImpulseFile.h"
+#include "dsp/SignalChain.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+/** The one thread that makes what the spaces play: it reads users' files and decodes the stored
+    copies the state brings, hands the responses to the reverb (which resamples and partitions them
+    there) and publishes each result whole as a new PlayingSpaces snapshot. Its jobs run one at a
+    time in the order they came; of several choices waiting, only the newest is applied, and only
+    the copies the spaces do not play yet are decoded. While it has nothing else to do, and once
+    asked to, it measures the decay time of each space that has none yet, one space at a time, so
+    that a measurement never holds up a change for long.
+
+    Thread: choose, load, play, startMeasuring, isBusy, getPlaying and deliverReplies on any thread
+    but the audio thread and the loader's own (play waits for the loader); isApplied and
+    waitUntilApplied on any, a non-realtime audio thread too (they only read and wait on an atomic);
+    the jobs, and the published and replied callbacks, on the loader's own thread. */
+class SpaceLoader
+{
+public:
+    static constexpr int numSpaces = PlayingSpaces::numSpaces;
+
+    /** What the state's tree holds for the spaces: a copy each (empty for the built-in response)
+        and a shape each. */
+    struct Choices
+    {
+        std::array<StoredImpulse::Copy, numSpaces> copies;
+        std::array<ImpulseShape, numSpaces> shapes;
+    };
+
+    /** What a load ended with: the copy for the tree, or why the file was refused. */
+    using Loaded = std::variant<StoredImpulse::Copy, UserImpulseFile::Refusal>;
+
+    /** Numbers the choices in the order they were made. */
+    using Ticket = std::uint64_t;
+
+    /** published is called after each new snapshot, replied once a load's reply waits for
+        deliverReplies; both on the loader's thread. */
+    SpaceLoader (SignalChain& chain, std::function<void()> published, std::function<void()> replied);
+    ~SpaceLoader();
+
+    /** Makes the spaces play these choices, after what came before. Returns at once, with the
+        choice's ticket. */
+    Ticket choose (const Choices& choices);
+
+    /** Whether the choice of that ticket, or a later one, is what the spaces play. */
+    bool isApplied (Ticket ticket) const noexcept { return choicesApplied.load() >= ticket; }
+
+    /** Returns once isApplied (ticket). */
+    void waitUntilApplied (Ticket ticket) const noexcept;
+
+    /** Reads the file and, when it is an impulse response the plug-in takes, makes it the space's
+        response. The reply, given the copy or the refusal, waits for deliverReplies. */
+    void load (int space, const juce::File& file, std::function<void (const Loaded&)> reply);
+
+    /** Makes audio already read the space's response, returning its copy once the reverb has it. */
+    StoredImpulse::Copy play (int space, UserImpulseFile::Audio audio);
+
+    /** Calls, on the calling thread, the replies of the loads that have finished. */
+    void deliverReplies();
+
+    /** From now on, measures the decay time of each space that has none. */
+    void startMeasuring();
+
+    /** Whether a job is waiting or running, or a decay time is still to be measured. */
+    bool isBusy() const;
+
+    /** The snapshot published last. */
+    std::shared_ptr<const PlayingSpaces> getPlaying() const noexcept { return playing.load(); }
+
+private:
+    using Job = std::function<void()>;
+
+    Ticket enqueue (Job job);
+    void run();
+    void applyNewestChoices();
+    void apply (const Choices& choices);
+    StoredImpulse::Copy playAudio (int space, UserImpulseFile::Audio audio);
+    void measure (int space);
+    void publish (PlayingSpaces next, bool responsesChanged);
+    std::optional<int> firstUnmeasured() const;
+    static PlayingSpaces::Space decoded (const StoredImpulse::Copy& copy);
+    static PlayingSpaces::Space refused (const StoredImpulse::Copy& copy, const UserImpulseFile::Refusal& refusal);
+
+    SignalChain& chain;
+    const std::function<void()> published, replied;
+
+    // What the spaces play; only the loader's thread publishes.
+    std::atomic<std::shared_ptr<const PlayingSpaces>> playing { std::make_shared<const PlayingSpaces>() };
+    // The ticket of the newest choice applied.
+    std::atomic<Ticket> choicesApplied { 0 };
+
+    // Guards everything below; never held while a job runs.
+    mutable std::mutex mutex;
+    std::condition_variable workWaiting, jobDone;
+    std::deque<Job> jobs;
+    // Jobs queued and done so far, so that a caller can wait for its own.
+    Ticket jobsQueued = 0, jobsDone = 0;
+    // The newest choice, its ticket, and whether a job to apply it is queued.
+    Choices newestChoices;
+    Ticket choicesMade = 0;
+    bool applyQueued = false;
+    std::vector<Job> replies;
+    bool measuring = false, working = false, stopping = false;
+
+    // Started last, once everything it reads exists.
+    std::thread worker;
+
+    JUCE_DECLARE_NON_COPYABLE (SpaceLoader)
+};

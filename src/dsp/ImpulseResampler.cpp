@@ -117,7 +117,15 @@ WeightedSum fastestWeightedSum() { return juce::SystemStats::hasAVX2() ? weighte
 WeightedSum fastestWeightedSum() { return weightedSumPortable; }
 #endif
 
-/** What every output sample of one resampling shares, and the output it writes. */
+/** Room for the most source samples one output weighs between these rates. */
+size_t tapsBetween (double sourceRate, double targetRate)
+{
+    return (size_t) std::ceil (2.0 * ImpulseResampler::kernelHalfWidth (sourceRate, targetRate)) + 2;
+}
+
+/** What every output sample of one resampling shares, and the output it writes.
+
+    Thread: the one that resamples. */
 class Resampling
 {
 public:
@@ -126,7 +134,7 @@ public:
           scale (std::min (sourceRate, targetRate) / sourceRate),
           step (sourceRate / targetRate),
           reach (ImpulseResampler::kernelHalfWidth (sourceRate, targetRate)),
-          taps ((size_t) std::ceil (2.0 * reach) + 2),
+          taps (tapsBetween (sourceRate, targetRate)),
           result (source.getNumChannels(), std::max (1, juce::roundToInt (source.getNumSamples() / step))),
           ownWeights (taps),
           weightedSum (fastestWeightedSum())
@@ -202,8 +210,7 @@ std::optional<Period> shortPeriod (double sourceRate, double targetRate)
         return {};
     const auto divisor = std::gcd ((juce::int64) sourceRate, (juce::int64) targetRate);
     const Period period { (int) ((juce::int64) targetRate / divisor), (int) ((juce::int64) sourceRate / divisor) };
-    const auto taps = (size_t) std::ceil (2.0 * ImpulseResampler::kernelHalfWidth (sourceRate, targetRate)) + 2;
-    if ((size_t) period.outputs * taps > mostPolyphaseWeights)
+    if ((size_t) period.outputs * tapsBetween (sourceRate, targetRate) > mostPolyphaseWeights)
         return {};
     return period;
 }

@@ -295,3 +295,107 @@ TEST (ReverbTest, StagesPreparedOnFourThreadsAtOnceShareOneCopy)
     for (size_t i = 1; i < stages.size(); ++i)
         EXPECT_TRUE (stages[0]->sharesImpulseResponsesWith (*stages[i])) << "stage " << i;
 }
+
+namespace
+{
+// A user's true-stereo hall: four channels of decaying noise at 48 kHz.
+std::shared_ptr<const juce::AudioBuffer<float>> userHall (double seconds, juce::int64 seed)
+{
+    constexpr double fileRate = 48000.0;
+    juce::Random random (seed);
+    auto hall = std::make_shared<juce::AudioBuffer<float>> (4, (int) (seconds * fileRate));
+    for (int channel = 0; channel < 4; ++channel)
+        for (int i = 0; i < hall->getNumSamples(); ++i)
+            hall->setSample (channel, i, (2.0f * random.nextFloat() - 1.0f) * std::exp (-3.0f * (float) i / (float) hall->getNumSamples()));
+    return hall;
+}
+
+ImpulseShape sizedAt (float sizePercent)
+{
+    ImpulseShape shape;
+    shape.sizePercent = sizePercent;
+    return shape;
+}
+} // namespace
+
+// At blocks of 64, where a space kept ready beside the pair catches up over the blocks before Time
+// brings it in: users' 8 s true-stereo halls at size 150 % entering mid-sound sound, once Time has
+// arrived, exactly as a stage that sat there all along.
+TEST (ReverbTest, UsersHallsEnteringAtSmallBlocksSoundAsIfTheyHadRunAllAlong)
+{
+    constexpr double rate = 48000.0;
+    constexpr int smallBlock = 64, numBlocks = 1500;
+    ReverbStage::UserResponses halls {};
+    halls[2] = { userHall (8.0, 31), rate, sizedAt (150.0f) };
+    halls[3] = { userHall (8.0, 32), rate, sizedAt (150.0f) };
+    const auto input = makeNoise (2, smallBlock * numBlocks, 0.5f, 5);
+
+    const auto playedAt = [&] (std::function<float (int block)> time)
+    {
+        ReverbStage stage;
+        for (int space = 0; space < ReverbStage::numSpaces; ++space)
+        {
+            const auto resource = findResourceByFileName (impulseFiles[space]);
+            stage.setImpulseResponse (space, resource.data, (size_t) resource.size);
+        }
+        stage.setUserResponses (halls);
+        stage.prepare ({ rate, (juce::uint32) smallBlock, 2 });
+        ChainSettings settings { .time = time (0) };
+        stage.jumpTo (settings);
+        auto output = input;
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            settings.time = time (block);
+            stage.process (juce::dsp::AudioBlock<float> (output).getSubBlock ((size_t) (block * smallBlock), (size_t) smallBlock), settings);
+        }
+        EXPECT_NEAR (stage.getImpulseResponseLength (3), 1.5 * 8.0 * rate, 0.05 * 12.0 * rate);
+        return output;
+    };
+
+    const auto still = playedAt ([] (int) { return 0.1f; });
+    const auto stillFar = playedAt ([] (int) { return 0.9f; });
+    const auto moving = playedAt ([] (int block) { return block < 500 || block >= 1000 ? 0.1f : 0.9f; });
+
+    const auto settled = (int) (2 * Ramp::seconds * rate);
+    const auto compare = [&] (const juce::AudioBuffer<float>& expected, int fromBlock, int toBlock, const char* what)
+    {
+        const auto from = fromBlock * smallBlock + settled, length = (toBlock - fromBlock) * smallBlock - settled;
+        const auto expectedPeak = peak (expected, from, length);
+        ASSERT_GT (expectedPeak, 0.01f) << what;
+        EXPECT_LT (maxDifference (moving, expected, from, length), 1.0e-5f * expectedPeak) << what;
+    };
+    compare (stillFar, 500, 1000, "the halls entering");
+    compare (still, 1000, numBlocks, "room and plate entering again");
+}
+
+// Instances that play the same user's file at the same rate and shape share its prepared response
+// and spectra, found by the samples' content, not by the buffer they came in; any other samples,
+// rate or shape are prepared apart.
+TEST (ReverbTest, StagesPlayingTheSameUsersFileShareItsPreparedResponse)
+{
+    const auto hall = userHall (1.0, 41);
+    auto changedSample = std::make_shared<juce::AudioBuffer<float>> (*hall);
+    changedSample->setSample (2, 1000, changedSample->getSample (2, 1000) + 1.0e-3f);
+    const struct { const char* what; ReverbStage::UserResponse other; bool shared; } cases[] = {
+        { "the same samples, decoded again into a buffer of their own", { std::make_shared<juce::AudioBuffer<float>> (*hall), 48000.0, {} }, true },
+        { "one sample changed", { changedSample, 48000.0, {} }, false },
+        { "another file rate", { hall, 44100.0, {} }, false },
+        { "another shape", { hall, 48000.0, sizedAt (120.0f) }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::array<std::unique_ptr<ReverbStage>, 2> stages { preparedStage (48000.0, 256), preparedStage (48000.0, 256) };
+        ReverbStage::UserResponses first {}, second {};
+        first[3] = { hall, 48000.0, {} };
+        second[3] = c.other;
+        stages[0]->setUserResponses (first);
+        stages[1]->setUserResponses (second);
+
+        auto silence = makeNoise (2, 256, 0.0f, 1);
+        for (auto& stage : stages)
+            stage->process (juce::dsp::AudioBlock<float> (silence), timeAtHalf);
+        EXPECT_EQ (stages[0]->sharesImpulseResponsesWith (*stages[1]), c.shared);
+    }
+}

@@ -1,34 +1,31 @@
 #pragma once
 
 #include "ChainSettings.h"
-#include "ImpulseShape.h"
-#include "dsp/convolver/PartitionedConvolver.h"
+#include "ConvolverHandOver.h"
 #include "Ramp.h"
+#include "SpaceResponses.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <atomic>
-#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 /** The reverb: the block convolved with the impulse responses of two neighbouring spaces of the
     row room, plate, spring, hall (spaces 0 to 3), crossfaded by Time, and raised by a fixed
     make-up gain. The block leaves fully wet; the blend adds the dry share later. Time glides per
     sample, and where it crosses from one pair to the next inside a block, the block is convolved
-    in runs, one per pair. A space that enters the pair sounds as if it had been playing all along
-    (the convolver catches it up), so a move of Time is a crossfade between steady sounds. While the
-    stage is switched off, the convolvers keep their history but hear nothing, and Time's ramp waits.
+    in runs, one per pair. A space that enters the pair sounds as if it had been playing all along:
+    the spaces beside the pair are kept ready (SpaceConvolvers), and Time's ramp takes long enough
+    to cross a band for one that starts to be kept ready to catch up over the blocks before it is
+    heard (shortestCrossingSamples), so a move of Time is a crossfade between steady sounds and no
+    block pays for a whole catch-up. While the stage is switched off, the convolvers keep their
+    history but hear nothing, and Time's ramp waits.
 
-    One convolver runs the four spaces' responses, space i as its response i. Each space plays its
-    embedded file unless the user has given it a response of their own. A true-stereo response
-    (ImpulseResponse::trueStereoChannels) plays its direct terms there and its cross terms in a
-    second convolver, which hears the input with its channels swapped; it exists only while a space
-    plays such a response. New user responses are partitioned on the thread that hands them over,
-    into a whole new pair of convolvers; the audio thread takes it at its next block and crossfades
-    from the old pair to it over fadeSeconds, then leaves the old pair for releaseRetiredConvolvers
-    to free.
+    What the spaces play is SpaceResponses'; the convolvers they run on are SpaceConvolvers. New
+    user responses are partitioned on the thread that hands them over, into a whole new set of
+    convolvers, which ConvolverHandOver gives the audio thread to crossfade to.
 
     Thread: setImpulseResponse on the message thread before prepare; prepare and jumpTo where the
     host prepares or restores the processor (never while process runs); setUserResponses and
@@ -37,32 +34,24 @@
 class ReverbStage
 {
 public:
-    static constexpr int numSpaces = 4;
+    static constexpr int numSpaces = SpaceResponses::numSpaces;
     static constexpr float reverbMakeUpGainDb = 18.0f;
     // Time below the first edge crossfades spaces 0 and 1, below the second 1 and 2, above it 2 and 3.
     static constexpr std::array<float, 2> timeBandEdges { 0.33f, 0.66f };
-    // Long enough to hide the step of new convolvers entering mid-sound, short enough to feel immediate.
-    static constexpr double fadeSeconds = 0.05;
+    // How long new convolvers take to crossfade in.
+    static constexpr double fadeSeconds = Ramp::Crossfade<int>::seconds;
 
-    /** What the user chose for a space: the decoded samples of their file at the file's own rate,
-        or no audio for the space's embedded file, and the shape the space plays either with. */
-    struct UserResponse
-    {
-        std::shared_ptr<const juce::AudioBuffer<float>> audio;
-        double sampleRate = 0.0;
-        ImpulseShape shape;
-
-        bool operator== (const UserResponse&) const = default;
-    };
-    using UserResponses = std::array<UserResponse, numSpaces>;
+    using UserResponse = SpaceResponses::UserResponse;
+    using UserResponses = SpaceResponses::UserResponses;
 
     /** The first space of the pair Time plays at t, and the second space's share of that pair
         (0 to 1). */
     static int firstSpaceAt (float t) noexcept;
     static float secondShareAt (float t, int first) noexcept;
 
-    ReverbStage();
-    ~ReverbStage();
+    /** The fewest samples Time's ramp takes at this rate from entering the middle pair to leaving
+        it, and so from a space starting to be kept ready to its being heard. */
+    static int shortestCrossingSamples (double sampleRate) noexcept;
 
     /** The embedded file space 0..3 plays; its bytes must outlive the stage. */
     void setImpulseResponse (int space, const void* fileData, size_t fileSize);
@@ -79,7 +68,7 @@ public:
     void setUserResponses (const UserResponses& responses);
 
     /** Frees the convolvers the audio thread has finished crossfading from. */
-    void releaseRetiredConvolvers();
+    void releaseRetiredConvolvers() { handOver.releaseRetired(); }
 
     void jumpTo (const ChainSettings& settings) noexcept;
     void process (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
@@ -96,7 +85,7 @@ public:
 
     /** How long the longest of the four responses' files lasts as shaped: what the stage can ring
         on after a sound. */
-    double getTailSeconds() const noexcept { return tailSeconds.load(); }
+    double getTailSeconds() const noexcept { return responses.getTailSeconds(); }
 
     /** Samples in the impulse response space 0..3 plays at the prepared rate; 0 before prepare.
         Not while process runs on another thread. */
@@ -107,81 +96,15 @@ public:
     bool sharesImpulseResponsesWith (const ReverbStage& other) const noexcept;
 
 private:
-    struct File
-    {
-        const void* data = nullptr;
-        size_t size = 0;
-        double durationSeconds = 0.0;
-    };
-
-    // What one space plays: its direct response, and the cross terms of a true-stereo one (null for
-    // any other).
-    struct SpaceSamples
-    {
-        PartitionedConvolver::Samples direct, cross;
-    };
-
-    // A user response prepared for the host rate, kept so that rebuilding the convolvers for another
-    // space's change does not prepare this one again.
-    struct PreparedUserResponse
-    {
-        UserResponse source;
-        double hostSampleRate = 0.0;
-        SpaceSamples samples;
-    };
-
-    // The convolvers one set of responses runs on; cross is null while no space plays a
-    // true-stereo response.
-    struct Convolvers
-    {
-        PartitionedConvolver direct;
-        std::unique_ptr<PartitionedConvolver> cross;
-
-        void reset() noexcept
-        {
-            direct.reset();
-            if (cross != nullptr)
-                cross->reset();
-        }
-        bool holdsNothing() const noexcept { return direct.holdsNothing() && (cross == nullptr || cross->holdsNothing()); }
-        void skipSilence (int numSamples) noexcept
-        {
-            direct.skipSilence (numSamples);
-            if (cross != nullptr)
-                cross->skipSilence (numSamples);
-        }
-    };
-
-    static int shortestCrossingSamples (double sampleRate) noexcept;
-    SpaceSamples samplesFor (int space);
-    void prepareConvolvers (Convolvers& convolvers);
-    void runPair (Convolvers& convolvers, const juce::dsp::AudioBlock<float>& run, bool runIsSilent, int first,
-                  const juce::dsp::AudioBlock<float>& firstOutput, const juce::dsp::AudioBlock<float>& secondOutput) noexcept;
-    void updateTailSeconds();
-    void takeIncomingConvolvers() noexcept;
+    void build (SpaceConvolvers& convolvers);
     void processPair (juce::dsp::AudioBlock<float> run, int first, float* times) noexcept;
-    void retireFadingConvolvers() noexcept;
-    void discardWaitingConvolvers();
 
-    // Guards everything convolvers are built from; held by prepare and setUserResponses, never by the
-    // audio thread.
+    // Guards the responses and the spec convolvers are built from; held by prepare and
+    // setUserResponses, never by the audio thread.
     std::mutex buildMutex;
-    std::array<File, numSpaces> files {};
-    UserResponses userResponses {};
-    std::array<PreparedUserResponse, numSpaces> preparedUserResponses {};
+    SpaceResponses responses;
     std::optional<juce::dsp::ProcessSpec> preparedSpec;
-    std::atomic<double> tailSeconds { 0.0 };
-
-    // The convolvers that sound, and those they are crossfading from. Only the audio thread touches
-    // them while it runs.
-    std::unique_ptr<Convolvers> convolvers;
-    std::unique_ptr<Convolvers> fadingConvolvers;
-    int fadePosition = 0; // samples of the crossfade done
-    int fadeLength = 1;   // samples the crossfade takes at the prepared rate
-    // The hand-overs: new convolvers built for the audio thread to take, and those it has finished
-    // fading from, for another thread to free. Each is owned by whoever holds the pointer.
-    std::atomic<Convolvers*> incomingConvolvers { nullptr };
-    std::atomic<Convolvers*> retiredConvolvers { nullptr };
+    ConvolverHandOver handOver;
 
     Ramp::Linear timeSmoothed;
     std::vector<float> timeValues; // Time at each sample of the block

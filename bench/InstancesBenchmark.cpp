@@ -1,8 +1,10 @@
 // Many instances in one process, as in a session: the CPU each costs when several are processed in
 // turn against one alone, and what a further instance adds in resident memory and in time until it
 // sounds, once one is already playing at that rate.
+#include "BigHalls.h"
 #include "NoiseFeed.h"
 #include "PluginProcessor.h"
+#include "StageBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <numeric>
 #include <unistd.h>
 #include <vector>
 
@@ -116,6 +119,44 @@ void BM_FurtherInstance (benchmark::State& state)
     }
 }
 
+// Eight reverb stages made one after another, each playing the same four 30 s true-stereo halls
+// (BigHalls) at 48 kHz in blocks of 64, once it has played a second: the heap the first holds and
+// what each further one adds, besides the decoded files themselves, which their callers hold.
+void BM_BigHallsInstances (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 64;
+    const auto& halls = BigHalls::responses();
+    const auto noise = NoiseFeed::makeNoise ((int) sampleRate, 8);
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<StageBench::ShippedStage>> stages;
+        std::vector<double> heapAdded;
+        for (int i = 0; i < furtherInstances; ++i)
+        {
+            const auto heapBefore = heapBytesInUse();
+            stages.push_back (std::make_unique<StageBench::ShippedStage> (sampleRate, blockSize));
+            auto& stage = *stages.back();
+            stage.stage.setUserResponses (halls);
+            juce::AudioBuffer<float> block (2, blockSize);
+            for (int start = 0; start + blockSize <= noise.getNumSamples(); start += blockSize)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    block.copyFrom (channel, 0, noise, channel, start, blockSize);
+                stage.process (juce::dsp::AudioBlock<float> (block));
+                stage.stage.releaseRetiredConvolvers();
+            }
+            heapAdded.push_back (heapBytesInUse() - heapBefore);
+        }
+
+        constexpr double mebibyte = 1024.0 * 1024.0;
+        state.counters["firstMiB"] = heapAdded.front() / mebibyte;
+        state.counters["furtherMiB"] = std::accumulate (heapAdded.begin() + 1, heapAdded.end(), 0.0) / (double) (heapAdded.size() - 1) / mebibyte;
+        state.counters["eightMiB"] = std::accumulate (heapAdded.begin(), heapAdded.end(), 0.0) / mebibyte;
+    }
+}
+
 BENCHMARK (BM_InstancesInTurn)->ArgName ("instances")->Arg (1)->Arg (8)->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FurtherInstance)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BigHallsInstances)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace

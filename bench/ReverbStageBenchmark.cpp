@@ -1,9 +1,9 @@
 // The shipped reverb stage's CPU time per block, and its time per block on the audio thread, where
 // its worst blocks matter. Builds for Windows too (bench/windows-stage.sh), so nothing here reads
 // Linux's own interfaces.
+#include "BigHalls.h"
 #include "StageBench.h"
 
-#include <cmath>
 #include <limits>
 
 namespace
@@ -48,31 +48,6 @@ void BM_UserHall (benchmark::State& state)
     StageBench::runStage (state, stage, sampleRate, blockSize);
 }
 
-// Four users' halls of the largest length, 30 s at 96 kHz in four channels (true stereo), each its
-// own noise; the same for every stage that asks.
-const ReverbStage::UserResponses& bigHalls()
-{
-    static const auto halls = []
-    {
-        constexpr double fileRate = 96000.0;
-        ReverbStage::UserResponses responses {};
-        for (int space = 0; space < ReverbStage::numSpaces; ++space)
-        {
-            juce::Random random (11 + space);
-            auto hall = std::make_shared<juce::AudioBuffer<float>> (4, (int) (30.0 * fileRate));
-            for (int channel = 0; channel < hall->getNumChannels(); ++channel)
-            {
-                auto* samples = hall->getWritePointer (channel);
-                for (int i = 0; i < hall->getNumSamples(); ++i)
-                    samples[i] = (2.0f * random.nextFloat() - 1.0f) * std::exp (-0.25f * (float) i / (float) fileRate);
-            }
-            responses[(size_t) space] = { hall, fileRate, {} };
-        }
-        return responses;
-    }();
-    return halls;
-}
-
 // The stage playing the four halls prepared at 48 kHz in blocks of 64, Time sweeping from one end
 // to the other and back every two seconds, so that each space enters the pair in turn and catches
 // up on the work done without it. The sweep is the same at every run, so a block's least time over
@@ -92,7 +67,7 @@ void BM_BigHallsSweepBlockTimes (benchmark::State& state)
         for (int run = 0; run < runs; ++run)
         {
             ShippedStage stage (sampleRate, blockSize);
-            stage.stage.setUserResponses (bigHalls());
+            stage.stage.setUserResponses (BigHalls::responses());
             for (int i = 0, position = 0; i < numBlocks; ++i, position = (position + blockSize) % (noise.getNumSamples() - blockSize))
             {
                 for (int channel = 0; channel < 2; ++channel)

@@ -3,7 +3,8 @@
 # multiple of real time per configuration, with every setting moving against at rest, silence
 # after the tail against noise, instances in turn against one alone, the reverb stage's cost
 # against zita-convolver, the stage's time per block (also while Time brings new spaces into the
-# pair), the heap one instance holds, its load time and prepareToPlay's time, what a further
+# pair, and while it sweeps over four users' 30 s true-stereo halls), the heap eight stages playing those
+# halls hold, the heap one instance holds, its load time and prepareToPlay's time, what a further
 # instance adds, what loading a user's 5 s stereo response takes and adds to the state, and what
 # reshaping a 4 s hall takes and four shapes add to the state, and what a step, an undo and a
 # redo of the undo history take with users' files in the spaces against without, and what
@@ -54,13 +55,13 @@ run() {
 
 # Load time is what a host sees, so it runs unpinned like one; everything timed against real
 # time runs on one core.
-run "$build/bench-timed.json" "^BM_(Chain|ChainMoving|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|EnteringBlockTimes|ZitaBlockTimes|UserHall)/" "${pin[@]}"
+run "$build/bench-timed.json" "^BM_(Chain|ChainMoving|ChainSilence|InstancesInTurn|ReverbStage|Zita|Equivalence|BlockTimes|EnteringBlockTimes|ZitaBlockTimes|BigHallsSweepBlockTimes|UserHall)/" "${pin[@]}"
 run "$build/bench-load.json" "^BM_(Construct|Prepare|LoadUserSpace|ShapeUserHall|ShapedState)"
 # The undo history's cost on the message thread, pinned as the timed figures are.
 run "$build/bench-history.json" "^BM_History" "${pin[@]}"
 # The resampler against the one before it, pinned as the timed figures are.
 run "$build/bench-resampler.json" "^BM_Resample/" "${pin[@]}"
 # Resident memory is read in a process of its own, where no earlier benchmark left memory behind.
-run "$build/bench-instances.json" "^BM_FurtherInstance"
+run "$build/bench-instances.json" "^BM_(FurtherInstance|BigHallsInstances)"
 
 python3 "$root/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json" "$build/bench-history.json" "$build/bench-resampler.json" "$build/bench-instances.json"

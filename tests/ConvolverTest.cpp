@@ -340,8 +340,9 @@ TEST (ConvolverTest, SkippingSilenceOnceItHoldsNothingChangesNothing)
 
 // A response kept ready before it is heard catches up in even slices at the ticks that follow its
 // entry, each doing its share of the catch-up and no more, all within the span it was prepared
-// with; heard then, it sounds as one that was computed all along. The work is the convolver's own
-// count of bin multiply-adds, beside a twin that kept the response ready from the start.
+// with; heard then, it sounds as one that was computed all along, and so does one heard before its
+// last slice, which catches up at once. The work is the convolver's own count of bin
+// multiply-adds, beside a twin that computed the response from the start.
 TEST (ConvolverTest, AResponseKeptReadyCatchesUpInEvenSlices)
 {
     const struct { int tick, catchUpSamples, callSize; } cases[] = { { 64, 474, 64 }, { 64, 474, 37 }, { 256, 474, 256 }, { 128, 1000, 100 } };
@@ -353,29 +354,43 @@ TEST (ConvolverTest, AResponseKeptReadyCatchesUpInEvenSlices)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("tick " + std::to_string (c.tick) + ", calls of " + std::to_string (c.callSize));
-        // Ready all along, entering now in slices, entering now and heard at once.
-        std::array<PartitionedConvolver, 3> convolvers;
+        // Computing response 2 all along; kept ready from now on; heard from now on; kept ready
+        // from now on and heard two calls later.
+        enum Twin : size_t { allAlong, inSlices, atOnce, heardEarly, numTwins };
+        std::array<PartitionedConvolver, numTwins> convolvers;
         for (auto& convolver : convolvers)
             convolver.prepare (buffers, 2, c.tick, c.catchUpSamples);
-        const auto slices = convolvers[0].getCatchUpSlices();
+        const auto slices = convolvers[allAlong].getCatchUpSlices();
         ASSERT_EQ (slices, c.catchUpSamples / c.tick);
 
         juce::Random random (c.callSize);
         juce::AudioBuffer<float> input (2, c.callSize);
-        std::array<juce::AudioBuffer<float>, 3> heard, entering;
-        for (size_t which = 0; which < 3; ++which)
+        std::array<juce::AudioBuffer<float>, numTwins> first, entering;
+        for (size_t twin = 0; twin < numTwins; ++twin)
         {
-            heard[which].setSize (2, c.callSize);
-            entering[which].setSize (2, c.callSize);
+            first[twin].setSize (2, c.callSize);
+            entering[twin].setSize (2, c.callSize);
         }
         const std::array<int, 1> ready { 2 };
-        const auto call = [&] (size_t which, bool readyToo, bool hearTwo)
+        // Response 0 heard, and response 2 heard, kept ready or idle; returns the bins it multiplied.
+        enum class Two { idle, keptReady, heard };
+        const auto call = [&] (size_t twin, Two two)
         {
-            const PartitionedConvolver::Output outputs[] { { 0, juce::dsp::AudioBlock<float> (heard[which]) }, { 2, juce::dsp::AudioBlock<float> (entering[which]) } };
-            const auto before = convolvers[which].getBinsMultiplied();
-            convolvers[which].process (juce::dsp::AudioBlock<const float> (input), false, { outputs, hearTwo ? 2u : 1u },
-                                       readyToo && ! hearTwo ? std::span<const int> (ready) : std::span<const int>());
-            return convolvers[which].getBinsMultiplied() - before;
+            const PartitionedConvolver::Output outputs[] { { 0, juce::dsp::AudioBlock<float> (first[twin]) }, { 2, juce::dsp::AudioBlock<float> (entering[twin]) } };
+            const auto before = convolvers[twin].getBinsMultiplied();
+            convolvers[twin].process (juce::dsp::AudioBlock<const float> (input), false, { outputs, two == Two::heard ? 2u : 1u },
+                                      two == Two::keptReady ? std::span<const int> (ready) : std::span<const int>());
+            return convolvers[twin].getBinsMultiplied() - before;
+        };
+        float difference = 0.0f, loudest = 0.0f;
+        const auto compare = [&] (size_t twin)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int sample = 0; sample < c.callSize; ++sample)
+                {
+                    difference = std::max (difference, std::abs (entering[twin].getSample (channel, sample) - entering[allAlong].getSample (channel, sample)));
+                    loudest = std::max (loudest, std::abs (entering[allAlong].getSample (channel, sample)));
+                }
         };
         const auto nextInput = [&]
         {
@@ -388,48 +403,48 @@ TEST (ConvolverTest, AResponseKeptReadyCatchesUpInEvenSlices)
         for (int i = 0; i < 120000 / c.callSize; ++i)
         {
             nextInput();
-            call (0, true, false);
-            call (1, false, false);
-            call (2, false, false);
+            call (allAlong, Two::heard);
+            for (const auto twin : { inSlices, atOnce, heardEarly })
+                call (twin, Two::idle);
         }
 
+        // Response 2 enters. A response heard answers as one kept ready does, so the difference
+        // from the twin computing it all along is the catch-up.
         std::vector<std::int64_t> extra;
-        std::int64_t atOnce = 0;
+        std::int64_t allAtOnce = 0;
         for (int i = 0; i < 2 * c.catchUpSamples / c.callSize + 2; ++i)
         {
             nextInput();
-            const auto steady = call (0, true, false);
-            extra.push_back (call (1, true, false) - steady);
-            if (const auto bins = call (2, true, i == 0) - steady; i == 0)
-                atOnce = bins;
-            if (convolvers[1].isCaughtUp (2))
+            const auto steady = call (allAlong, Two::heard);
+            extra.push_back (call (inSlices, Two::keptReady) - steady);
+            if (const auto bins = call (atOnce, i == 0 ? Two::heard : Two::keptReady) - steady; i == 0)
+                allAtOnce = bins;
+            call (heardEarly, i >= 2 ? Two::heard : Two::keptReady);
+            if (i >= 2)
+                compare (heardEarly);
+            if (convolvers[inSlices].isCaughtUp (2))
                 break;
         }
-        ASSERT_TRUE (convolvers[1].isCaughtUp (2));
+        ASSERT_TRUE (convolvers[inSlices].isCaughtUp (2));
         EXPECT_LE ((int) extra.size() * c.callSize, c.catchUpSamples + c.callSize);
 
         // Each slice does its share of what the twin heard at once did in one call, give or take a
         // partition, and all of them no more.
         const auto total = std::accumulate (extra.begin(), extra.end(), std::int64_t { 0 });
-        const auto largestPartitionBins = convolvers[1].getPartitioning().back().size + 1;
+        const auto largestPartitionBins = convolvers[inSlices].getPartitioning().back().size + 1;
         EXPECT_GT (total, 10 * largestPartitionBins);
-        EXPECT_GE (atOnce, total);
+        EXPECT_GE (allAtOnce, total);
         for (const auto bins : extra)
-            EXPECT_LE (bins, atOnce / slices + largestPartitionBins);
+            EXPECT_LE (bins, allAtOnce / slices + largestPartitionBins);
 
-        // Heard from now on, the one that caught up in slices sounds as the one ready all along.
-        float difference = 0.0f, loudest = 0.0f;
+        // Heard from now on, the one that caught up in slices sounds as the one computed all along.
         for (int i = 0; i < 20000 / c.callSize; ++i)
         {
             nextInput();
-            call (0, true, true);
-            call (1, true, true);
-            for (int channel = 0; channel < 2; ++channel)
-                for (int sample = 0; sample < c.callSize; ++sample)
-                {
-                    difference = std::max (difference, std::abs (entering[1].getSample (channel, sample) - entering[0].getSample (channel, sample)));
-                    loudest = std::max (loudest, std::abs (entering[0].getSample (channel, sample)));
-                }
+            for (const auto twin : { allAlong, inSlices, heardEarly })
+                call (twin, Two::heard);
+            compare (inSlices);
+            compare (heardEarly);
         }
         EXPECT_GT (loudest, 0.1f);
         EXPECT_LE (difference, 1.0e-6f * loudest);

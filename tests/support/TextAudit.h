@@ -165,15 +165,15 @@ private:
             auto c = all.getCharPointer();
             for (int i = 0; ! c.isEmpty(); ++i, ++c)
             {
-                auto glyph = onePerCharacter ? glyphs[i] : -1;
+                auto glyphOfCharacter = onePerCharacter ? glyphs[i] : -1;
                 if (! onePerCharacter)
                 {
                     juce::Array<int> one;
                     typeface->getGlyphPositions (juce::String::charToString (*c), one, offsets);
-                    glyph = one.size() == 1 ? one[0] : -1;
+                    glyphOfCharacter = one.size() == 1 ? one[0] : -1;
                 }
-                if (glyph >= 0 && characters.find (glyph) == characters.end())
-                    characters[glyph] = *c;
+                if (glyphOfCharacter >= 0 && characters.find (glyphOfCharacter) == characters.end())
+                    characters[glyphOfCharacter] = *c;
             }
         }
         const auto found = characters.find (glyph);

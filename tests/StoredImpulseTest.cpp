@@ -4,10 +4,15 @@
 // the file is missing. Copies of the previous release restore to the same samples; a copy or a
 // state that declares one thing and holds another, or asks for too much, is refused for that
 // reason; hostile paths and names reach nothing outside the library.
+#include "gui/SpaceCaption.h"
+#include "state/Parameters.h"
 #include "state/ResponseLibrary.h"
+#include "state/StateBlock.h"
 #include "state/StoredImpulse.h"
 #include "support/AudioFiles.h"
 #include "support/HomeFolder.h"
+#include "support/ProcessorHarness.h"
+#include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +131,21 @@ TEST (ResponseLibraryHash, IsTheSha256OfTheKnownVectors)
         EXPECT_FALSE (ResponseLibrary::isHash (notAHash)) << notAHash;
 }
 
+// Time at its end plays the hall alone.
+constexpr int hall = 3;
+
+void reverbOnlyInTheHall (ProcessorHarness& harness)
+{
+    harness.switchEveryStageOff();
+    harness.set ({ { Parameters::ids.TimeOn, 1 }, { Parameters::ids.Time, 1.0f } });
+}
+
+juce::AudioBuffer<float> played (ProcessorHarness& harness)
+{
+    harness.prepare (48000.0, 512);
+    return harness.process (makeNoise (2, 48000, 0.5f, 3), 512);
+}
+
 // Each case loads a file, lets the state keep it (embedded or referred to), does something to the
 // file and the library, and restores the copy.
 TEST_F (StoredImpulseTest, ARestoredSpaceFindsItsFileAtItsPathOrInTheLibraryAndNeverUsesChangedContent)
@@ -148,10 +168,9 @@ TEST_F (StoredImpulseTest, ARestoredSpaceFindsItsFileAtItsPathOrInTheLibraryAndN
     const std::vector<Case> cases {
         { "untouched", Kept::referenced, [] (const juce::File&, const juce::File&) {}, true },
         { "moved", Kept::referenced, [] (const juce::File& original, const juce::File&) { original.moveFileTo (original.getSiblingFile ("elsewhere.wav")); }, true },
-        { "deleted", Kept::referenced, [] (const juce::File& original, const juce::File&) { original.deleteFile(); }, true },
         { "one byte changed, the library's copy intact", Kept::referenced, [&] (const juce::File& original, const juce::File&) { changeOneByte (original); }, true },
         { "one byte changed, no library copy", Kept::referenced, [&] (const juce::File& original, const juce::File& kept) { changeOneByte (original); kept.deleteFile(); }, false },
-        { "in the library only", Kept::referenced, [] (const juce::File& original, const juce::File&) { original.deleteFile(); }, true },
+        { "deleted: in the library only", Kept::referenced, [] (const juce::File& original, const juce::File&) { original.deleteFile(); }, true },
         { "gone from both", Kept::referenced, [] (const juce::File& original, const juce::File& kept) { original.deleteFile(); kept.deleteFile(); }, false },
         { "library copy changed, file gone", Kept::referenced, [&] (const juce::File& original, const juce::File& kept) { original.deleteFile(); changeOneByte (kept); }, false },
         { "embedded, file gone", Kept::embedded, [] (const juce::File& original, const juce::File&) { original.deleteFile(); }, true },
@@ -384,5 +403,124 @@ TEST_F (StoredImpulseTest, HostilePathsAndNamesInAStateAreRefusedAndReachNothing
         EXPECT_FALSE (refusal->message.contains ("\n"));
     }
     EXPECT_EQ (everyPathUnder (temporaryHomeFolder()), before);
+}
+
+// A project of the previous release carried every file inside it, however large: it opens on a
+// machine without the file and sounds as the file loaded by hand.
+TEST_F (StoredImpulseTest, AStateOfThePreviousReleaseWithALargeCopyRestoresAndSoundsTheSame)
+{
+    const auto file = write ("Cathedral.wav", wav (whiteNoise (2, 48000 * 20, 4), 48000.0, 24));
+    ProcessorHarness loaded;
+    reverbOnlyInTheHall (loaded);
+    ASSERT_TRUE (loaded.processor.userSpaces->loadNow (hall, file).wasOk());
+
+    // The state as the previous release wrote it: the copy is the child's name and audio alone.
+    auto tree = loaded.processor.parameterState.copyState();
+    auto child = tree.getChildWithName (StoredImpulse::type);
+    ASSERT_TRUE (child.isValid());
+    const auto text = base64Of (StoredImpulse::encode (read (file)));
+    ASSERT_GT ((size_t) text.length(), StoredImpulse::embeddingBudget);
+    child.removeAllProperties (nullptr);
+    child.setProperty (StoredImpulse::space, hall, nullptr).setProperty (StoredImpulse::file, "Cathedral.wav", nullptr).setProperty (StoredImpulse::audio, text, nullptr);
+    juce::MemoryBlock state;
+    StateBlock::write (tree, "Cathedral", false, state);
+    file.deleteFile();
+    ResponseLibrary::ofUser().getFolder().deleteRecursively();
+
+    ProcessorHarness opened;
+    opened.processor.setStateInformation (state.getData(), (int) state.getSize());
+    opened.processor.userSpaces->waitUntilRestored();
+    EXPECT_EQ (opened.processor.userSpaces->getFileName (hall), "Cathedral.wav");
+    EXPECT_EQ (opened.processor.userSpaces->getProblem(), juce::String());
+    const auto expected = played (loaded);
+    EXPECT_LE (maxDifference (played (opened), expected, 0, expected.getNumSamples()), 0.0f);
+}
+
+struct MissingFileWindowTest : WindowFixture
+{
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        parameter (Parameters::ids.Time).setValueNotifyingHost (1.0f);
+        panel().showSpaces (true);
+        view().selectSpace (hall);
+    }
+
+    SpacesView& view() { return panel().getSpacesView(); }
+    const PlayingSpaces::Space& playing() { return processor.userSpaces->getPlayingSpaces()->spaces[(size_t) hall]; }
+};
+
+// Each case keeps a reference to a file in the state, does something to the file and the
+// library, and restores the state; a space missing its file says so on its row and in the caption,
+// and the file chosen again, under any name, brings it back.
+TEST_F (MissingFileWindowTest, ASpaceWhoseFileIsFoundNowhereSaysSoWhereTheUserLooksAndComesBackWhenLocated)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File& original, const juce::File& kept)> change;
+        bool plays;
+    };
+    const auto changeOneByte = [] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        bytes[bytes.getSize() - 3] ^= 1;
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+    };
+    const std::vector<Case> cases {
+        { "moved", [] (const juce::File& original, const juce::File&) { original.moveFileTo (original.getSiblingFile ("Moved.wav")); }, true },
+        { "deleted: in the library only", [] (const juce::File& original, const juce::File&) { original.deleteFile(); }, true },
+        { "one byte changed, no library copy", [&] (const juce::File& original, const juce::File& kept) { changeOneByte (original); kept.deleteFile(); }, false },
+        { "gone from both", [] (const juce::File& original, const juce::File& kept) { original.deleteFile(); kept.deleteFile(); }, false },
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.name);
+        // A content of its own each time, which the spaces have not played yet.
+        const auto bytes = wav (decayingNoise (2, 48000.0, 0.4, (juce::int64) i + 20), 48000.0, 24);
+        const auto original = write ("Chapel.wav", bytes);
+        const auto copy = StoredImpulse::toCopy (std::get<UserImpulseFile::Audio> (UserImpulseFile::read (original)), StoredImpulse::embeddingBudget);
+        ASSERT_FALSE (copy.isEmbedded());
+        const auto kept = ResponseLibrary::ofUser().find (copy.contentHash);
+        ASSERT_TRUE (kept.has_value());
+        c.change (original, *kept);
+
+        // The state as it was saved: the hall refers to the file.
+        auto tree = processor.parameterState.copyState();
+        tree.removeChild (tree.getChildWithName (StoredImpulse::type), nullptr);
+        tree.appendChild (StoredImpulse::toTree (hall, copy), nullptr);
+        juce::MemoryBlock state;
+        StateBlock::write (tree, "Chapel", false, state);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (waitUntil ([&] { return playing().source == copy && ! processor.userSpaces->isBusy(); }));
+
+        auto& caption = panel().getSpaceCaption();
+        const auto& row = view().getRow (hall);
+        if (c.plays)
+        {
+            EXPECT_EQ (row.getSourceText(), "Chapel.wav");
+            EXPECT_EQ (playing().missingFile, juce::String());
+            EXPECT_FALSE (caption.getTitle().contains ("missing"));
+            EXPECT_EQ (view().getLoadButton().getButtonText(), "Load...");
+            continue;
+        }
+
+        EXPECT_EQ (row.getSourceText(), "missing: Chapel.wav");
+        EXPECT_TRUE (caption.getTitle().contains ("Hall (your file), Chapel.wav is missing")) << caption.getTitle();
+        EXPECT_TRUE (processor.userSpaces->getProblem().contains (juce::String::fromUTF8 ("\u201c" "Chapel.wav\u201d is missing")));
+        EXPECT_EQ (processor.userSpaces->getFileName (hall), juce::String());
+        EXPECT_EQ (view().getLoadButton().getButtonText(), "Locate...");
+        EXPECT_EQ (view().getLoadButton().getTitle(), "Locate Chapel.wav for the hall");
+
+        // The same content under another name, as the chooser Locate... opens would give it.
+        const auto found = write ("Found again.wav", bytes);
+        panel().getSpaceMenu().load (hall, found);
+        ASSERT_TRUE (waitUntil ([&] { return row.getSourceText() == "Found again.wav"; }));
+        EXPECT_FALSE (caption.getTitle().contains ("missing")) << caption.getTitle();
+        EXPECT_EQ (view().getLoadButton().getButtonText(), "Load...");
+        EXPECT_EQ (playing().source.contentHash, copy.contentHash);
+    }
 }
 } // namespace

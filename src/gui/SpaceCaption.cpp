@@ -82,23 +82,30 @@ void SpaceCaption::changeListenerCallback (juce::ChangeBroadcaster*) { update();
 
 void SpaceCaption::update()
 {
+    const auto playing = spaces.getPlayingSpaces();
     std::array<bool, numSpaces> usersFiles {};
     std::array<double, numSpaces> decays {};
     for (int space = 0; space < numSpaces; ++space)
     {
-        usersFiles[(size_t) space] = spaces.getFileName (space).isNotEmpty();
+        // A file found nowhere is still the user's choice: its mark says that it is missing.
+        usersFiles[(size_t) space] = spaces.getFileName (space).isNotEmpty() || playing->spaces[(size_t) space].missingFile.isNotEmpty();
         decays[(size_t) space] = spaces.getDecaySeconds (space);
     }
     auto nowParts = partsAt (time, usersFiles);
     const auto nowDecay = decaySecondsAt (time, decays);
-    if (nowParts == parts && nowDecay == decaySeconds && off == ! reverbOn)
+    juce::String missing;
+    for (const auto& part : nowParts)
+        if (const auto& name = playing->spaces[(size_t) part.space].missingFile; name.isNotEmpty())
+            missing << ", " << name << " is missing";
+    // What a screen reader reads: the names, with the files marked in words.
+    const auto nowTitle = ! reverbOn ? juce::String ("Spaces: the reverb is off")
+                                     : "Spaces: " + textOf (nowParts) + missing + (nowDecay > 0.0 ? ", rings for " + secondsText (nowDecay) : juce::String());
+    if (nowParts == parts && nowDecay == decaySeconds && off == ! reverbOn && nowTitle == getTitle())
         return;
     parts = std::move (nowParts);
     decaySeconds = nowDecay;
     off = ! reverbOn;
-    // What a screen reader reads: the names, with the files marked in words.
-    setTitle (off ? juce::String ("Spaces: the reverb is off")
-                  : "Spaces: " + textOf (parts) + (decaySeconds > 0.0 ? ", rings for " + secondsText (decaySeconds) : juce::String()));
+    setTitle (nowTitle);
     repaint();
 }
 
@@ -142,8 +149,13 @@ void SpaceCaption::paintButton (juce::Graphics& g, bool isHighlighted, bool)
             drawRun (separator);
         if (parts[i].usersFile)
         {
+            // A ring where the file is missing, a dot where it plays.
+            const juce::Rectangle<float> mark (x, bounds.getCentreY() - markDiameter / 2.0f, markDiameter, markDiameter);
             g.setColour (PanelDesign::accentColour);
-            g.fillEllipse (x, bounds.getCentreY() - markDiameter / 2.0f, markDiameter, markDiameter);
+            if (spaces.getPlayingSpaces()->spaces[(size_t) parts[i].space].missingFile.isEmpty())
+                g.fillEllipse (mark);
+            else
+                g.drawEllipse (mark.reduced (0.5f), 1.0f);
             x += markDiameter + markGap;
             g.setColour (colour);
         }

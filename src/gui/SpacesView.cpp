@@ -81,6 +81,9 @@ juce::String spaceName (int space) { return UserSpaces::spaceNames[(size_t) spac
 
 juce::String sourceOf (const juce::String& fileName) { return fileName.isEmpty() ? juce::String ("Built-in") : fileName; }
 
+// What a row says of a file its space's copy refers to and that is found nowhere.
+juce::String missingText (const juce::String& fileName) { return "missing: " + fileName; }
+
 juce::RangedAudioParameter& timeParameter (juce::AudioProcessorValueTreeState& state)
 {
     auto* time = state.getParameter (Parameters::ids.Time.toString());
@@ -550,8 +553,12 @@ void SpacesView::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void SpacesView::showSpaces()
 {
+    const auto playing = spaces.getPlayingSpaces();
     for (auto& row : rows)
-        row->showSource (spaces.getFileName (row->getSpace()), spaces.getDecaySeconds (row->getSpace()));
+    {
+        const auto& missing = playing->spaces[(size_t) row->getSpace()].missingFile;
+        row->showSource (missing.isEmpty() ? spaces.getFileName (row->getSpace()) : missingText (missing), spaces.getDecaySeconds (row->getSpace()));
+    }
 
     const auto fileName = spaces.getFileName (selectedSpace);
     const auto title = UserSpaces::titleOf (selectedSpace);
@@ -565,7 +572,10 @@ void SpacesView::showSpaces()
 
     // Offered only where there is a file to go back from.
     builtInButton.setVisible (fileName.isNotEmpty());
-    loadButton.setTitle ("Load an impulse response into the " + name);
+    // A space missing its file offers to find it: the file again, or any with the same content.
+    const auto& missing = playing->spaces[(size_t) selectedSpace].missingFile;
+    loadButton.setButtonText (missing.isEmpty() ? "Load..." : "Locate...");
+    loadButton.setTitle (missing.isEmpty() ? "Load an impulse response into the " + name : "Locate " + missing + " for the " + name);
     loadButton.setTooltip (tooltipOf (loadButton.getButtonText(), {}, loadButton.getTitle() + "; a file dropped on its row loads too."));
     builtInButton.setTitle ("Use the built-in " + name);
     builtInButton.setTooltip (tooltipOf (builtInButton.getButtonText(), {}, builtInButton.getTitle() + " instead of " + fileName + "."));

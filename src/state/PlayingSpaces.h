@@ -30,6 +30,8 @@ struct PlayingSpaces
         std::optional<double> decaySeconds;
         // Why the copy given plays the built-in response instead; empty when nothing went wrong.
         juce::String problem;
+        // The name of the file the copy refers to while neither its path nor the library holds it.
+        juce::String missingFile;
     };
 
     std::array<Space, numSpaces> spaces;

@@ -176,6 +176,8 @@ PlayingSpaces::Space SpaceLoader::refused (const StoredImpulse::Copy& copy, cons
     space.source = copy;
     if (! copy.isEmpty())
         space.problem = refusal.message;
+    if (refusal.broken == UserImpulseFile::Rule::referencedFileFound)
+        space.missingFile = UserImpulseFile::shownName (copy.fileName);
     return space;
 }
 
@@ -214,6 +216,7 @@ StoredImpulse::Copy SpaceLoader::playAudio (int index, UserImpulseFile::Audio au
     space.response.sampleRate = audio.sampleRate;
     space.decaySeconds.reset();
     space.problem = {};
+    space.missingFile = {};
     chain.setUserResponses (next.responses());
     publish (std::move (next), true);
     return copy;

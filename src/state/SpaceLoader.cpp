@@ -231,20 +231,32 @@ void SpaceLoader::measure (int index)
     publish (std::move (next), false);
 }
 
+std::shared_ptr<const PlayingSpaces> SpaceLoader::getPlaying() const
+{
+    const std::scoped_lock lock (mutex);
+    return playing;
+}
+
 void SpaceLoader::publish (PlayingSpaces next, bool responsesChanged)
 {
-    next.version = getPlaying()->version + 1;
+    // Only this thread replaces the pointer, so it reads it without the lock.
+    next.version = playing->version + 1;
     if (responsesChanged)
         next.responsesVersion = next.version;
-    playing = std::make_shared<const PlayingSpaces> (std::move (next));
+    auto made = std::make_shared<const PlayingSpaces> (std::move (next));
+    {
+        const std::scoped_lock lock (mutex);
+        std::swap (playing, made);
+    }
+    // The snapshot replaced goes here, outside the lock, unless a reader still holds it.
+    made.reset();
     published();
 }
 
 std::optional<int> SpaceLoader::firstUnmeasured() const
 {
-    const auto now = getPlaying();
     for (int space = 0; space < numSpaces; ++space)
-        if (! now->spaces[(size_t) space].decaySeconds.has_value())
+        if (! playing->spaces[(size_t) space].decaySeconds.has_value())
             return space;
     return std::nullopt;
 }

@@ -23,7 +23,7 @@
     that a measurement never holds up a change for long.
 
     Thread: choose, load, play, startMeasuring, isBusy, getPlaying and deliverReplies on any thread
-    but the audio thread and the loader's own (play waits for the loader); isApplied and
+    but the audio thread, and play not on the loader's own (it waits for the loader); isApplied and
     waitUntilApplied on any, a non-realtime audio thread too (they only read and wait on an atomic);
     the jobs, and the published and replied callbacks, on the loader's own thread. */
 class SpaceLoader
@@ -77,7 +77,7 @@ public:
     bool isBusy() const;
 
     /** The snapshot published last. */
-    std::shared_ptr<const PlayingSpaces> getPlaying() const noexcept { return playing.load(); }
+    std::shared_ptr<const PlayingSpaces> getPlaying() const;
 
 private:
     using Job = std::function<void()>;
@@ -89,6 +89,7 @@ private:
     StoredImpulse::Copy playAudio (int space, UserImpulseFile::Audio audio);
     void measure (int space);
     void publish (PlayingSpaces next, bool responsesChanged);
+    // With the mutex held.
     std::optional<int> firstUnmeasured() const;
     static PlayingSpaces::Space decoded (const StoredImpulse::Copy& copy);
     static PlayingSpaces::Space refused (const StoredImpulse::Copy& copy, const UserImpulseFile::Refusal& refusal);
@@ -96,13 +97,13 @@ private:
     SignalChain& chain;
     const std::function<void()> published, replied;
 
-    // What the spaces play; only the loader's thread publishes.
-    std::atomic<std::shared_ptr<const PlayingSpaces>> playing { std::make_shared<const PlayingSpaces>() };
     // The ticket of the newest choice applied.
     std::atomic<Ticket> choicesApplied { 0 };
 
-    // Guards everything below; never held while a job runs.
+    // Guards everything below; held only to look or swap, never while a job runs.
     mutable std::mutex mutex;
+    // What the spaces play; only the loader's thread publishes.
+    std::shared_ptr<const PlayingSpaces> playing = std::make_shared<const PlayingSpaces>();
     std::condition_variable workWaiting, jobDone;
     std::deque<Job> jobs;
     // Jobs queued and done so far, so that a caller can wait for its own.

@@ -7,7 +7,8 @@
 # halls hold, the heap one instance holds, its load time and prepareToPlay's time, what a further
 # instance adds, what loading a user's 5 s stereo response takes and adds to the state, and what
 # reshaping a 4 s hall takes and four shapes add to the state, and what a step, an undo and a
-# redo of the undo history take with users' files in the spaces against without, and what
+# redo of the undo history take with users' files in the spaces against without, what taking and
+# giving the state takes with users' long files in it, and what
 # preparing a user's 30 s response at the host rate takes in the resampler against the one before.
 #
 #   bench/run.sh [-DSOME_CMAKE_OPTION=... ...]
@@ -59,9 +60,11 @@ run "$build/bench-timed.json" "^BM_(Chain|ChainMoving|ChainSilence|InstancesInTu
 run "$build/bench-load.json" "^BM_(Construct|Prepare|LoadUserSpace|ShapeUserHall|ShapedState)"
 # The undo history's cost on the message thread, pinned as the timed figures are.
 run "$build/bench-history.json" "^BM_History" "${pin[@]}"
+# What a host's message thread waits for when it takes or gives the state, unpinned as a host runs.
+run "$build/bench-state.json" "^BM_(GetState|SetState)/"
 # The resampler against the one before it, pinned as the timed figures are.
 run "$build/bench-resampler.json" "^BM_Resample/" "${pin[@]}"
 # Resident memory is read in a process of its own, where no earlier benchmark left memory behind.
 run "$build/bench-instances.json" "^BM_(FurtherInstance|BigHallsInstances)"
 
-python3 "$root/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json" "$build/bench-history.json" "$build/bench-resampler.json" "$build/bench-instances.json"
+python3 "$root/bench/table.py" "$build/bench-timed.json" "$build/bench-load.json" "$build/bench-history.json" "$build/bench-state.json" "$build/bench-resampler.json" "$build/bench-instances.json"

@@ -17,6 +17,8 @@ SILENCE_TARGET = 0.03       # CPU on silence after the tail over CPU on noise, 4
 INSTANCES_TARGET = 1.1      # CPU per instance, eight processed in turn, over one alone
 FURTHER_RESIDENT_TARGET_MIB = 2.0  # resident memory a further instance at a prepared rate adds
 RESAMPLER_TARGET = 3.0      # the resampler before over now, a four-channel file from 96 to 48 kHz
+GET_STATE_TARGET_MS = 20.0  # getStateInformation, wall time, any state
+SET_STATE_TARGET_MS = 50.0  # setStateInformation until it returns, wall time, any state
 
 
 def load(paths):
@@ -52,6 +54,10 @@ def realtime(entry):
 
 def ratio(stage, zita):
     return None if stage is None or zita is None else stage["cpu_time"] / zita["cpu_time"]
+
+
+def size_text(mebibytes):
+    return f"{mebibytes:.1f} MiB" if mebibytes >= 1.0 else f"{mebibytes * 1024.0:.1f} KiB"
 
 
 def verdict(ok):
@@ -201,6 +207,23 @@ def main():
             f"{ratio(files_undo, plain_undo):.2f} ({files_undo['cpu_time']:.0f} vs {plain_undo['cpu_time']:.0f} us) |")
         add(f"| Heap each step keeps, with the users' files / built-in | – | {files_step['heapBytesPerStep'] / 1024.0:.1f} KiB / "
             f"{plain_step['heapBytesPerStep'] / 1024.0:.1f} KiB |")
+
+    state_times = []
+    for layout in range(4):
+        taken = find(medians, "BM_GetState", layout=layout)
+        given = find(medians, "BM_SetState", layout=layout)
+        if taken is None or given is None:
+            continue
+        state_times.append((taken["real_time"], given["real_time"]))
+        add(f"| State with {given.get('label', f'layout {layout}')}: size / getStateInformation / setStateInformation until it "
+            f"returns / until the spaces are ready (wall) | – | {size_text(given['stateMiB'])} / {taken['real_time']:.2f} ms / "
+            f"{given['real_time']:.2f} ms / {given['readyMs']:.0f} ms |")
+    if state_times:
+        longest_taken = max(taken for taken, _ in state_times)
+        longest_given = max(given for _, given in state_times)
+        add(f"| Target: getStateInformation ≤ {GET_STATE_TARGET_MS:.0f} ms, setStateInformation ≤ {SET_STATE_TARGET_MS:.0f} ms, "
+            f"longest of the states above | – | {longest_taken:.1f} ms {verdict(longest_taken <= GET_STATE_TARGET_MS)} / "
+            f"{longest_given:.1f} ms {verdict(longest_given <= SET_STATE_TARGET_MS)} |")
 
     resampler_speedups = {}
     for case in range(3):

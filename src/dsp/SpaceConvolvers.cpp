@@ -22,11 +22,14 @@ void SpaceConvolvers::prepare (const SpaceResponses::Samples& samples, const juc
 {
     std::vector<PartitionedConvolver::Samples> directTerms, crossTerms;
     auto anyCross = false;
-    for (const auto& space : samples)
+    for (size_t space = 0; space < samples.size(); ++space)
     {
-        anyCross = anyCross || space.cross != nullptr;
-        directTerms.push_back (space.direct);
-        crossTerms.push_back (space.cross != nullptr ? space.cross : silentResponse());
+        const auto& played = samples[space];
+        anyCross = anyCross || played.cross != nullptr;
+        directTerms.push_back (played.direct);
+        crossTerms.push_back (played.cross != nullptr ? played.cross : silentResponse());
+        const auto termsSeconds = (played.cross != nullptr ? 2 : 1) * played.direct->getNumSamples() / spec.sampleRate;
+        keptReadyBesidePair[space] = termsSeconds > caughtUpAtOnceSeconds;
     }
 
     const auto numChannels = (int) spec.numChannels;
@@ -47,12 +50,12 @@ void SpaceConvolvers::runPair (const juce::dsp::AudioBlock<float>& run, const ju
                                const std::array<juce::dsp::AudioBlock<float>, 2>& crossOutputs) noexcept
 {
     const std::array<PartitionedConvolver::Output, 2> outputs { { { first, firstOutput }, { first + 1, secondOutput } } };
-    // The spaces beside the pair are kept ready: Time takes long enough to bring one of them in
-    // for its catch-up to be spread over the blocks before.
+    // Time takes long enough to bring a space beside the pair in for its catch-up to be spread
+    // over the blocks before.
     std::array<int, 2> besidePair {};
     size_t numBeside = 0;
     for (const auto space : { first - 1, first + 2 })
-        if (space >= 0 && space < direct.getNumResponses())
+        if (space >= 0 && space < direct.getNumResponses() && keptReadyBesidePair[(size_t) space])
             besidePair[numBeside++] = space;
     const auto keptReady = std::span<const int> (besidePair.data(), numBeside);
 

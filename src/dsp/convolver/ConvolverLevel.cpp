@@ -71,13 +71,16 @@ void ConvolverLevel::runJobTick (std::int64_t tickIndex, std::span<ConvolverResp
 }
 
 // A response that enters during the job has caught up on its segment, so the job serves only
-// those active at its start.
+// those active at its start. Fewer than the job can serve take the sums completed last, whose
+// multiply-adds spread over the most ticks.
 void ConvolverLevel::assignSums (std::span<ConvolverResponse> responses) noexcept
 {
-    auto nextSum = 0;
+    const auto reaches = [this] (const ConvolverResponse& response) { return response.isActive() && response.getNumPartitions (levelIndex) > 0; };
+    const auto numServed = std::min (levelPlan.sumsPerJob, (int) std::count_if (responses.begin(), responses.end(), reaches));
+    auto nextSum = levelPlan.sumsPerJob - numServed;
     for (auto& response : responses)
     {
-        const auto served = response.isActive() && response.getNumPartitions (levelIndex) > 0 && nextSum < levelPlan.sumsPerJob;
+        const auto served = reaches (response) && nextSum < levelPlan.sumsPerJob;
         response.setSumInJob (levelIndex, served ? nextSum++ : -1);
     }
 }

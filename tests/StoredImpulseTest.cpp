@@ -231,30 +231,45 @@ TEST_F (StoredImpulseTest, AFileFoundAtItsPathIsKeptInTheLibrarySoThatItSurvives
     EXPECT_TRUE (std::holds_alternative<UserImpulseFile::Audio> (StoredImpulse::fromCopy (copy, library)));
 }
 
+// Loaded one after the other into an instance, as a user does.
 TEST_F (StoredImpulseTest, CopiesEmbedWhileTheyTogetherStayWithinTheBudgetAndLargerOnesAreReferenced)
 {
     // Noise stereo 24-bit at 48 kHz: three files of a length two of which fit the budget together.
     const auto length = (int) (StoredImpulse::embeddingBudget * 3 / 4 / 2 / 3 / 2.1);
-    size_t embedded = 0;
-    std::vector<StoredImpulse::Copy> copies;
-    for (int i = 0; i < 3; ++i)
+    ProcessorHarness saved;
+    std::vector<juce::File> files;
+    for (int space = 0; space < 3; ++space)
     {
-        const auto loaded = read (write ("Space " + juce::String (i) + ".wav", wav (whiteNoise (2, length, i + 1), 48000.0, 24)));
-        copies.push_back (StoredImpulse::toCopy (loaded, embedded, library));
-        embedded += (size_t) copies.back().audioText.length();
+        files.push_back (write ("Space " + juce::String (space) + ".wav", wav (whiteNoise (2, length, space + 1), 48000.0, 24)));
+        ASSERT_TRUE (saved.processor.userSpaces->loadNow (space, files.back()).wasOk());
     }
+    std::vector<StoredImpulse::Copy> copies;
+    for (const auto& child : saved.processor.parameterState.state)
+        if (const auto space = StoredImpulse::spaceOf (child, 4))
+            copies.push_back (StoredImpulse::copyOf (child));
+    ASSERT_EQ (copies.size(), 3u);
     EXPECT_TRUE (copies[0].isEmbedded());
     EXPECT_TRUE (copies[1].isEmbedded());
     EXPECT_FALSE (copies[2].isEmbedded());
     EXPECT_LE (copies[0].audioText.length() + copies[1].audioText.length(), (int) StoredImpulse::embeddingBudget);
-    EXPECT_TRUE (library.find (copies[2].contentHash).has_value());
-    EXPECT_FALSE (library.find (copies[0].contentHash).has_value());
-    // Whatever they take, each restores.
-    for (const auto& copy : copies)
-        EXPECT_TRUE (std::holds_alternative<UserImpulseFile::Audio> (StoredImpulse::fromCopy (restored (copy), library)));
+    const auto userLibrary = ResponseLibrary::ofUser();
+    EXPECT_TRUE (userLibrary.find (copies[2].contentHash).has_value());
+    EXPECT_FALSE (userLibrary.find (copies[0].contentHash).has_value());
+
+    // Without the files, each comes back: two from the state, the third from the library.
+    juce::MemoryBlock state;
+    saved.processor.getStateInformation (state);
+    for (const auto& file : files)
+        file.deleteFile();
+    ProcessorHarness opened;
+    opened.processor.setStateInformation (state.getData(), (int) state.getSize());
+    opened.processor.userSpaces->waitUntilRestored();
+    for (int space = 0; space < 3; ++space)
+        EXPECT_EQ (opened.processor.userSpaces->getFileName (space), files[(size_t) space].getFileName());
+    EXPECT_EQ (opened.processor.userSpaces->getProblem(), juce::String());
 
     // Audio that no file holds travels in the state whatever its size.
-    auto unsourced = read (folder.getChildFile ("Space 2.wav"));
+    auto unsourced = read (write ("Unsourced.wav", wav (whiteNoise (2, length, 4), 48000.0, 24)));
     unsourced.source = {};
     EXPECT_TRUE (StoredImpulse::toCopy (unsourced, StoredImpulse::embeddingBudget, library).isEmbedded());
 }

@@ -205,8 +205,17 @@ private:
 // whatever a host writes. The framework's keep a value such as 0.65 while their state stores the
 // step; restoring that state then finds nothing to change, and the parameter stays at 0.65 instead
 // of coming back as saved.
+//
+// A value written between two steps is told back to the host as the step taken, as any change of
+// the plug-in's own, or the host would go on showing and saving what it wrote. The framework's
+// wrappers ignore a notification made while they write a value, so it is made afterwards, on the
+// message thread, through the framework's own notification. Hosts write values on the thread they
+// process on too (pluginval does), so the message is posted from whichever thread wrote: on the
+// audio thread that happens inside the framework's notification of a host's write, which takes
+// its listeners' locks there itself, never in a block of ours.
 template <typename Base>
-class SteppedParameter final : public Base
+class SteppedParameter final : public Base,
+                               private juce::AsyncUpdater
 {
 public:
     template <typename... Arguments>
@@ -217,12 +226,26 @@ public:
     {
     }
 
+    ~SteppedParameter() override { cancelPendingUpdate(); }
+
     // The base's own value is private to it, so this one holds the step; get() and getIndex() of
     // the base keep the default: read the parameter through getValue() or the parameter state.
-    float getValue() const override { return (float) step.load() / (float) lastStep; }
-    void setValue (float newValue) override { step = (int) std::lround (juce::jlimit (0.0f, 1.0f, newValue) * (float) lastStep); }
+    float getValue() const override { return valueOf (step.load()); }
+
+    void setValue (float newValue) override
+    {
+        const auto written = juce::jlimit (0.0f, 1.0f, newValue);
+        const auto nearest = (int) std::lround (written * (float) lastStep);
+        step = nearest;
+        if (written != valueOf (nearest))
+            triggerAsyncUpdate();
+    }
 
 private:
+    float valueOf (int stepIndex) const { return (float) stepIndex / (float) lastStep; }
+
+    void handleAsyncUpdate() override { this->setValueNotifyingHost (getValue()); }
+
     // The bases keep these answers private; the parameter interface gives them out.
     const juce::AudioProcessorParameter& asParameter() const { return *this; }
 

@@ -112,6 +112,8 @@ TypedValue::Reading readTyped (const Description& description, const juce::Strin
     the range's end. */
 float moved (const Description& description, float value, float share);
 
+/** The layout's parameters. Its stepped ones (switches, choices, whole numbers) hold exactly one
+    step, and a value written between two is told back to the host as the step it took. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 /** Reads a stored number the way the parameter state does (leading number of the text, anything

@@ -16,7 +16,7 @@ void SpaceResponses::setFile (int space, const void* fileData, size_t fileSize)
 namespace
 {
 // A fast 64-bit hash of the samples' bits (four lanes of xxHash64's round over each channel, then
-// their mix): a 30 s four-channel file at 96 kHz takes some 10 ms.
+// their mix): a 30 s four-channel file at 96 kHz takes some 2 ms.
 std::uint64_t hashOf (const juce::AudioBuffer<float>& audio)
 {
     constexpr std::uint64_t prime1 = 0x9E3779B185EBCA87ull, prime2 = 0xC2B2AE3D27D4EB4Full;

@@ -62,8 +62,8 @@ public:
 
     /** Convolves the input (any length, as many channels as prepared) with each response heard
         (at most maxOutputs) into its output block (same size as the input), and keeps the
-        responses in keptReady computed without output (with those heard, at most maxActive);
-        responses neither heard nor kept ready go idle. The caller says whether the input is
+        responses in keptReady computed without output (with those heard, at most maxActive):
+        both are named in the call, and responses not named go idle. The caller says whether the input is
         silent: whatever it counts as silence (zeros, and denormals where they are flushed) gives
         silence here too. */
     void process (const juce::dsp::AudioBlock<const float>& input, bool inputIsSilent, std::span<const Output> outputs,

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-/** What a named response computes in. A response keeps nothing while idle, so only as many as a
-    call names are needed; a response takes one as it enters and leaves it when it goes idle.
+/** What a response computes in while a call hears it or keeps it ready. A response keeps nothing
+    while idle, so only as many as a call computes are needed; a response takes one as it enters
+    and leaves it when it goes idle.
 
     Thread: prepare on any thread but the audio thread; the rest on the audio thread, where it
     allocates nothing. */
@@ -21,7 +22,7 @@ struct ResponseWorkspace
     void clear() noexcept;
 
     /** A level's sums that the jobs which began before the response entered owe it: those of
-        segments firstSegment to lastSegment, one channel after the other, summed in slices
+        segments nextSegment to lastSegment, each one channel after the other, summed in slices
         (ConvolverLevel::catchUp). */
     struct OwedSums
     {

@@ -267,7 +267,10 @@ else
 		local chunk = file:read("a"):match("<chunk>([^<]+)</chunk>")
 		file:close()
 		local block = chunk and from_base64(chunk) or ""
-		check(block:find('<IMPULSE space="3" file="' .. user_space .. '" audio="', 1, true) ~= nil,
+		-- The hall's copy, carried in the state: its element names the file and holds the audio.
+		local start = block:find('<IMPULSE space="3" file="' .. user_space .. '"', 1, true)
+		local element = start and block:sub(start, (block:find(">", start, true) or #block)) or ""
+		check(element:find(' audio="', 1, true) ~= nil,
 			"the reopened plug-in saves the hall's " .. user_space .. " again")
 	end
 end

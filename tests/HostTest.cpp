@@ -7,6 +7,8 @@
 #include "support/AudioFiles.h"
 #include "support/ExpectedParameters.h"
 #include "support/ExpectedPresets.h"
+#include "support/GuiEvents.h"
+#include "support/HostedPlugins.h"
 #include "support/ProcessRunner.h"
 #include "support/ProcessorHarness.h"
 
@@ -25,56 +27,6 @@ juce::uint32 vst3ParameterNumber (const char* id)
         hash = hash * 31u + (juce::uint32) (unsigned char) *c;
     return hash & 0x7fffffffu;
 }
-
-struct HostedPlugin
-{
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-};
-
-HostedPlugin load (std::unique_ptr<juce::AudioPluginFormat> format, const juce::String& identifier)
-{
-    HostedPlugin hosted;
-    hosted.format = std::move (format);
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    hosted.format->findAllTypesForFile (found, identifier);
-    if (found.size() != 1)
-    {
-        ADD_FAILURE() << found.size() << " plug-ins found for " << identifier;
-        return hosted;
-    }
-
-    hosted.description = *found[0];
-    juce::String error;
-    hosted.instance = hosted.format->createInstanceFromDescription (hosted.description, 48000.0, 256, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return hosted;
-}
-
-// The framework's VST3 host takes the bundle on Linux, and on Windows the module file inside it
-// (Contents/x86_64-win/<name>.vst3), as Windows hosts of its version find plug-ins.
-HostedPlugin loadVst3()
-{
-    const juce::File bundle (MAROVINE_VST3_BUNDLE);
-   #if JUCE_WINDOWS
-    const auto module = bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
-   #else
-    const auto& module = bundle;
-   #endif
-    return load (std::make_unique<juce::VST3PluginFormat>(), module.getFullPathName());
-}
-
-#if MAROVINE_LINUX_HOSTS // the LV2 bundle and the Linux hosts' tools
-// LV2 hosts find plug-ins by URI on their search path: here, the folder holding the built bundle.
-HostedPlugin loadLv2()
-{
-    auto format = std::make_unique<juce::LV2PluginFormat>();
-    format->searchPathsForPlugins (juce::FileSearchPath (juce::File (MAROVINE_LV2_BUNDLE).getParentDirectory().getFullPathName()), false);
-    return load (std::move (format), MAROVINE_LV2_URI);
-}
-#endif
 
 // Everything off but a full wet blend at 0 dB: what comes out must be what went in. A host sets
 // normalised values; a processor of our own turns the real ones into them.
@@ -234,6 +186,36 @@ TEST (HostTest, Vst3FlagsOurBypassAsTheHostsBypassAndItTurnsTheSoundDry)
     EXPECT_EQ (hostBypass, hosted.instance->getParameters()[0]);
     EXPECT_EQ (hostBypass->getName (100), "Bypass");
     expectBypassTurnsTheSoundDry (*hosted.instance, *hostBypass);
+}
+
+// A host that writes a stepped parameter between two of its steps (pluginval's fuzzing does) is
+// told the step the plug-in took, as it is of any change the plug-in makes; else it goes on
+// showing and saving what it wrote, and a restored state seems not to bring that value back.
+TEST (HostTest, Vst3HostSeesASteppedValueWrittenBetweenStepsSnapped)
+{
+    auto hosted = loadVst3();
+    ASSERT_NE (hosted.instance, nullptr);
+
+    // Shares of the way from one step to the next: below, at and above the middle.
+    constexpr float betweenSteps[] = { 0.3f, 0.5f, 0.8f };
+    const auto& parameters = hosted.instance->getParameters();
+    for (int index = 0; index < expected::parameterCount; ++index)
+    {
+        if (expected::parameters[index].kind == expected::ParameterKind::floating)
+            continue;
+        auto& parameter = *parameters[index];
+        const auto lastStep = (float) (parameter.getNumSteps() - 1);
+        for (const auto share : betweenSteps)
+        {
+            const auto written = (std::floor (lastStep / 2.0f) + share) / lastStep;
+            const auto snapped = std::round (written * lastStep) / lastStep;
+            SCOPED_TRACE (std::string (expected::parameters[index].id) + " written " + std::to_string (written));
+            // As pluginval writes: the host's own value, which its edit controller then takes.
+            parameter.setValue (written);
+            EXPECT_TRUE (dispatchUntil ([&] { return parameter.getValue() == snapped; })) << "the host still has " << parameter.getValue();
+            EXPECT_EQ (parameter.getText (parameter.getValue(), 100), parameter.getText (snapped, 100));
+        }
+    }
 }
 
 // What a host does with a project: save the instance's state and load it into a new instance.

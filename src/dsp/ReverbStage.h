@@ -17,10 +17,11 @@
     make-up gain. The block leaves fully wet; the blend adds the dry share later. Time glides per
     sample, and where it crosses from one pair to the next inside a block, the block is convolved
     in runs, one per pair. A space that enters the pair sounds as if it had been playing all along:
-    the spaces beside the pair are kept ready (SpaceConvolvers), and Time's ramp takes long enough
-    to cross a band for one that starts to be kept ready to catch up over the blocks before it is
-    heard (shortestCrossingSamples), so a move of Time is a crossfade between steady sounds and no
-    block pays for a whole catch-up. While the stage is switched off, the convolvers keep their
+    a short response is caught up as it enters, at little cost; the spaces beside the pair that
+    play long ones are kept ready (SpaceConvolvers), and Time's ramp takes long enough to cross a
+    band for one that starts to be kept ready to catch up over the blocks before it is heard
+    (shortestCrossingSamples). So a move of Time is a crossfade between steady sounds, and no block
+    pays for a long response's whole catch-up. While the stage is switched off, the convolvers keep their
     history but hear nothing, and Time's ramp waits.
 
     What the spaces play is SpaceResponses'; the convolvers they run on are SpaceConvolvers. New

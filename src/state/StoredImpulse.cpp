@@ -146,6 +146,8 @@ std::optional<Declared> declaredByWav (const StoredImpulse::Copy& copy)
     juce::GZIPDecompressorInputStream zlib (compressedStream);
     juce::MemoryBlock header;
     zlib.readIntoMemoryBlock (header, headerBytes);
+    if (header.isEmpty())
+        return std::nullopt;
     const std::unique_ptr<juce::AudioFormatReader> reader (
         juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (header, true), true));
     if (reader == nullptr)

@@ -206,13 +206,17 @@ private:
 // step; restoring that state then finds nothing to change, and the parameter stays at 0.65 instead
 // of coming back as saved.
 //
-// A value written between two steps is told back to the host as the step taken, as any change of
-// the plug-in's own, or the host would go on showing and saving what it wrote. The framework's
-// wrappers ignore a notification made while they write a value, so it is made afterwards, on the
-// message thread, through the framework's own notification. Hosts write values on the thread they
-// process on too (pluginval does), so the message is posted from whichever thread wrote: on the
-// audio thread that happens inside the framework's notification of a host's write, which takes
-// its listeners' locks there itself, never in a block of ours.
+// A value the host's automation writes between two steps on the audio thread is told back to the
+// host as the step taken, as any change of the plug-in's own, or the host would go on showing and
+// saving what it wrote. The framework's wrappers ignore a notification made while they write a
+// value, so it is made afterwards, on the message thread, through the framework's own
+// notification; the message is posted inside the framework's notification of the host's write,
+// which takes its listeners' locks there itself, never in a block of ours. A write on another
+// thread is the host's edit controller's, which keeps the value the host sent it (the framework's
+// VST3 host may deliver it after a restore it asked for later, and the step told back would then
+// undo that restore in the host's eyes).
+thread_local bool onAudioThread = false;
+
 template <typename Base>
 class SteppedParameter final : public Base,
                                private juce::AsyncUpdater
@@ -237,7 +241,7 @@ public:
         const auto written = juce::jlimit (0.0f, 1.0f, newValue);
         const auto nearest = (int) std::lround (written * (float) lastStep);
         step = nearest;
-        if (written != valueOf (nearest))
+        if (onAudioThread && written != valueOf (nearest))
             triggerAsyncUpdate();
     }
 
@@ -279,6 +283,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Description& de
     return std::make_unique<DescribedParameter<juce::AudioParameterFloat>> (description, range, description.defaultValue);
 }
 } // namespace
+
+void markAudioThread() noexcept { onAudioThread = true; }
 
 Layout createParameterLayout()
 {

@@ -52,15 +52,13 @@ endfunction()
 set(patches "${CMAKE_CURRENT_LIST_DIR}/framework-patches")
 
 # The plug-in's message thread on Linux (the VST3 and LV2 wrappers', while the host lends none)
-# looked for messages every millisecond, about 1.5 % of a core per process while nothing happens;
-# it now waits in the framework's own wait for its next event, and is woken by a message when
-# stopped. Its end no longer posts the framework's quit message, which made every later post of the
-# module (timers, asynchronous updates) be dropped once a first instance had gone.
+# posted the framework's quit message at its end, which made every later post of the module
+# (timers, asynchronous updates) be dropped once a first instance had gone: a host that closes
+# every instance and opens a new one got a window that never updates. Its end now only stops the
+# thread, whose loop looks for that every millisecond.
 marovine_patch_framework_module(juce_audio_plugin_client utility/juce_LinuxMessageThread.h
-    "the plug-in's message thread sleeps until it has work"
-    "${patches}/message-thread-end.original" "${patches}/message-thread-end.patched"
-    "${patches}/message-thread-stop.original" "${patches}/message-thread-stop.patched"
-    "${patches}/message-thread-loop.original" "${patches}/message-thread-loop.patched")
+    "the plug-in's message thread ends without refusing every later message"
+    "${patches}/message-thread-end.original" "${patches}/message-thread-end.patched")
 set(wrapper_libraries)
 set(wrapper_targets)
 foreach(format IN ITEMS VST3 LV2 VST)
@@ -70,13 +68,3 @@ foreach(format IN ITEMS VST3 LV2 VST)
     endif()
 endforeach()
 marovine_use_patched_module(juce_audio_plugin_client LIBRARIES ${wrapper_libraries} TARGETS ${wrapper_targets})
-
-# The framework's timer thread woke ten times a second whatever its timers' periods, and with no
-# timer at all; it now sleeps until its first timer is due, or until a timer is started.
-marovine_patch_framework_module(juce_events timers/juce_Timer.cpp
-    "the timer thread sleeps until its first timer is due"
-    "${patches}/timer-thread-end.original" "${patches}/timer-thread-end.patched"
-    "${patches}/timer-thread-none.original" "${patches}/timer-thread-none.patched"
-    "${patches}/timer-thread-wait.original" "${patches}/timer-thread-wait.patched"
-    "${patches}/timer-thread-due.original" "${patches}/timer-thread-due.patched")
-marovine_use_patched_module(juce_events LIBRARIES juce_events)

@@ -82,10 +82,12 @@ TEST_F (LegibilityTest, ThePanelAndItsCaptionsReadAtTheDefaultAndAtHalfSize)
     // A focused knob shows its value in the readout line.
     knob (Parameters::ids.Drive).grabKeyboardFocus();
     auto& caption = panel().getSpaceCaption();
-    ASSERT_TRUE (waitUntil ([&] { return caption.getDecaySeconds() > 0.0 && panel().getReadout().getText().isNotEmpty(); }));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return caption.getDecaySeconds() > 0.0 && ! processor.userSpaces->isBusy() && panel().getReadout().getText().isNotEmpty(); }));
+    const auto captionText = caption.getShownText(), readoutText = panel().getReadout().getText();
     const auto texts = atBothSizes ("the panel");
-    EXPECT_TRUE (drew (texts, caption.getShownText())) << caption.getShownText();
-    EXPECT_TRUE (drew (texts, panel().getReadout().getText())) << panel().getReadout().getText();
+    EXPECT_TRUE (drew (texts, captionText)) << captionText;
+    EXPECT_TRUE (drew (texts, readoutText)) << readoutText;
 }
 
 TEST_F (LegibilityTest, TheFieldAValueIsTypedInReads)

@@ -462,7 +462,8 @@ struct MissingFileWindowTest : WindowFixture
     }
 
     SpacesView& view() { return panel().getSpacesView(); }
-    const PlayingSpaces::Space& playing() { return processor.userSpaces->getPlayingSpaces()->spaces[(size_t) hall]; }
+    // A copy: the snapshot it comes from may be replaced at any moment.
+    PlayingSpaces::Space playing() { return processor.userSpaces->getPlayingSpaces()->spaces[(size_t) hall]; }
 };
 
 // Each case keeps a reference to a file in the state, does something to the file and the

@@ -70,7 +70,6 @@ void MarovineVerbAudioProcessor::releaseResources() { audioRunning = false; }
 void MarovineVerbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    Parameters::markAudioThread();
 
     // Only a render (a host's export, the render tool) waits: its output is the restored spaces'
     // from its first block, however long they take to decode.

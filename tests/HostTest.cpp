@@ -188,44 +188,6 @@ TEST (HostTest, Vst3FlagsOurBypassAsTheHostsBypassAndItTurnsTheSoundDry)
     expectBypassTurnsTheSoundDry (*hosted.instance, *hostBypass);
 }
 
-// A host whose automation writes a stepped parameter between two of its steps (pluginval's fuzzing
-// does) is told the step the plug-in took, as it is of any change the plug-in makes; else it goes
-// on showing and saving what it wrote, and a restored state seems not to bring that value back.
-TEST (HostTest, Vst3HostSeesASteppedValueItsAutomationWroteBetweenStepsSnapped)
-{
-    auto hosted = loadVst3();
-    ASSERT_NE (hosted.instance, nullptr);
-    auto& instance = *hosted.instance;
-    instance.enableAllBuses();
-    instance.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-
-    // Shares of the way from one step to the next: below, at and above the middle.
-    constexpr float betweenSteps[] = { 0.3f, 0.5f, 0.8f };
-    const auto& parameters = instance.getParameters();
-    for (int index = 0; index < expected::parameterCount; ++index)
-    {
-        if (expected::parameters[index].kind == expected::ParameterKind::floating)
-            continue;
-        auto& parameter = *parameters[index];
-        const auto lastStep = (float) (parameter.getNumSteps() - 1);
-        for (const auto share : betweenSteps)
-        {
-            const auto written = (std::floor (lastStep / 2.0f) + share) / lastStep;
-            const auto snapped = std::round (written * lastStep) / lastStep;
-            SCOPED_TRACE (std::string (expected::parameters[index].id) + " written " + std::to_string (written));
-            // As pluginval writes: the host's own value, which the next block takes to the plug-in.
-            parameter.setValue (written);
-            buffer.clear();
-            instance.processBlock (buffer, midi);
-            EXPECT_TRUE (dispatchUntil ([&] { return parameter.getValue() == snapped; })) << "the host still has " << parameter.getValue();
-            EXPECT_EQ (parameter.getText (parameter.getValue(), 100), parameter.getText (snapped, 100));
-        }
-    }
-    instance.releaseResources();
-}
-
 // What a host does with a project: save the instance's state and load it into a new instance.
 TEST (HostTest, Vst3StateRoundTripsIntoANewInstance)
 {

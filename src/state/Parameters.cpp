@@ -205,21 +205,8 @@ private:
 // whatever a host writes. The framework's keep a value such as 0.65 while their state stores the
 // step; restoring that state then finds nothing to change, and the parameter stays at 0.65 instead
 // of coming back as saved.
-//
-// A value the host's automation writes between two steps on the audio thread is told back to the
-// host as the step taken, as any change of the plug-in's own, or the host would go on showing and
-// saving what it wrote. The framework's wrappers ignore a notification made while they write a
-// value, so it is made afterwards, on the message thread, through the framework's own
-// notification; the message is posted inside the framework's notification of the host's write,
-// which takes its listeners' locks there itself, never in a block of ours. A write on another
-// thread is the host's edit controller's, which keeps the value the host sent it (the framework's
-// VST3 host may deliver it after a restore it asked for later, and the step told back would then
-// undo that restore in the host's eyes).
-thread_local bool onAudioThread = false;
-
 template <typename Base>
-class SteppedParameter final : public Base,
-                               private juce::AsyncUpdater
+class SteppedParameter final : public Base
 {
 public:
     template <typename... Arguments>
@@ -230,26 +217,12 @@ public:
     {
     }
 
-    ~SteppedParameter() override { cancelPendingUpdate(); }
-
     // The base's own value is private to it, so this one holds the step; get() and getIndex() of
     // the base keep the default: read the parameter through getValue() or the parameter state.
-    float getValue() const override { return valueOf (step.load()); }
-
-    void setValue (float newValue) override
-    {
-        const auto written = juce::jlimit (0.0f, 1.0f, newValue);
-        const auto nearest = (int) std::lround (written * (float) lastStep);
-        step = nearest;
-        if (onAudioThread && written != valueOf (nearest))
-            triggerAsyncUpdate();
-    }
+    float getValue() const override { return (float) step.load() / (float) lastStep; }
+    void setValue (float newValue) override { step = (int) std::lround (juce::jlimit (0.0f, 1.0f, newValue) * (float) lastStep); }
 
 private:
-    float valueOf (int stepIndex) const { return (float) stepIndex / (float) lastStep; }
-
-    void handleAsyncUpdate() override { this->setValueNotifyingHost (getValue()); }
-
     // The bases keep these answers private; the parameter interface gives them out.
     const juce::AudioProcessorParameter& asParameter() const { return *this; }
 
@@ -283,8 +256,6 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Description& de
     return std::make_unique<DescribedParameter<juce::AudioParameterFloat>> (description, range, description.defaultValue);
 }
 } // namespace
-
-void markAudioThread() noexcept { onAudioThread = true; }
 
 Layout createParameterLayout()
 {

@@ -112,14 +112,7 @@ TypedValue::Reading readTyped (const Description& description, const juce::Strin
     the range's end. */
 float moved (const Description& description, float value, float share);
 
-/** The layout's parameters. Its stepped ones (switches, choices, whole numbers) hold exactly one
-    step, and a value the host's automation writes between two on the audio thread is told back to
-    the host as the step it took. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
-/** Marks the calling thread as one the host plays audio on: called at the start of every block.
-    Allocates nothing, takes no lock. */
-void markAudioThread() noexcept;
 
 /** Reads a stored number the way the parameter state does (leading number of the text, anything
     else 0), but safely: a number too large or too small for a double, or not finite, reads as 0. */

@@ -28,10 +28,12 @@ SpaceLoader::Ticket SpaceLoader::choose (const Choices& choices)
     return choicesMade;
 }
 
+// A condition rather than the atomic's own wait, which some standard libraries (MinGW's) can
+// leave asleep after the notification.
 void SpaceLoader::waitUntilApplied (Ticket ticket) const noexcept
 {
-    for (auto applied = choicesApplied.load(); applied < ticket; applied = choicesApplied.load())
-        choicesApplied.wait (applied);
+    std::unique_lock lock (mutex);
+    choiceApplied.wait (lock, [this, ticket] { return choicesApplied.load() >= ticket; });
 }
 
 void SpaceLoader::load (int space, const juce::File& file, std::function<void (const Loaded&)> reply)
@@ -138,8 +140,11 @@ void SpaceLoader::applyNewestChoices()
         applyQueued = false;
     }
     apply (choices);
-    choicesApplied = ticket;
-    choicesApplied.notify_all();
+    {
+        const std::scoped_lock lock (mutex);
+        choicesApplied = ticket;
+    }
+    choiceApplied.notify_all();
 }
 
 // A change of shape alone decodes nothing: the reverb shapes the samples it has.

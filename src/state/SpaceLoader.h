@@ -105,6 +105,8 @@ private:
     // What the spaces play; only the loader's thread publishes.
     std::shared_ptr<const PlayingSpaces> playing = std::make_shared<const PlayingSpaces>();
     std::condition_variable workWaiting, jobDone;
+    // Told when choicesApplied grows.
+    mutable std::condition_variable choiceApplied;
     std::deque<Job> jobs;
     // Jobs queued and done so far, so that a caller can wait for its own.
     Ticket jobsQueued = 0, jobsDone = 0;

@@ -100,7 +100,7 @@ private:
     void build (SpaceConvolvers& convolvers);
     void processPair (juce::dsp::AudioBlock<float> run, int first, float* times) noexcept;
 
-    // Guards the responses and the spec convolvers are built from; held by prepare and
+    // Guards the responses and the rate and block size (the processing settings) convolvers are built for; held by prepare and
     // setUserResponses, never by the audio thread.
     std::mutex buildMutex;
     SpaceResponses responses;

@@ -40,16 +40,6 @@ juce::AudioBuffer<float> whiteNoise (int channels, int length, juce::int64 seed)
     return buffer;
 }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
 std::set<juce::String> everyPathUnder (const juce::File& folder)
 {
     std::set<juce::String> paths;

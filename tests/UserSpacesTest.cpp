@@ -76,15 +76,6 @@ UserImpulseFile::Audio longTrueStereoHall()
     return { "Long hall.wav", decayingNoise (4, 96000.0, 6.0, 31), 96000.0, 32, true };
 }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST (UserSpacesTest, AHandLoadedCopyOfEachBuiltInFileSoundsLikeTheBuiltInSpace)

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 /** Audio for impulse-response tests: a decaying noise (60 dB down after one second) and its bytes in
@@ -15,6 +16,17 @@ inline juce::AudioBuffer<float> decayingNoise (int channels, double rate, double
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (channel, i, (float) ((2.0 * random.nextDouble() - 1.0) * 0.9 * std::exp (-6.9 * i / rate)));
     return buffer;
+}
+
+/** Whether two buffers hold the same samples, bit for bit. */
+inline bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
 }
 
 inline juce::MemoryBlock encode (juce::AudioFormat&& format, const juce::AudioBuffer<float>& audio, double rate, int bits)

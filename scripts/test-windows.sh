@@ -52,7 +52,13 @@ export WINEPREFIX="$HOME/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 logs="$windows_build/checks"
 rm -rf "$logs"
 mkdir -p "$logs"
-wineboot --init > "$logs/wineboot.log" 2>&1
+wineboot --init > "$logs/wineboot.log" 2>&1 || {
+    status=$?
+    echo "test-windows.sh: Wine could not make its prefix (exit $status):" >&2
+    cat "$logs/wineboot.log" >&2
+    df -h "$HOME" >&2
+    exit "$status"
+}
 wineserver --wait
 
 artefacts="$windows_build/MarovineVerb_artefacts/Release"

@@ -153,13 +153,18 @@ fi
 # Each test program runs under Wine (the toolchain's emulator, which ctest puts before it), on a
 # virtual display for the window's tests; like pluginval, it needs a Wine server that starts there.
 # Each moves the profile's documents folder to a fresh folder of its own, in the registry, which all
-# processes of the prefix share: so they run one at a time, in this prefix made to be thrown away
-# (tests/support/TemporaryHome.h). The preset strip's whole save and delete flows (PresetFlowTest)
+# processes of the prefix share: so within a prefix they run one at a time, in prefixes made to be
+# thrown away (tests/support/TemporaryHome.h). The suite is dealt out over copies of the prefix, one
+# per core up to four, each with its own Wine server and display: starting a Wine process costs
+# seconds of processor time, and a serial run took half an hour. The preset strip's whole save and delete flows (PresetFlowTest)
 # stay on Linux: under Wine 8 every closed dialog's window lingers for seconds without a window
 # manager and repaints never reach the screen, so those flows take minutes and can hang (the
 # dialogs themselves are tested here, by PresetDialogTest).
+# xvfb-run -a looks for a free display from the number given: shares started together look from
+# numbers of their own, or two of them could take the same one.
 in_suite_display() {
-    (cd "$windows_tests_build" && MAROVINE_DISPOSABLE_PROFILE=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$@")
+    (cd "$windows_tests_build" && MAROVINE_DISPOSABLE_PROFILE=1 \
+        xvfb-run -a -n "${display_from:-99}" -s "-screen 0 1280x1024x24" "$@")
 }
 # ctest first lists each program's tests by running it under Wine; a listing that fails stops ctest
 # before any test runs. Listed apart, and again where a Wine still starting up spoiled it, so that
@@ -178,20 +183,41 @@ suite_listed() {
     done
     return 1
 }
+suite_shards=${MAROVINE_WINE_SHARDS:-$(($(nproc) < 4 ? $(nproc) : 4))}
+# One share of the suite, every suite_shards-th test from the given one on, in its own prefix.
+suite_share() {
+    local share=$1 status=0
+    WINEPREFIX="$HOME/wine-share-$share" display_from=$((100 + 10 * share)) in_suite_display ctest --timeout 600 --output-on-failure \
+        --exclude-regex '^PresetFlowTest\.' -I "$share,,$suite_shards" > "$logs/ctest-$share.log" 2>&1 || status=$?
+    WINEPREFIX="$HOME/wine-share-$share" wineserver --wait
+    return "$status"
+}
 suite_passes() {
-    local status=0
+    local status=0 share pids=() log
     rm -rf "$windows_tests_build/snapshots"
     suite_listed || return 1
     wineserver --wait
-    in_suite_display ctest --timeout 600 --output-on-failure --exclude-regex '^PresetFlowTest\.' > "$logs/ctest.log" 2>&1 || status=$?
-    wineserver --wait
-    grep -E "tests passed|tests failed|\(Failed\)|\(Timeout\)|\(Skipped\)|Not Run|Total Test time" "$logs/ctest.log" | sed 's/^/   /'
-    echo "   log: $logs/ctest.log"
-    # A run that ended before its summary (a test program that could not be listed, say): its end.
-    if ! grep -q "Total Test time" "$logs/ctest.log"; then
-        echo "   ctest ended with status $status before its summary; the log ends:"
-        tail -n 30 "$logs/ctest.log" | cut -c 1-300 | sed 's/^/   | /'
-    fi
+    for ((share = 1; share <= suite_shards; ++share)); do
+        rm -rf "$HOME/wine-share-$share"
+        cp -a "$WINEPREFIX" "$HOME/wine-share-$share"
+        suite_share "$share" &
+        pids+=($!)
+    done
+    for share in "${!pids[@]}"; do
+        wait "${pids[$share]}" || status=1
+    done
+    echo "   $suite_shards shares, each in its own Wine prefix"
+    for ((share = 1; share <= suite_shards; ++share)); do
+        log="$logs/ctest-$share.log"
+        grep -E "tests passed|tests failed|\(Failed\)|\(Timeout\)|\(Skipped\)|Not Run|Total Test time" "$log" | sed "s/^/   [$share] /"
+        echo "   log: $log"
+        # A share that ended before its summary (a test program that could not be listed, say): its end.
+        if ! grep -q "Total Test time" "$log"; then
+            echo "   share $share ended before its summary; its log ends:"
+            tail -n 30 "$log" | cut -c 1-300 | sed 's/^/   | /'
+            status=1
+        fi
+    done
     return "$status"
 }
 step=$SECONDS

@@ -79,11 +79,18 @@ struct LegibilityTest : WindowFixture
 
 TEST_F (LegibilityTest, ThePanelAndItsCaptionsReadAtTheDefaultAndAtHalfSize)
 {
-    // A focused knob shows its value in the readout line.
-    knob (Parameters::ids.Drive).grabKeyboardFocus();
+    // A focused knob shows its value in the readout line. The window takes the focus only once
+    // the display has given it to the window, which a loaded machine may do late: ask again.
+    auto& drive = knob (Parameters::ids.Drive);
     auto& caption = panel().getSpaceCaption();
     ASSERT_TRUE (waitUntil ([&]
-                            { return caption.getDecaySeconds() > 0.0 && ! processor.userSpaces->isBusy() && panel().getReadout().getText().isNotEmpty(); }));
+                            {
+                                if (! drive.hasKeyboardFocus (false))
+                                    drive.grabKeyboardFocus();
+                                return caption.getDecaySeconds() > 0.0 && ! processor.userSpaces->isBusy() && panel().getReadout().getText().isNotEmpty();
+                            }))
+        << "decay " << caption.getDecaySeconds() << " s, loader busy " << processor.userSpaces->isBusy()
+        << ", knob focused " << drive.hasKeyboardFocus (false) << ", readout \"" << panel().getReadout().getText() << "\"";
     const auto captionText = caption.getShownText(), readoutText = panel().getReadout().getText();
     const auto texts = atBothSizes ("the panel");
     EXPECT_TRUE (drew (texts, captionText)) << captionText;

@@ -1,5 +1,7 @@
 #include "ImpulseResampler.h"
 
+#include "Avx2Copies.h"
+
 #include <cmath>
 #include <numeric>
 #include <numbers>
@@ -103,16 +105,14 @@ double weightedSumPortable (const double* weights, const float* samples, int cou
     return weightedSumLoop (weights, samples, count);
 }
 
-// Where the processor has AVX2 the sums run in a copy of the loop compiled for it: the same
-// operations in the same order, only wider (no fused multiply-add), so the output does not depend
-// on the machine.
-#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
-__attribute__ ((target ("avx2"))) double weightedSumAvx2 (const double* weights, const float* samples, int count) noexcept
+// The sums run in an AVX2 copy where the processor has it (Avx2Copies.h).
+#if MAROVINE_AVX2_COPIES
+MAROVINE_COMPILED_FOR_AVX2 double weightedSumAvx2 (const double* weights, const float* samples, int count) noexcept
 {
     return weightedSumLoop (weights, samples, count);
 }
 
-WeightedSum fastestWeightedSum() { return juce::SystemStats::hasAVX2() ? weightedSumAvx2 : weightedSumPortable; }
+WeightedSum fastestWeightedSum() { return Avx2Copies::available() ? weightedSumAvx2 : weightedSumPortable; }
 #else
 WeightedSum fastestWeightedSum() { return weightedSumPortable; }
 #endif

@@ -1,5 +1,7 @@
 #include "SplitSpectra.h"
 
+#include "../Avx2Copies.h"
+
 namespace
 {
 constexpr int binAlignment = 16; // floats per 64 bytes
@@ -14,14 +16,7 @@ void SplitSpectra::allocate (int numBins, int numSpectra)
     data.assign ((size_t) (2 * stride * count), 0.0f);
 }
 
-// The multiply-adds are most of the convolver's own work. Where the processor has AVX2 they run in a
-// copy of the loop compiled for it: the same operations in the same order, only wider (no fused
-// multiply-add), so the output does not depend on the machine. The choice is made once, at load,
-// from the processor's own answer; that works on every system, unlike the loader's function clones.
-#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
- #define MAROVINE_AVX2_DISPATCH 1
-#endif
-
+// The multiply-adds are most of the convolver's own work (see Avx2Copies.h for their AVX2 copy).
 namespace
 {
 // The loops run over padding that is zero everywhere.
@@ -39,27 +34,21 @@ inline void multiplyAddLoop (float* __restrict accReal, float* __restrict accIma
     }
 }
 
-#if MAROVINE_AVX2_DISPATCH
-__attribute__ ((target ("avx2"))) void multiplyAddAvx2 (float* __restrict accReal, float* __restrict accImag,
-                                                        const float* __restrict aReal, const float* __restrict aImag,
-                                                        const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
+#if MAROVINE_AVX2_COPIES
+MAROVINE_COMPILED_FOR_AVX2 void multiplyAddAvx2 (float* __restrict accReal, float* __restrict accImag,
+                                                 const float* __restrict aReal, const float* __restrict aImag,
+                                                 const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
     multiplyAddLoop (accReal, accImag, aReal, aImag, bReal, bImag, count);
 }
 
-bool processorHasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-
-const bool useAvx2 = processorHasAvx2();
+const bool useAvx2 = Avx2Copies::available(); // asked once, at load, never on the audio thread
 #endif
 } // namespace
 
 const char* SplitSpectra::getInstructionSetName() noexcept
 {
-#if MAROVINE_AVX2_DISPATCH
+#if MAROVINE_AVX2_COPIES
     if (useAvx2)
         return "AVX2";
 #endif
@@ -70,7 +59,7 @@ void SplitSpectra::multiplyAdd (float* __restrict accReal, float* __restrict acc
                                 const float* __restrict aReal, const float* __restrict aImag,
                                 const float* __restrict bReal, const float* __restrict bImag, int count) noexcept
 {
-#if MAROVINE_AVX2_DISPATCH
+#if MAROVINE_AVX2_COPIES
     if (useAvx2)
         return multiplyAddAvx2 (accReal, accImag, aReal, aImag, bReal, bImag, count);
 #endif

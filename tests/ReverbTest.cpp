@@ -96,6 +96,15 @@ float peak (const juce::AudioBuffer<float>& buffer, int start, int length)
     return result;
 }
 
+// A move of Time, over the samples after it has arrived, against Time held there all along: the
+// same sound, within float rounding of the louder one.
+void expectSoundsAsIfHeldThere (const juce::AudioBuffer<float>& moving, const juce::AudioBuffer<float>& held, int from, int length, const char* what)
+{
+    const auto heldPeak = peak (held, from, length);
+    ASSERT_GT (heldPeak, 0.01f) << what;
+    EXPECT_LT (maxDifference (moving, held, from, length), 1.0e-5f * heldPeak) << what;
+}
+
 const ChainSettings timeAtHalf { .time = 0.5f };
 
 // The processor's reverb stage with its four embedded impulse responses, prepared for stereo.
@@ -185,12 +194,9 @@ TEST (ReverbTest, SpacesEnteringThePairSoundAsIfTheyHadRunAllAlong)
 
     // Compared once Time has arrived, however it glides.
     const auto settled = blockSize * 30;
-    const auto compare = [&] (const juce::AudioBuffer<float>& expected, int fromBlock, int toBlock, const char* what)
+    const auto compare = [&] (const juce::AudioBuffer<float>& held, int fromBlock, int toBlock, const char* what)
     {
-        const auto from = fromBlock * blockSize + settled, length = (toBlock - fromBlock) * blockSize - settled;
-        const auto expectedPeak = peak (expected, from, length);
-        ASSERT_GT (expectedPeak, 0.01f) << what;
-        EXPECT_LT (maxDifference (moving, expected, from, length), 1.0e-5f * expectedPeak) << what;
+        expectSoundsAsIfHeldThere (moving, held, fromBlock * blockSize + settled, (toBlock - fromBlock) * blockSize - settled, what);
     };
     compare (stillFar, 40, 120, "spring and hall entering");
     compare (still, 120, 200, "room and plate entering again");
@@ -357,12 +363,9 @@ TEST (ReverbTest, UsersHallsEnteringAtSmallBlocksSoundAsIfTheyHadRunAllAlong)
     const auto moving = playedAt ([] (int block) { return block < 500 || block >= 1000 ? 0.1f : 0.9f; });
 
     const auto settled = (int) (2 * Ramp::seconds * rate);
-    const auto compare = [&] (const juce::AudioBuffer<float>& expected, int fromBlock, int toBlock, const char* what)
+    const auto compare = [&] (const juce::AudioBuffer<float>& held, int fromBlock, int toBlock, const char* what)
     {
-        const auto from = fromBlock * smallBlock + settled, length = (toBlock - fromBlock) * smallBlock - settled;
-        const auto expectedPeak = peak (expected, from, length);
-        ASSERT_GT (expectedPeak, 0.01f) << what;
-        EXPECT_LT (maxDifference (moving, expected, from, length), 1.0e-5f * expectedPeak) << what;
+        expectSoundsAsIfHeldThere (moving, held, fromBlock * smallBlock + settled, (toBlock - fromBlock) * smallBlock - settled, what);
     };
     compare (stillFar, 500, 1000, "the halls entering");
     compare (still, 1000, numBlocks, "room and plate entering again");

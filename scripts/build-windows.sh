@@ -153,10 +153,40 @@ if [[ "${MAROVINE_WINDOWS_BENCHMARKS:-0}" == 1 ]]; then
     build_library benchmark benchmark
 fi
 
+# ---- The user's manual -------------------------------------------------------------------------------
+# The installer carries the manual, which only a native build can make (its pictures come from the
+# real window). Unless the caller names one (-DMAROVINE_MANUAL_FROM=...) or builds no package, the
+# native build folder (MAROVINE_BUILD_DIR, default build/) makes it: just its manual's target,
+# configured first as scripts/build.sh would when the folder has never been.
+manual_options=()
+needs_native_manual=1
+for option in "$@"; do
+    case ${option^^} in
+        -DMAROVINE_MANUAL_FROM[=:]*|-DMAROVINE_PACKAGE=OFF|-DMAROVINE_PACKAGE:BOOL=OFF|-DMAROVINE_PACKAGE=0|-DMAROVINE_PACKAGE:BOOL=0)
+            needs_native_manual=0 ;;
+    esac
+done
+if ((needs_native_manual)); then
+    native_build=${MAROVINE_BUILD_DIR:-$root/build}
+    started=$SECONDS
+    echo "== the user's manual: building it in $native_build"
+    "$root/scripts/install-deps.sh" native
+    (
+        # The manual's pictures run the plug-in, which writes into the user's documents.
+        source "$root/scripts/temporary-home.sh"
+        if [[ ! -f "$native_build/CMakeCache.txt" ]]; then
+            cmake -S "$root" -B "$native_build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+        fi
+        nice -n 5 cmake --build "$native_build" --parallel "$jobs" --target marovine_manual
+    ) || { echo "build-windows.sh: the native build of the user's manual failed in $native_build" >&2; exit 1; }
+    manual_options=("-DMAROVINE_MANUAL_FROM=$native_build/manual")
+    echo "== the user's manual: $((SECONDS - started)) s"
+fi
+
 # ---- The project -------------------------------------------------------------------------------------
 juce_config=$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$')
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMAROVINE_MINGW_PREFIX="$prefix" -DJUCE_DIR="$(dirname "$juce_config")" \
-    -DMAROVINE_BUILD_TESTS=OFF -DMAROVINE_PACKAGE=ON "$@"
+    -DMAROVINE_BUILD_TESTS=OFF -DMAROVINE_PACKAGE=ON "${manual_options[@]}" "$@"
 read -r -a targets <<< "${MAROVINE_WINDOWS_TARGETS:-MarovineVerb_VST3 MarovineVerb_Standalone marovine-render marovine_windows_package}"
 nice -n 5 cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"

@@ -155,11 +155,14 @@ void MarovineVerbAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void MarovineVerbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A damaged block changes nothing; one cut short is taken as far as its bytes go, as hosts
-    // have always had it from the framework.
+    // A damaged block changes nothing, and the window says so; one cut short is taken as far as
+    // its bytes go, as hosts have always had it from the framework.
     const auto contents = StateBlock::read (data, (size_t) std::max (sizeInBytes, 0));
     if (contents.xml == nullptr)
+    {
+        stateRefusal.refuse (StateBlock::refusalOf (contents));
         return;
+    }
 
     const auto restored = Parameters::treeFromStored (juce::ValueTree::fromXml (*contents.xml), parameterState);
     if (! restored.isValid())
@@ -174,6 +177,7 @@ void MarovineVerbAudioProcessor::setStateInformation (const void* data, int size
     if (! audioRunning)
         rampsJumpPending = true;
     presetManager->isLoading = false;
+    stateRefusal.take();
     // The host waits for this call: the restored spaces are decoded and partitioned on the loader
     // thread, and play once ready (at once for a render, which waits for them).
     userSpaces->restoreState();

@@ -6,6 +6,7 @@
 #include "state/PresetManager.h"
 #include "state/SettingsComparison.h"
 #include "state/SettingsHistory.h"
+#include "state/StateBlock.h"
 #include "state/VUMeterState.h"
 #include "state/UserSpaces.h"
 
@@ -73,6 +74,8 @@ public:
     bool isSkippingSilence() const noexcept { return chain.isSkippingSilence(); }
 
     juce::AudioProcessorValueTreeState parameterState;
+    // Why the last state the host gave was refused whole, for the window to say until the next change.
+    StateBlock::LastRefusal stateRefusal { parameterState.state };
     std::unique_ptr<PresetManager> presetManager;
     // The user's own impulse responses; made once the chain exists, freed before it.
     std::unique_ptr<UserSpaces> userSpaces;

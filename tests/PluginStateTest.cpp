@@ -1,5 +1,6 @@
 #include "state/Parameters.h"
 #include "state/XmlText.h"
+#include "support/AudioFiles.h"
 #include "support/ExpectedParameters.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
@@ -21,6 +22,44 @@ juce::String stateText (const juce::MemoryBlock& block)
     constexpr auto header = (int) StateBlock::headerSize;
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + header, (int) block.getSize() - header - 1);
 }
+
+constexpr int hall = 3;
+
+// A short stereo response, as a file of the user's would give it.
+UserImpulseFile::Audio usersAudio()
+{
+    UserImpulseFile::Audio audio;
+    audio.samples = decayingNoise (2, 48000.0, 0.3);
+    audio.sampleRate = 48000.0;
+    audio.fileName = "Stairwell.wav";
+    return audio;
+}
+
+// The default shape but for one setting.
+ImpulseShape shapeWith (float ImpulseShape::* setting, float value)
+{
+    ImpulseShape shape;
+    shape.*setting = value;
+    return shape;
+}
+
+// The message loop until done, or a bound of ten seconds.
+bool runLoopUntil (const std::function<bool()>& done)
+{
+    for (int round = 0; round < 1000 && ! done(); ++round)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
+}
+
+// Counts a broadcaster's change messages while it lives.
+struct ChangeCounter : juce::ChangeListener
+{
+    ChangeCounter (juce::ChangeBroadcaster& source, int& countInto) : broadcaster (source), count (countInto) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    juce::ChangeBroadcaster& broadcaster;
+    int& count;
+};
 
 // A state the tests can recognise: every parameter away from its default.
 void moveAwayFromDefaults (ProcessorHarness& harness)
@@ -118,12 +157,66 @@ TEST (PluginStateTest, UnrecognisedBlocksChangeNothing)
         ProcessorHarness harness;
         moveAwayFromDefaults (harness);
         harness.processor.presetManager->isDirty = true;
+        // A space of the user's, shaped, in the state as well.
+        auto& spaces = *harness.processor.userSpaces;
+        spaces.loadNow (hall, usersAudio());
+        spaces.setShape (hall, shapeWith (&ImpulseShape::startMs, 20.0f));
+        spaces.applyState();
+        const auto playingBefore = spaces.getPlayingSpaces();
         const auto before = saveState (harness.processor);
 
         harness.processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
 
         EXPECT_EQ (stateText (saveState (harness.processor)), stateText (before));
         EXPECT_TRUE (harness.processor.presetManager->isDirty);
+        EXPECT_EQ (spaces.getPlayingSpaces(), playingBefore);
+        EXPECT_FALSE (spaces.isBusy());
+        // And says so, in the words the render tool prints for it.
+        const auto refusal = harness.processor.stateRefusal.get();
+        EXPECT_TRUE (refusal.isNotEmpty());
+        EXPECT_EQ (refusal, StateBlock::refusalOf (StateBlock::read (c.block.getData(), c.block.getSize())));
+    }
+}
+
+// A refused state is said until the next change, whatever it is, and its listeners are told when
+// it appears and when it goes.
+TEST (PluginStateTest, ARefusalIsKeptUntilTheNextChange)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ProcessorHarness&)> change;
+    };
+    const auto wholeState = [] { ProcessorHarness source; moveAwayFromDefaults (source); return saveState (source.processor); }();
+    const Case cases[] = {
+        { "a state taken", [&] (ProcessorHarness& harness) { harness.processor.setStateInformation (wholeState.getData(), (int) wholeState.getSize()); } },
+        { "a preset loaded", [] (ProcessorHarness& harness) { harness.processor.presetManager->loadPreset ("Tobren Vask - Wild room"); } },
+        { "a parameter moved", [] (ProcessorHarness& harness) { harness.set (Parameters::ids.Drive, 0.61f); } },
+        { "Bypass switched", [] (ProcessorHarness& harness) { harness.set (Parameters::ids.Bypass, 1.0f); } },
+        { "a space shaped", [] (ProcessorHarness& harness) { harness.processor.userSpaces->setShape (hall, shapeWith (&ImpulseShape::sizePercent, 150.0f)); } },
+        { "a space given a file", [] (ProcessorHarness& harness) { harness.processor.userSpaces->loadNow (hall, usersAudio()); } },
+    };
+    const auto broken = blockWithText ("<Parameters Name=\"Lost></Parameters>");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness harness;
+        auto& refusal = harness.processor.stateRefusal;
+        int told = 0;
+        ChangeCounter counter (refusal.getChangeNotifier(), told);
+
+        harness.processor.setStateInformation (broken.getData(), (int) broken.getSize());
+        ASSERT_TRUE (refusal.get().isNotEmpty());
+        ASSERT_TRUE (runLoopUntil ([&] { return told == 1; }));
+        // Taking the state, or the same refused again, is no change.
+        saveState (harness.processor);
+        harness.processor.setStateInformation (broken.getData(), (int) broken.getSize());
+        EXPECT_TRUE (refusal.get().isNotEmpty());
+
+        c.change (harness);
+        EXPECT_TRUE (runLoopUntil ([&] { return refusal.get().isEmpty(); }));
+        EXPECT_TRUE (runLoopUntil ([&] { return told == 2; })) << told;
     }
 }
 

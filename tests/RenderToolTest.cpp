@@ -5,6 +5,8 @@
 #include "support/ProcessRunner.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
+#include "state/ResponseLibrary.h"
+#include "state/StoredImpulse.h"
 #include "state/StoredShape.h"
 #include "state/TypedValue.h"
 
@@ -572,6 +574,131 @@ TEST (RenderToolTest, BadInputGetsOneLineAnErrorCodeAndLeavesTheFolderAsItWas)
         EXPECT_FALSE (message.containsAnyOf ("\r\n")) << message;
         EXPECT_TRUE (message.contains (c.keyword)) << message;
         EXPECT_EQ (snapshot (folder), before);
+    }
+}
+
+struct RefusedStateCase
+{
+    const char* name;
+    // Writes the files the state needs into the folder and returns the state.
+    std::function<juce::MemoryBlock (const juce::File& folder)> makeState;
+    const char* copyName; // the copy the restore refuses; nullptr for a state refused whole
+};
+
+// A state of the default settings whose hall holds a copy of a file of the user's.
+juce::MemoryBlock stateWithHallCopy (const StoredImpulse::Copy& copy)
+{
+    constexpr int hall = 3;
+    MarovineVerbAudioProcessor processor;
+    auto tree = processor.parameterState.copyState();
+    tree.appendChild (StoredImpulse::toTree (hall, copy), nullptr);
+    juce::MemoryBlock block;
+    StateBlock::write (tree, "Chapel", false, block);
+    return block;
+}
+
+// A file of the user's in the folder, with a content of its own, and its copy: embedded, or a
+// reference to it that the library keeps as well.
+std::pair<juce::File, StoredImpulse::Copy> chapel (const juce::File& folder, juce::int64 seed, bool embedded)
+{
+    const auto file = folder.getChildFile ("Chapel.wav");
+    writeAudio (file, decayingNoise (2, sampleRate, 0.3, seed), 24);
+    const auto audio = std::get<UserImpulseFile::Audio> (UserImpulseFile::read (file));
+    return { file, StoredImpulse::toCopy (audio, embedded ? 0 : StoredImpulse::embeddingBudget) };
+}
+
+// A --state the plug-in would not take whole stops the render with the plug-in's own words for
+// it (the same a restore in the plug-in gives), exit code 1 and no output.
+TEST (RenderToolTest, ARefusedPartOfAStateStopsTheRenderWithThePluginsOwnWords)
+{
+    const auto forgetInLibrary = [] (const StoredImpulse::Copy& copy)
+    {
+        if (const auto kept = ResponseLibrary::ofUser().find (copy.contentHash))
+            kept->deleteFile();
+    };
+    const RefusedStateCase cases[] = {
+        { "intact copy, which renders", [] (const juce::File& folder) { return stateWithHallCopy (chapel (folder, 41, true).second); }, "" },
+        { "intact reference, which renders", [] (const juce::File& folder) { return stateWithHallCopy (chapel (folder, 42, false).second); }, "" },
+        { "damaged copy", [] (const juce::File& folder)
+          {
+              auto copy = chapel (folder, 43, true).second;
+              const auto middle = copy.audioText.length() / 2;
+              copy.audioText = copy.audioText.replaceSection (middle, 16, "AAAAAAAAAAAAAAAA");
+              return stateWithHallCopy (copy);
+          }, "Chapel.wav" },
+        { "referenced file missing", [forgetInLibrary] (const juce::File& folder)
+          {
+              const auto [file, copy] = chapel (folder, 44, false);
+              file.deleteFile();
+              forgetInLibrary (copy);
+              return stateWithHallCopy (copy);
+          }, "Chapel.wav" },
+        { "referenced file with another hash", [forgetInLibrary] (const juce::File& folder)
+          {
+              const auto [file, copy] = chapel (folder, 45, false);
+              juce::MemoryBlock bytes;
+              file.loadFileAsData (bytes);
+              bytes[bytes.getSize() - 3] ^= 1;
+              file.replaceWithData (bytes.getData(), bytes.getSize());
+              forgetInLibrary (copy);
+              return stateWithHallCopy (copy);
+          }, "Chapel.wav" },
+        { "truncated state", [] (const juce::File&)
+          {
+              const auto state = savedState ([] (ProcessorHarness&) {});
+              return juce::MemoryBlock (state.getData(), state.getSize() / 2);
+          }, nullptr },
+        { "broken XML", [] (const juce::File&) { return blockWithText ("<Parameters Name=\"Lost></Parameters>"); }, nullptr },
+        { "no header", [] (const juce::File&) { return juce::MemoryBlock ("VC3!....", 8); }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = freshFolder();
+        const auto input = folder.getChildFile ("in.wav");
+        const auto output = folder.getChildFile ("out.wav");
+        writeAudio (input, testSignal (2), 24);
+        const auto stateFile = folder.getChildFile ("session.state");
+        const auto state = c.makeState (folder);
+        ASSERT_TRUE (stateFile.replaceWithData (state.getData(), state.getSize()));
+
+        // What the plug-in itself says of the same state.
+        MarovineVerbAudioProcessor plugIn;
+        plugIn.setStateInformation (state.getData(), (int) state.getSize());
+        plugIn.userSpaces->waitUntilRestored();
+        const auto copyProblem = plugIn.userSpaces->getProblem();
+        const auto wholeRefusal = plugIn.stateRefusal.get();
+
+        const auto before = snapshot (folder);
+        const auto result = render ({ "--state", stateFile.getFullPathName(), input.getFullPathName(), output.getFullPathName() });
+        const auto message = result.output.trimEnd();
+        if (c.copyName != nullptr && juce::String (c.copyName).isEmpty())
+        {
+            EXPECT_EQ (result.exitCode, 0) << message;
+            EXPECT_EQ (copyProblem, juce::String());
+            EXPECT_TRUE (output.existsAsFile());
+            continue;
+        }
+
+        EXPECT_EQ (result.exitCode, 1) << message;
+        EXPECT_TRUE (message.startsWith ("marovine-render: error: state file " + stateFile.getFullPathName() + ": ")) << message;
+        EXPECT_FALSE (message.containsAnyOf ("\r\n")) << message;
+        EXPECT_EQ (snapshot (folder), before);
+        if (c.copyName != nullptr)
+        {
+            ASSERT_TRUE (copyProblem.contains (c.copyName)) << copyProblem;
+            EXPECT_TRUE (message.endsWith (": " + copyProblem)) << message;
+            // The name, then why.
+            EXPECT_GT (copyProblem.fromFirstOccurrenceOf (c.copyName, false, false).trim().length(), 8) << copyProblem;
+            EXPECT_EQ (wholeRefusal, juce::String());
+        }
+        else
+        {
+            EXPECT_EQ (wholeRefusal, StateBlock::refusalOf (StateBlock::read (state.getData(), state.getSize())));
+            EXPECT_TRUE (message.endsWith (": " + wholeRefusal)) << message;
+            EXPECT_EQ (copyProblem, juce::String());
+        }
     }
 }
 

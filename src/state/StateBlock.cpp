@@ -14,14 +14,19 @@ Contents read (const void* data, size_t numBytes)
     const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + sizeof (magic));
     const auto available = numBytes - headerSize;
     if (storedLength == 0 || storedLength > (size_t) std::numeric_limits<int>::max())
-        return { nullptr, "damaged: its stored text length is impossible" };
+        return { nullptr, "damaged (its stored text length is impossible)" };
 
     auto parsed = parseXmlText (bytes + headerSize, std::min (storedLength, available));
     if (storedLength > available)
         return { std::move (parsed.element), "truncated" };
     if (parsed.element == nullptr || parsed.problem.isNotEmpty())
-        return { std::move (parsed.element), "damaged: its XML does not parse (" + parsed.problem + ")" };
+        return { std::move (parsed.element), "damaged (its XML does not parse: " + parsed.problem + ")" };
     return { std::move (parsed.element), {} };
+}
+
+juce::String refusalOf (const Contents& contents)
+{
+    return "The saved state was not restored: it is " + contents.problem;
 }
 
 void write (juce::ValueTree tree, const juce::String& presetName, bool isDirty, juce::MemoryBlock& destination)
@@ -42,5 +47,36 @@ void write (juce::ValueTree tree, const juce::String& presetName, bool isDirty, 
     out.writeInt ((int) textBytes);
     out.write (text.toRawUTF8(), textBytes);
     out.writeByte (0);
+}
+} // namespace StateBlock
+
+namespace StateBlock
+{
+LastRefusal::LastRefusal (juce::ValueTree& stateTree)
+    : tree (stateTree)
+{
+    tree.addListener (this);
+}
+
+LastRefusal::~LastRefusal()
+{
+    tree.removeListener (this);
+}
+
+juce::String LastRefusal::get() const
+{
+    const std::scoped_lock lock (mutex);
+    return refusal;
+}
+
+void LastRefusal::replace (const juce::String& message)
+{
+    {
+        const std::scoped_lock lock (mutex);
+        if (refusal == message)
+            return;
+        refusal = message;
+    }
+    changeNotifier.sendChangeMessage();
 }
 } // namespace StateBlock

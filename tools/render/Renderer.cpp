@@ -38,12 +38,21 @@ void loadState (MarovineVerbAudioProcessor& processor, const juce::File& file)
     if (! file.loadFileAsData (block))
         throw ToolError ("cannot read state file " + path);
 
-    // Checked here rather than left to the processor, which ignores a bad block without a word and
-    // takes a block cut short as far as its bytes go.
+    // Checked here rather than left to the processor, which takes a block cut short as far as its
+    // bytes go: a render from part of a state would not be the session's sound.
     if (const auto contents = StateBlock::read (block.getData(), block.getSize()); contents.xml == nullptr || contents.problem.isNotEmpty())
-        throw ToolError ("state file " + path + " is " + contents.problem);
+        throw ToolError ("state file " + path + ": " + StateBlock::refusalOf (contents));
 
     processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    // A space whose copy the restore refused plays its built-in response, which is not the
+    // session's sound either: the restore's own words say which and why, one space after another.
+    processor.userSpaces->waitUntilRestored();
+    auto problems = juce::StringArray::fromLines (processor.userSpaces->getProblem());
+    problems.removeEmptyStrings();
+    problems.removeDuplicates (false);
+    if (! problems.isEmpty())
+        throw ToolError ("state file " + path + ": " + problems.joinIntoString (" "));
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)

@@ -11,7 +11,9 @@
 #include "state/StoredImpulse.h"
 #include "support/AudioFiles.h"
 #include "support/HomeFolder.h"
+#include "support/GuiEvents.h"
 #include "support/ProcessorHarness.h"
+#include "support/UnchangeableFolder.h"
 #include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace
@@ -440,6 +443,92 @@ TEST_F (StoredImpulseTest, AStateOfThePreviousReleaseWithALargeCopyRestoresAndSo
     const auto expected = played (loaded);
     EXPECT_LE (maxDifference (played (opened), expected, 0, expected.getNumSamples()), 0.0f);
 }
+
+// A project of the previous release carried a large file inside it. Once its copy is restored, the
+// library keeps its samples and the state refers to them, as to a large file the user loads: the
+// host's later saves are small, and the project reopens from the library, sounding as the file
+// loaded by hand. A library that cannot be written leaves the copy embedded, and says nothing.
+struct PreviousReleaseCase
+{
+    const char* name;
+    bool libraryWritable;
+};
+
+class PreviousReleaseStateTest : public StoredImpulseTest, public testing::WithParamInterface<PreviousReleaseCase>
+{
+};
+
+TEST_P (PreviousReleaseStateTest, ALargeCopyGoesIntoTheLibraryOnceRestoredAndTheStateThenRefersToIt)
+{
+    const auto file = write ("Cathedral.wav", wav (whiteNoise (2, 48000 * 20, 5), 48000.0, 24));
+    ProcessorHarness handLoaded;
+    reverbOnlyInTheHall (handLoaded);
+    ASSERT_TRUE (handLoaded.processor.userSpaces->loadNow (hall, file).wasOk());
+    const auto expected = played (handLoaded);
+
+    // The state as the previous release wrote it: the copy is the child's name and audio alone.
+    auto tree = handLoaded.processor.parameterState.copyState();
+    tree.removeChild (tree.getChildWithName (StoredImpulse::type), nullptr);
+    const auto text = base64Of (StoredImpulse::encode (read (file)));
+    ASSERT_GT ((size_t) text.length(), StoredImpulse::embeddingBudget);
+    tree.appendChild (juce::ValueTree (StoredImpulse::type, { { StoredImpulse::space, hall }, { StoredImpulse::file, "Cathedral.wav" }, { StoredImpulse::audio, text } }),
+                      nullptr);
+    juce::MemoryBlock previousRelease;
+    StateBlock::write (tree, "Cathedral", false, previousRelease);
+    file.deleteFile();
+
+    const auto libraryFolder = ResponseLibrary::ofUser().getFolder();
+    libraryFolder.deleteRecursively();
+    ASSERT_TRUE (libraryFolder.createDirectory());
+    std::optional<UnchangeableFolder> readOnly;
+    if (! GetParam().libraryWritable)
+    {
+        readOnly.emplace (libraryFolder);
+        if (! readOnly->holds())
+            GTEST_SKIP() << "this file system lets root write into any folder, immutable or not";
+    }
+
+    ProcessorHarness opened;
+    auto& spaces = *opened.processor.userSpaces;
+    opened.processor.setStateInformation (previousRelease.getData(), (int) previousRelease.getSize());
+    const auto storedCopy = [&] { return StoredImpulse::copyOf (opened.processor.parameterState.state.getChildWithName (StoredImpulse::type)); };
+    ASSERT_TRUE (dispatchUntil ([&] { return ! spaces.isBusy() && (storedCopy().contentHash.isNotEmpty() || ! GetParam().libraryWritable); }));
+    EXPECT_EQ (spaces.getFileName (hall), "Cathedral.wav");
+    EXPECT_EQ (spaces.getProblem(), juce::String());
+    EXPECT_LE (maxDifference (played (opened), expected, 0, expected.getNumSamples()), 0.0f);
+
+    juce::MemoryBlock next;
+    opened.processor.getStateInformation (next);
+    const auto copy = storedCopy();
+    const auto kept = ResponseLibrary::ofUser().find (copy.contentHash);
+    if (! GetParam().libraryWritable)
+    {
+        EXPECT_EQ (copy.audioText, text) << "nothing is lost";
+        EXPECT_GT (next.getSize(), (size_t) text.length());
+        EXPECT_TRUE (libraryFolder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+        return;
+    }
+
+    EXPECT_FALSE (copy.isEmbedded());
+    EXPECT_EQ (copy.fileName, "Cathedral.wav");
+    EXPECT_EQ (copy.lengthInSamples, 48000 * 20);
+    EXPECT_EQ (copy.sampleRate, 48000.0);
+    EXPECT_EQ (copy.numChannels, 2);
+    ASSERT_TRUE (kept.has_value());
+    EXPECT_EQ (kept->getSize(), copy.numBytes);
+    EXPECT_LT (next.getSize() * 100, (size_t) text.length()) << "the state refers to the library's copy";
+
+    ProcessorHarness reopened;
+    reopened.processor.setStateInformation (next.getData(), (int) next.getSize());
+    reopened.processor.userSpaces->waitUntilRestored();
+    EXPECT_EQ (reopened.processor.userSpaces->getFileName (hall), "Cathedral.wav");
+    EXPECT_EQ (reopened.processor.userSpaces->getProblem(), juce::String());
+    EXPECT_LE (maxDifference (played (reopened), expected, 0, expected.getNumSamples()), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Libraries, PreviousReleaseStateTest,
+                          testing::Values (PreviousReleaseCase { "writable", true }, PreviousReleaseCase { "readOnly", false }),
+                          [] (const testing::TestParamInfo<PreviousReleaseCase>& instance) { return std::string (instance.param.name); });
 
 struct MissingFileWindowTest : WindowFixture
 {

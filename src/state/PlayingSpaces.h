@@ -22,6 +22,9 @@ struct PlayingSpaces
     {
         // The copy the space was last given, as the tree holds it; empty for its built-in response.
         StoredImpulse::Copy source;
+        // The copy embedded beyond the budget that source, a reference to the library's copy of its
+        // samples, replaced: the tree holds it until the message thread takes the reference.
+        std::optional<StoredImpulse::Copy> embeddedBefore;
         // The file's name as shown; empty while the space plays its built-in response.
         juce::String fileName;
         // The user's samples at their rate (no audio for the built-in response) and the shape.
@@ -32,6 +35,9 @@ struct PlayingSpaces
         juce::String problem;
         // The name of the file the copy refers to while neither its path nor the library holds it.
         juce::String missingFile;
+
+        /** Whether the space plays what that copy holds: its source, or the copy source replaced. */
+        bool plays (const StoredImpulse::Copy& copy) const { return copy == source || copy == embeddedBefore; }
     };
 
     std::array<Space, numSpaces> spaces;

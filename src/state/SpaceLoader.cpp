@@ -1,12 +1,26 @@
 #include "SpaceLoader.h"
 
-SpaceLoader::SpaceLoader (SignalChain& signalChain, std::function<void()> onPublished, std::function<void()> onReplied)
-    : chain (signalChain), published (std::move (onPublished)), replied (std::move (onReplied)), worker ([this] { run(); })
+#include <algorithm>
+
+#include <algorithm>
+
+SpaceLoader::SpaceLoader (SignalChain& signalChain, std::function<void()> onPublished, std::function<void()> onReplied,
+                          std::function<void (const KeptInLibrary&)> onKeptInLibrary)
+    : chain (signalChain), published (std::move (onPublished)), replied (std::move (onReplied)),
+      keptInLibrary (std::move (onKeptInLibrary)), worker ([this] { run(); })
 {
 }
 
 SpaceLoader::~SpaceLoader()
 {
+    cancelled = true;
+    std::list<Reader> ending;
+    {
+        const std::scoped_lock lock (mutex);
+        ending.swap (readers);
+    }
+    for (auto& reader : ending)
+        reader.thread.join();
     {
         const std::scoped_lock lock (mutex);
         stopping = true;
@@ -36,22 +50,50 @@ void SpaceLoader::waitUntilApplied (Ticket ticket) const noexcept
     choiceApplied.wait (lock, [this, ticket] { return choicesApplied.load() >= ticket; });
 }
 
-void SpaceLoader::load (int space, const juce::File& file, std::function<void (const Loaded&)> reply)
+void SpaceLoader::load (int space, const juce::File& file, std::function<void (const Loaded&)> reply, UserImpulseFile::Opener open)
 {
     jassert (juce::isPositiveAndBelow (space, numSpaces));
     const std::scoped_lock lock (mutex);
-    enqueue ([this, space, file, reply = std::move (reply)]
-             {
-                 auto read = UserImpulseFile::read (file);
-                 Loaded loaded = std::holds_alternative<UserImpulseFile::Refusal> (read)
-                                     ? Loaded (std::get<UserImpulseFile::Refusal> (std::move (read)))
-                                     : Loaded (playAudio (space, std::get<UserImpulseFile::Audio> (std::move (read))));
-                 {
-                     const std::scoped_lock replyLock (mutex);
-                     replies.push_back ([reply, loaded = std::move (loaded)] { reply (loaded); });
-                 }
-                 replied();
-             });
+    readers.remove_if ([] (Reader& reader)
+                       {
+                           if (reader.finished)
+                               reader.thread.join();
+                           return reader.finished;
+                       });
+    // The reader marks itself finished under the mutex, which is held until its thread is stored.
+    auto& reader = readers.emplace_back();
+    reader.thread = std::thread ([this, space, file, reply = std::move (reply), open = std::move (open), &reader]
+                                 {
+                                     readFile (space, file, reply, open);
+                                     const std::scoped_lock finishedLock (mutex);
+                                     reader.finished = true;
+                                 });
+}
+
+void SpaceLoader::readFile (int space, const juce::File& file, const std::function<void (const Loaded&)>& reply, const UserImpulseFile::Opener& open)
+{
+    juce::Thread::setCurrentThreadName ("Marovine file");
+    auto read = UserImpulseFile::read (file, { &cancelled }, open);
+    if (cancelled)
+        return;
+    if (auto* refusal = std::get_if<UserImpulseFile::Refusal> (&read))
+    {
+        deliver (reply, std::move (*refusal));
+        return;
+    }
+    // Shared, as a job is copyable and the samples are not to be copied.
+    const auto audio = std::make_shared<UserImpulseFile::Audio> (std::get<UserImpulseFile::Audio> (std::move (read)));
+    const std::scoped_lock lock (mutex);
+    enqueue ([this, space, audio, reply] { deliver (reply, playAudio (space, std::move (*audio))); });
+}
+
+void SpaceLoader::deliver (std::function<void (const Loaded&)> reply, Loaded loaded)
+{
+    {
+        const std::scoped_lock lock (mutex);
+        replies.push_back ([reply = std::move (reply), loaded = std::move (loaded)] { reply (loaded); });
+    }
+    replied();
 }
 
 StoredImpulse::Copy SpaceLoader::play (int space, UserImpulseFile::Audio audio)
@@ -87,7 +129,8 @@ void SpaceLoader::startMeasuring()
 bool SpaceLoader::isBusy() const
 {
     const std::scoped_lock lock (mutex);
-    return working || ! jobs.empty() || (measuring && firstUnmeasured().has_value());
+    const auto reading = std::any_of (readers.begin(), readers.end(), [] (const Reader& reader) { return ! reader.finished; });
+    return working || reading || ! jobs.empty() || (measuring && firstUnmeasured().has_value());
 }
 
 // With the mutex held.
@@ -152,6 +195,8 @@ void SpaceLoader::apply (const Choices& choices)
 {
     // Copies that together would exhaust the memory are refused before any is read.
     const auto oversized = StoredImpulse::refuseOversized (choices.copies);
+    const auto toKeepInLibrary = StoredImpulse::toKeepInLibrary (choices.copies);
+    std::vector<int> decodedForLibrary;
     auto next = *getPlaying();
     auto changed = false;
     for (int index = 0; index < numSpaces; ++index)
@@ -159,11 +204,15 @@ void SpaceLoader::apply (const Choices& choices)
         auto& space = next.spaces[(size_t) index];
         const auto& copy = choices.copies[(size_t) index];
         const auto& shape = choices.shapes[(size_t) index];
-        if (copy == space.source && shape == space.response.shape)
+        if (space.plays (copy) && shape == space.response.shape)
             continue;
 
-        if (copy != space.source)
+        if (! space.plays (copy))
+        {
             space = oversized.has_value() ? refused (copy, *oversized) : decoded (copy);
+            if (space.response.audio != nullptr && std::ranges::find (toKeepInLibrary, (size_t) index) != toKeepInLibrary.end())
+                decodedForLibrary.push_back (index);
+        }
         space.response.shape = shape;
         space.decaySeconds.reset();
         changed = true;
@@ -173,6 +222,34 @@ void SpaceLoader::apply (const Choices& choices)
 
     chain.setUserResponses (next.responses());
     publish (std::move (next), true);
+
+    // After the choice is applied, so that a render waiting for it does not wait for the library.
+    const std::scoped_lock lock (mutex);
+    for (const auto index : decodedForLibrary)
+        enqueue ([this, index, embedded = choices.copies[(size_t) index]] { keepInLibrary (index, embedded); });
+}
+
+// The copy's samples, decoded and checked, go into the library once, and the state then refers to
+// them, as to a large file the user loads: the host's later saves are small and fast.
+void SpaceLoader::keepInLibrary (int index, const StoredImpulse::Copy& embedded)
+{
+    auto next = *getPlaying();
+    auto& space = next.spaces[(size_t) index];
+    // A later choice has replaced the copy.
+    if (space.source != embedded || space.response.audio == nullptr)
+        return;
+    auto reference = StoredImpulse::toReference (embedded, *space.response.audio, space.response.sampleRate);
+    if (! reference)
+        return;
+
+    space.source = *reference;
+    space.embeddedBefore = embedded;
+    publish (std::move (next), false);
+    {
+        const std::scoped_lock lock (mutex);
+        replies.push_back ([this, kept = KeptInLibrary { index, embedded, std::move (*reference) }] { keptInLibrary (kept); });
+    }
+    replied();
 }
 
 PlayingSpaces::Space SpaceLoader::refused (const StoredImpulse::Copy& copy, const UserImpulseFile::Refusal& refusal)
@@ -186,12 +263,12 @@ PlayingSpaces::Space SpaceLoader::refused (const StoredImpulse::Copy& copy, cons
     return space;
 }
 
-PlayingSpaces::Space SpaceLoader::decoded (const StoredImpulse::Copy& copy)
+PlayingSpaces::Space SpaceLoader::decoded (const StoredImpulse::Copy& copy) const
 {
     if (copy.isEmpty())
         return refused (copy, {});
 
-    auto result = StoredImpulse::fromCopy (copy);
+    auto result = StoredImpulse::fromCopy (copy, ResponseLibrary::ofUser(), { &cancelled });
     if (const auto* refusal = std::get_if<UserImpulseFile::Refusal> (&result))
         return refused (copy, *refusal);
 
@@ -216,6 +293,7 @@ StoredImpulse::Copy SpaceLoader::playAudio (int index, UserImpulseFile::Audio au
     auto copy = StoredImpulse::toCopy (audio, embeddedElsewhere);
     auto& space = next.spaces[(size_t) index];
     space.source = copy;
+    space.embeddedBefore.reset();
     space.fileName = UserImpulseFile::shownName (copy.fileName);
     space.response.audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (audio.samples));
     space.response.sampleRate = audio.sampleRate;

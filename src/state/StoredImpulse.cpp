@@ -5,9 +5,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
+#include <functional>
+#include <limits>
 
 namespace
 {
@@ -112,10 +114,8 @@ Result decodeBounded (const void* data, size_t size, const juce::String& fileNam
     const auto wav = inflate (data, size, largestBytes);
     if (! wav)
         return UserImpulseFile::refuse (broken, fileName);
-    auto result = UserImpulseFile::decode (wav->getData(), wav->getSize(), fileName);
-    if (std::holds_alternative<Refusal> (result))
-        return UserImpulseFile::refuse (Rule::intactStoredCopy, fileName);
-    return result;
+    // A copy's refusal names the rule its audio broke, in a file's words.
+    return UserImpulseFile::decode (wav->getData(), wav->getSize(), fileName);
 }
 
 // What a copy says it holds, which bounds the work of reading it.
@@ -128,11 +128,10 @@ struct Declared
     juce::int64 numSamples() const { return lengthInSamples * numChannels; }
 };
 
-bool isPlausible (const Declared& declared)
+// The rules a file's header obeys, in a file's words.
+std::optional<Refusal> refusalOf (const Declared& declared, const juce::String& fileName)
 {
-    return declared.sampleRate >= 1.0 && declared.sampleRate <= UserImpulseFile::highestSampleRate
-           && (declared.numChannels == 1 || declared.numChannels == 2 || declared.numChannels == ImpulseResponse::trueStereoChannels)
-           && declared.lengthInSamples >= 1 && (double) declared.lengthInSamples <= UserImpulseFile::longestSeconds * declared.sampleRate + 1.0;
+    return UserImpulseFile::checkDeclared (declared.sampleRate, declared.numChannels, declared.lengthInSamples, fileName);
 }
 
 // The previous release declared nothing beside its WAV, whose header then says what it holds.
@@ -155,11 +154,17 @@ std::optional<Declared> declaredByWav (const StoredImpulse::Copy& copy)
     return Declared { reader->lengthInSamples, (int) reader->numChannels, reader->sampleRate };
 }
 
+// What the copy says it holds, whether or not it could be.
+std::optional<Declared> statedBy (const StoredImpulse::Copy& copy)
+{
+    return copy.lengthInSamples > 0 ? std::optional<Declared> ({ copy.lengthInSamples, copy.numChannels, copy.sampleRate })
+                                    : (copy.isEmbedded() ? declaredByWav (copy) : std::nullopt);
+}
+
 std::optional<Declared> declaredBy (const StoredImpulse::Copy& copy)
 {
-    const auto declared = copy.lengthInSamples > 0 ? std::optional<Declared> ({ copy.lengthInSamples, copy.numChannels, copy.sampleRate })
-                                                   : (copy.isEmbedded() ? declaredByWav (copy) : std::nullopt);
-    return declared && isPlausible (*declared) ? declared : std::nullopt;
+    const auto declared = statedBy (copy);
+    return declared && ! refusalOf (*declared, {}) ? declared : std::nullopt;
 }
 
 // A WAV keeps whole hertz only: a copy of an AIFF file at a fractional rate reads back rounded.
@@ -186,24 +191,24 @@ Result fromEmbedded (const StoredImpulse::Copy& copy, const Declared& declared, 
     return result;
 }
 
-// The file's bytes, when it is an ordinary file of that size: a folder, a device or a pipe is never
-// opened, and a file of another size is not read.
-std::optional<juce::MemoryBlock> readBytes (const juce::File& file, juce::int64 numBytes)
+// The file's bytes, when it is an ordinary file of that size, read as a user's file is: a folder,
+// a device or a pipe is never opened, and a file of another size is not read.
+std::optional<juce::MemoryBlock> readBytes (const juce::File& file, juce::int64 numBytes, const UserImpulseFile::ReadLimits& limits = {})
 {
-    std::error_code error;
-    if (! std::filesystem::is_regular_file (toFilesystemPath (file), error) || file.getSize() != numBytes)
+    if (file.getSize() != numBytes)
         return std::nullopt;
-    juce::MemoryBlock bytes;
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk() || stream.readIntoMemoryBlock (bytes, (ssize_t) numBytes + 1) != (size_t) numBytes)
+    auto read = UserImpulseFile::readBytes (file, limits);
+    auto* bytes = std::get_if<juce::MemoryBlock> (&read);
+    if (bytes == nullptr || (juce::int64) bytes->getSize() != numBytes)
         return std::nullopt;
-    return bytes;
+    return std::move (*bytes);
 }
 
 // The file at the copy's path, then the library's copy, when its bytes have the copy's hash and
 // decode to what the copy declares. A file found at its path is kept in the library too, so that
 // the project still opens once it moves.
-Result fromReference (const StoredImpulse::Copy& copy, const Declared& declared, const juce::String& fileName, const ResponseLibrary& library)
+Result fromReference (const StoredImpulse::Copy& copy, const Declared& declared, const juce::String& fileName, const ResponseLibrary& library,
+                      const UserImpulseFile::ReadLimits& limits)
 {
     if (! ResponseLibrary::isHash (copy.contentHash) || copy.numBytes <= 0 || copy.numBytes > UserImpulseFile::largestFileBytes)
         return UserImpulseFile::refuse (Rule::intactStoredCopy, fileName);
@@ -213,7 +218,7 @@ Result fromReference (const StoredImpulse::Copy& copy, const Declared& declared,
     {
         if (! candidate)
             continue;
-        const auto fileBytes = readBytes (*candidate, copy.numBytes);
+        const auto fileBytes = readBytes (*candidate, copy.numBytes, limits);
         if (! fileBytes || ResponseLibrary::hashOf (fileBytes->getData(), fileBytes->getSize()) != copy.contentHash)
             continue;
         auto result = UserImpulseFile::decode (fileBytes->getData(), fileBytes->getSize(), fileName);
@@ -328,16 +333,54 @@ Copy copyOf (const juce::ValueTree& child)
     const auto number = [&child] (const juce::Identifier& name) { return child.getProperty (name).toString().getLargeIntValue(); };
     return { child.getProperty (file).toString(), child.getProperty (audio).toString(), child.getProperty (path).toString(),
              number (bytes), number (length), child.getProperty (rate).toString().getDoubleValue(),
-             (int) juce::jlimit<juce::int64> (0, UserImpulseFile::mostPlausibleChannels, number (channels)), child.getProperty (hash).toString() };
+             (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), number (channels)), child.getProperty (hash).toString() };
 }
 
-UserImpulseFile::Result fromCopy (const Copy& copy, const ResponseLibrary& library)
+UserImpulseFile::Result fromCopy (const Copy& copy, const ResponseLibrary& library, const UserImpulseFile::ReadLimits& limits)
 {
     const auto fileName = UserImpulseFile::shownName (copy.fileName);
-    const auto declared = declaredBy (copy);
+    const auto declared = statedBy (copy);
     if (! declared)
         return UserImpulseFile::refuse (Rule::intactStoredCopy, fileName);
-    return copy.isEmbedded() ? fromEmbedded (copy, *declared, fileName) : fromReference (copy, *declared, fileName, library);
+    if (const auto refusal = refusalOf (*declared, fileName))
+        return *refusal;
+    return copy.isEmbedded() ? fromEmbedded (copy, *declared, fileName) : fromReference (copy, *declared, fileName, library, limits);
+}
+
+std::vector<size_t> toKeepInLibrary (std::span<const Copy> copies)
+{
+    size_t embedded = 0;
+    std::vector<size_t> withoutFile;
+    for (size_t index = 0; index < copies.size(); ++index)
+    {
+        embedded += (size_t) copies[index].audioText.length();
+        if (copies[index].isEmbedded() && copies[index].contentHash.isEmpty())
+            withoutFile.push_back (index);
+    }
+    std::ranges::sort (withoutFile, std::greater(), [&copies] (size_t index) { return copies[index].audioText.length(); });
+
+    std::vector<size_t> kept;
+    for (const auto index : withoutFile)
+    {
+        if (embedded <= embeddingBudget)
+            break;
+        embedded -= (size_t) copies[index].audioText.length();
+        kept.push_back (index);
+    }
+    return kept;
+}
+
+std::optional<Copy> toReference (const Copy& embedded, const juce::AudioBuffer<float>& samples, double sampleRate, const ResponseLibrary& library)
+{
+    // The samples are only read: the buffer refers to them rather than copy them.
+    const UserImpulseFile::Audio decoded { embedded.fileName,
+                                           juce::AudioBuffer<float> (const_cast<float* const*> (samples.getArrayOfReadPointers()), samples.getNumChannels(), samples.getNumSamples()),
+                                           sampleRate };
+    const auto wav = writeWav (decoded);
+    const auto contentHash = ResponseLibrary::hashOf (wav.getData(), wav.getSize());
+    if (! library.keep (wav.getData(), wav.getSize(), contentHash))
+        return std::nullopt;
+    return Copy { embedded.fileName, {}, embedded.filePath, (juce::int64) wav.getSize(), samples.getNumSamples(), sampleRate, samples.getNumChannels(), contentHash };
 }
 
 std::optional<UserImpulseFile::Refusal> refuseOversized (std::span<const Copy> copies)

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 /** What the plug-in's state and the user presets keep of a user's impulse response, so that a
     project or a preset sounds the same when it is opened again: a child of the state tree per
@@ -89,9 +90,22 @@ std::optional<int> readSpace (const juce::ValueTree& child, int numSpaces);
 /** The child's copy, as stored; only a child spaceOf accepts holds one. */
 Copy copyOf (const juce::ValueTree& child);
 
-/** The copy's audio, or why the space cannot play it: a damaged copy, a copy that does not hold
-    what it declares, or a file missing from its path and from the library. */
-UserImpulseFile::Result fromCopy (const Copy& copy, const ResponseLibrary& library = ResponseLibrary::ofUser());
+/** The copy's audio, or why the space cannot play it: the rule its audio broke, in the words a
+    file's refusal uses, a damaged copy, a copy that does not hold what it declares, or a file
+    missing from its path and from the library, whose reading the limits bound. */
+UserImpulseFile::Result fromCopy (const Copy& copy, const ResponseLibrary& library = ResponseLibrary::ofUser(),
+                                  const UserImpulseFile::ReadLimits& limits = {});
+
+/** The indices of the copies, embedded without a file behind them (as the previous release embedded
+    every copy), that the library should keep instead so that the copies left embedded together fit
+    embeddingBudget: the largest first, as few as will do. */
+std::vector<size_t> toKeepInLibrary (std::span<const Copy> copies);
+
+/** The reference that replaces such a copy once the library keeps its samples, as decoded from it:
+    a WAV of them as the copy embeds them, named by its hash, with the copy's name and path.
+    Nothing when the library cannot keep them; the copy then stays as it is. */
+std::optional<Copy> toReference (const Copy& embedded, const juce::AudioBuffer<float>& samples, double sampleRate,
+                                 const ResponseLibrary& library = ResponseLibrary::ofUser());
 
 /** The refusal of copies that together would take more memory to prepare than
     UserImpulseFile::mostMebibytesToPrepare, reckoned from what they declare before any is read. */

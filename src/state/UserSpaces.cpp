@@ -8,7 +8,8 @@ juce::String UserSpaces::titleOf (int space)
 
 UserSpaces::UserSpaces (juce::AudioProcessorValueTreeState& state, SignalChain& chain)
     : valueTreeState (state),
-      loader (chain, [this] { changeNotifier.sendChangeMessage(); }, [this] { triggerAsyncUpdate(); })
+      loader (chain, [this] { changeNotifier.sendChangeMessage(); }, [this] { triggerAsyncUpdate(); },
+              [this] (const SpaceLoader::KeptInLibrary& kept) { referToLibrary (kept); })
 {
     valueTreeState.state.addListener (this);
 }
@@ -57,11 +58,23 @@ void UserSpaces::loadNow (int space, UserImpulseFile::Audio audio)
 
 void UserSpaces::store (int space, const StoredImpulse::Copy& copy)
 {
-    auto child = StoredImpulse::toTree (space, copy);
-    if (auto existing = findCopy (space); existing.isValid())
-        existing.copyPropertiesFrom (child, nullptr);
-    else
-        valueTreeState.state.appendChild (child, nullptr);
+    // The loader is given the child once it is whole, not each of its properties as they change.
+    {
+        const juce::ScopedValueSetter<bool> whole (storing, true);
+        auto child = StoredImpulse::toTree (space, copy);
+        if (auto existing = findCopy (space); existing.isValid())
+            existing.copyPropertiesFrom (child, nullptr);
+        else
+            valueTreeState.state.appendChild (child, nullptr);
+    }
+    chooseTree();
+}
+
+void UserSpaces::referToLibrary (const SpaceLoader::KeptInLibrary& kept)
+{
+    // A later choice for the space wins.
+    if (const auto child = findCopy (kept.space); child.isValid() && StoredImpulse::copyOf (child) == kept.embedded)
+        store (kept.space, kept.reference);
 }
 
 juce::Result UserSpaces::resultOf (const SpaceLoader::Loaded& loaded)
@@ -137,13 +150,13 @@ SpaceLoader::Choices UserSpaces::readTree() const
 
 void UserSpaces::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&)
 {
-    if (isSpaceChild (changed))
+    if (isSpaceChild (changed) && ! storing)
         chooseTree();
 }
 
 void UserSpaces::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
-    if (isSpaceChild (child))
+    if (isSpaceChild (child) && ! storing)
         chooseTree();
 }
 

@@ -25,6 +25,10 @@
     user loads is read, decoded and encoded for the tree once, on the loader's thread; the tree
     then receives the copy. A restored state returns at once: the loader decodes its copies, and
     the spaces play what they played until then, crossfading when the new responses are ready.
+    A restored copy embedded beyond the budget without a file behind it (as the previous release
+    embedded every copy) goes into the user's library once the loader has decoded it, and the tree
+    then refers to it instead, on the message thread, as to a large file the user loads; where the
+    library cannot keep it, it stays embedded.
 
     Thread: the tree's side (load, useBuiltIn, setShape, getShape, restoreState, applyState and
     the tree's changes) on the thread that owns the tree: the message thread, or the host's thread
@@ -123,6 +127,7 @@ public:
 
 private:
     void store (int space, const StoredImpulse::Copy& copy);
+    void referToLibrary (const SpaceLoader::KeptInLibrary& kept);
     static juce::Result resultOf (const SpaceLoader::Loaded& loaded);
     SpaceLoader::Choices readTree() const;
     void chooseTree() { loader.choose (readTree()); }
@@ -142,6 +147,8 @@ private:
     // Counts the choices per space, so that a load finishing after a later choice for its space
     // leaves the tree to that choice. The tree's thread only.
     std::array<int, numSpaces> latestRequests {};
+    // While store changes a child, which the loader is given once it is whole. The tree's thread only.
+    bool storing = false;
     // The loader's ticket for the last restored state, which a non-realtime block waits for.
     std::atomic<SpaceLoader::Ticket> restoredTicket { 0 };
 

@@ -627,6 +627,61 @@ TEST_F (PresetStripTest, TooltipFollowsTheNameChosenInTheListAndTheEmptyName)
     EXPECT_EQ (juce::StringArray::fromLines (list.getTooltip())[0], list.getTextWhenNothingSelected());
 }
 
+// A state the host gave and the plug-in refused whole is said in the strip's tooltip, under the
+// name, in a window open then or opened later, until the next change: a preset chosen in the
+// strip, a knob turned.
+TEST_F (PresetStripTest, TooltipSaysAStateWasRefusedWholeUntilTheNextChange)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (PresetStripTest&)> change;
+    };
+    const Case cases[] = {
+        { "a preset chosen in the strip", [] (PresetStripTest& test)
+          {
+              auto& list = test.strip().comboBox;
+              list.setSelectedId (list.getItemId (PresetManager::factoryPresetNames.indexOf ("Master Twang")), juce::sendNotificationSync);
+          } },
+        { "a knob turned", [] (PresetStripTest& test)
+          {
+              auto& drive = test.parameter (Parameters::ids.Drive);
+              drive.setValueNotifyingHost (drive.getValue() < 0.5f ? 1.0f : 0.0f);
+          } },
+    };
+    const auto truncated = [this]
+    {
+        juce::MemoryBlock whole;
+        processor.getStateInformation (whole);
+        return juce::MemoryBlock (whole.getData(), whole.getSize() / 2);
+    }();
+    const auto refusal = StateBlock::refusalOf (StateBlock::read (truncated.getData(), truncated.getSize()));
+    const auto tooltipLines = [this] { return juce::StringArray::fromLines (strip().comboBox.getTooltip()); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        showName ("Keys Heaven", false);
+        ASSERT_FALSE (tooltipLines().contains (refusal));
+
+        processor.setStateInformation (truncated.getData(), (int) truncated.getSize());
+        ASSERT_TRUE (waitUntil ([&] { return tooltipLines().size() == 3; })) << strip().comboBox.getTooltip();
+        EXPECT_EQ (tooltipLines()[0], "Keys Heaven");
+        EXPECT_EQ (tooltipLines()[1], refusal);
+        EXPECT_TRUE (tooltipLines()[2].startsWith ("Preset: ")) << tooltipLines()[2];
+        EXPECT_EQ (strip().comboBox.getText(), "Keys Heaven");
+
+        // A window opened afterwards says it as well.
+        editor.reset();
+        editor = std::make_unique<MarovineVerbAudioProcessorEditor> (processor);
+        EXPECT_EQ (tooltipLines()[1], refusal);
+
+        c.change (*this);
+        EXPECT_TRUE (waitUntil ([&] { return ! tooltipLines().contains (refusal); })) << strip().comboBox.getTooltip();
+        EXPECT_EQ (tooltipLines().size(), 2) << strip().comboBox.getTooltip();
+    }
+}
+
 // An item as wide as the framework asks for shows its name whole; a narrower one shortens it in
 // its middle; neither squashes it.
 TEST (PresetListItem, ShowsEveryNameWholeOrShortenedInItsMiddleNeverSquashed)

@@ -1,6 +1,7 @@
 #include "PresetBox.h"
 
 #include "PresetDialogs.h"
+#include "PluginProcessor.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ void BasePresetBox::NameList::describeShownName()
                       : text.endsWithChar ('*') ? bareName (text) + " (changed)"
                       : text;
 
-    juce::StringArray lines { name, help };
+    juce::StringArray lines { name, notice, help };
     lines.removeEmptyStrings();
     ComboBox::setTooltip (lines.joinIntoString ("\n"));
 }
@@ -80,6 +81,12 @@ void BasePresetBox::NameList::describeShownName()
 void BasePresetBox::NameList::setTooltip (const juce::String& newHelp)
 {
     help = newHelp;
+    describeShownName();
+}
+
+void BasePresetBox::NameList::setNotice (const juce::String& newNotice)
+{
+    notice = newNotice;
     describeShownName();
 }
 
@@ -184,9 +191,25 @@ GlobalPresetBox::GlobalPresetBox (juce::AudioProcessorValueTreeState& state, Pre
     // A reopened editor shows the marker of a preset modified while it was closed.
     if (presetManager.isDirty)
         triggerAsyncUpdate();
+
+    if (auto* owner = dynamic_cast<MarovineVerbAudioProcessor*> (&valueTreeState.processor))
+    {
+        stateRefusal = &owner->stateRefusal;
+        stateRefusal->getChangeNotifier().addChangeListener (this);
+        comboBox.setNotice (stateRefusal->get());
+    }
 }
 
-GlobalPresetBox::~GlobalPresetBox() = default;
+GlobalPresetBox::~GlobalPresetBox()
+{
+    if (stateRefusal != nullptr)
+        stateRefusal->getChangeNotifier().removeChangeListener (this);
+}
+
+void GlobalPresetBox::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    comboBox.setNotice (stateRefusal->get());
+}
 
 void GlobalPresetBox::setupPropertyClient()
 {

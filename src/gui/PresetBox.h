@@ -3,6 +3,7 @@
 #include "TriggerButton.h"
 #include "state/Parameters.h"
 #include "state/PresetManager.h"
+#include "state/StateBlock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,8 +62,11 @@ public:
         /** Keeps the help line, shown under the name. */
         void setTooltip (const juce::String& newHelp) override;
 
+        /** Keeps a notice for the user, shown between the name and the help line; empty for none. */
+        void setNotice (const juce::String& newNotice);
+
     private:
-        juce::String help;
+        juce::String help, notice;
     };
 
     NameList comboBox;
@@ -98,7 +102,10 @@ private:
 };
 
 /** The main panel's preset strip: follows the state tree's "Name" property, applies the chosen
-    preset, steps through the list, and runs the save and delete flows with their dialogs.
+    preset, steps through the list, and runs the save and delete flows with their dialogs. Under a
+    Marovine Verb processor its list's tooltip also says why the last state the host gave was
+    refused whole, until the next change clears it (StateBlock::LastRefusal): nothing else would
+    tell the user that the project did not come back.
 
     Saving asks for a name, proposing the shown one, and then looks at the typed name only,
     whatever preset is shown, modified or not: a factory preset's name (exact, case-sensitive) is
@@ -111,7 +118,8 @@ private:
     it does not.
 
     Thread: message thread (see BasePresetBox for the parameter callback). */
-class GlobalPresetBox : public BasePresetBox
+class GlobalPresetBox : public BasePresetBox,
+                        private juce::ChangeListener
 {
 public:
     GlobalPresetBox (juce::AudioProcessorValueTreeState& state, PresetManager& presets);
@@ -132,6 +140,10 @@ private:
     void runSaveFlow();
     void runDeleteFlow();
     void storePreset (const juce::String& name, const juce::ValueTree& preset);
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // The processor's, when the state is a Marovine Verb processor's.
+    StateBlock::LastRefusal* stateRefusal = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalPresetBox)
 };

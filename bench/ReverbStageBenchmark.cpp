@@ -48,17 +48,17 @@ void BM_UserHall (benchmark::State& state)
     StageBench::runStage (state, stage, sampleRate, blockSize);
 }
 
-// The stage playing the four halls prepared at 48 kHz in blocks of 64, Time sweeping from one end
-// to the other and back every two seconds, so that each space enters the pair in turn and catches
-// up on the work done without it. The sweep is the same at every run, so a block's least time over
-// the runs is its own cost, whatever preempted it in another run: mean, 99th percentile and worst
-// of those.
+// The stage playing the four halls prepared at the host rate (argument: 48 or 96 kHz) in blocks of
+// 64, Time sweeping from one end to the other and back every two seconds, so that each space enters
+// the pair in turn and catches up on the work done without it. The sweep is the same at every run,
+// so a block's least time over the runs is its own cost, whatever preempted it in another run:
+// mean, 99th percentile and worst of those.
 void BM_BigHallsSweepBlockTimes (benchmark::State& state)
 {
-    constexpr double sampleRate = 48000.0;
+    const auto sampleRate = (double) state.range (0);
     constexpr int blockSize = 64, runs = 5;
-    constexpr int blocksPerSecond = (int) sampleRate / blockSize;
-    constexpr int numBlocks = 7 * blocksPerSecond, warmUpBlocks = blocksPerSecond;
+    const int blocksPerSecond = (int) sampleRate / blockSize;
+    const int numBlocks = 7 * blocksPerSecond, warmUpBlocks = blocksPerSecond;
     const auto noise = NoiseFeed::makeNoise ((int) sampleRate, 5);
 
     std::vector<double> leastMicros ((size_t) (numBlocks - warmUpBlocks), std::numeric_limits<double>::max());
@@ -99,6 +99,6 @@ void blockTimesArguments (benchmark::internal::Benchmark* benchmark)
 BENCHMARK (BM_ReverbStage)->Apply (StageBench::stageArguments);
 BENCHMARK (BM_BlockTimes)->Apply (blockTimesArguments);
 BENCHMARK (BM_EnteringBlockTimes)->Apply (blockTimesArguments);
-BENCHMARK (BM_BigHallsSweepBlockTimes)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BigHallsSweepBlockTimes)->ArgName ("rate")->Arg (48000)->Arg (96000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_UserHall)->ArgNames ({ "channels", "block" })->Args ({ 2, 256 })->Args ({ 4, 256 })->MeasureProcessCPUTime()->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -141,12 +141,13 @@ def main():
                     f"(budget {entry['budgetUs']:.0f} us) | – | {entry['meanUs']:.0f} / {entry['p99Us']:.0f} / "
                     f"{entry['maxUs']:.0f} us (p99 {100 * entry['p99Us'] / entry['budgetUs']:.1f} % of budget) |")
 
-    sweep = find(medians, "BM_BigHallsSweepBlockTimes")
-    if sweep is not None:
-        add(f"| Reverb stage per block, four users' 30 s 96 kHz true-stereo halls, Time sweeping across them every 2 s, "
-            f"block 64: mean / p99 / max of each block's least time over 5 runs (budget {sweep['budgetUs']:.0f} us) | – | "
-            f"{sweep['meanUs']:.0f} / {sweep['p99Us']:.0f} / {sweep['maxUs']:.0f} us, max ≤ half the budget "
-            f"{verdict(sweep['maxUs'] <= sweep['budgetUs'] / 2)} |")
+    for rate in (48000, 96000):
+        sweep = find(medians, "BM_BigHallsSweepBlockTimes", rate=rate)
+        if sweep is not None:
+            add(f"| Reverb stage per block at {rate // 1000} kHz, four users' 30 s 96 kHz true-stereo halls, Time sweeping "
+                f"across them every 2 s, block 64: mean / p99 / max of each block's least time over 5 runs (budget "
+                f"{sweep['budgetUs']:.0f} us) | – | {sweep['meanUs']:.0f} / {sweep['p99Us']:.0f} / {sweep['maxUs']:.0f} us, "
+                f"max ≤ half the budget {verdict(sweep['maxUs'] <= sweep['budgetUs'] / 2)} |")
     halls = find(medians, "BM_BigHallsInstances")
     if halls is not None:
         add(f"| Heap of reverb stages playing those four halls, besides the decoded files: the first / each further / "

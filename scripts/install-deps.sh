@@ -15,6 +15,7 @@ case "${1:-native}" in
     clang libclang-rt-14-dev
     xvfb xauth xdotool
     ardour lilv-utils liblilv-dev
+    qtractor jackd2 python3
     help2man dpkg-dev lintian desktop-file-utils
     pandoc
 )

@@ -589,10 +589,13 @@ TEST_F (MissingFileWindowTest, ASpaceWhoseFileIsFoundNowhereSaysSoWhereTheUserLo
         juce::MemoryBlock state;
         StateBlock::write (tree, "Chapel", false, state);
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        ASSERT_TRUE (waitUntil ([&] { return playing().source == copy && ! processor.userSpaces->isBusy(); }));
+        // The window hears of the new spaces through a message of its own, after they play.
+        const auto& row = view().getRow (hall);
+        const auto shown = c.plays ? juce::String ("Chapel.wav") : juce::String ("missing: Chapel.wav");
+        ASSERT_TRUE (waitUntil ([&] { return playing().source == copy && ! processor.userSpaces->isBusy() && row.getSourceText() == shown; }))
+            << row.getSourceText();
 
         auto& caption = panel().getSpaceCaption();
-        const auto& row = view().getRow (hall);
         if (c.plays)
         {
             EXPECT_EQ (row.getSourceText(), "Chapel.wav");

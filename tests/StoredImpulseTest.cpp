@@ -341,7 +341,7 @@ TEST_F (StoredImpulseTest, CopiesThatHoldOtherThanTheyDeclareOrAskForTooMuchMemo
         { "a zlib bomb of the previous release", [&] { return StoredImpulse::Copy { "Small.wav", bombText }; }, Rule::copyHoldsWhatItDeclares },
         { "30 s at 768 kHz declared, one second held", [&] { auto copy = honest; copy.lengthInSamples = 30 * 768000; copy.sampleRate = 768000.0; copy.numChannels = 4; return copy; }, Rule::copyHoldsWhatItDeclares },
         { "a longer length declared", [&] { auto copy = honest; copy.lengthInSamples += 1; return copy; }, Rule::copyHoldsWhatItDeclares },
-        { "an impossible length declared", [&] { auto copy = honest; copy.lengthInSamples = 31 * 48000; return copy; }, Rule::intactStoredCopy },
+        { "an impossible length declared", [&] { auto copy = honest; copy.lengthInSamples = 31 * 48000; return copy; }, Rule::atMostThirtySeconds },
         { "text that is no base 64", [&] { auto copy = honest; copy.audioText = "%%%%"; return copy; }, Rule::intactStoredCopy },
     };
     for (const auto& c : cases)

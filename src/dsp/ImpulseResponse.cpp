@@ -117,28 +117,27 @@ float energyOf (const juce::AudioBuffer<float>& buffer, int channel)
     return std::accumulate (samples, samples + buffer.getNumSamples(), 0.0f, [] (float sum, float sample) { return sum + sample * sample; });
 }
 
-// Summed in single precision and in this order, like the framework, for the same gain to the bit.
-// A true-stereo response's output channel sums two of its channels' energies.
 void normalise (juce::AudioBuffer<float>& buffer)
 {
-    auto largestEnergy = 0.0f;
-    if (buffer.getNumChannels() == ImpulseResponse::trueStereoChannels)
-    {
-        largestEnergy = std::max (energyOf (buffer, 0) + energyOf (buffer, 2), energyOf (buffer, 1) + energyOf (buffer, 3));
-    }
-    else
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            largestEnergy = std::max (largestEnergy, energyOf (buffer, channel));
-    }
-
-    if (largestEnergy >= quietestNormalisedEnergy)
+    if (const auto largestEnergy = ImpulseResponse::largestEnergy (buffer); largestEnergy >= quietestNormalisedEnergy)
         buffer.applyGain (normalisedEnergyRoot / std::sqrt (largestEnergy));
 }
 } // namespace
 
 namespace ImpulseResponse
 {
+// Summed in single precision and in this order, like the framework, for the same gain to the bit.
+// A true-stereo response's output channel sums two of its channels' energies.
+float largestEnergy (const juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumChannels() == trueStereoChannels)
+        return std::max (energyOf (buffer, 0) + energyOf (buffer, 2), energyOf (buffer, 1) + energyOf (buffer, 3));
+    auto largest = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        largest = std::max (largest, energyOf (buffer, channel));
+    return largest;
+}
+
 std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream)
 {
     juce::AudioFormatManager formats;

@@ -29,6 +29,11 @@ inline constexpr float trimBelowPeakDb = 79.0f;
     two, and the louder output is normalised. */
 inline constexpr int trueStereoChannels = 4;
 
+/** The energy normalising scales to 1/64: the louder channel's (a true-stereo response's louder
+    output's), summed in single precision. Infinite for samples too large to be sound, which
+    normalising would turn into silence. */
+float largestEnergy (const juce::AudioBuffer<float>& buffer);
+
 /** A reader for the formats an impulse response may come in (WAV and AIFF; the build has no
     FLAC); nullptr when the stream is none of them. */
 std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream);

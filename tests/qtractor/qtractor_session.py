@@ -21,8 +21,8 @@ big-endian, then zlib)."""
 import base64, cmath, html, math, re, struct, sys, wave, zlib
 import xml.etree.ElementTree as ElementTree
 
-LV2_URI = 'https://ombrix-rizaru.example/plugins/marovine-verb'
-LV2_STATE_KEY = LV2_URI + ':StateString'
+# The LV2 wrapper's one state property, named after the plug-in's URI.
+LV2_STATE_PROPERTY = ':StateString'
 QTRACTOR_LV2_KEY, QTRACTOR_LV2_TYPE = 'urn:qtractor:state#key', 'urn:qtractor:state#type'
 MAGIC = b'VC2!'
 # jack_simple_client plays a table of 200 samples, once a period on its first output and three times
@@ -75,16 +75,16 @@ def q_uncompress(text):
     return data
 
 
-def lv2_state_text(block):
+def lv2_state_text(uri, block):
     return f'''@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
 @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
 @prefix state: <http://lv2plug.in/ns/ext/state#> .
 
 <{QTRACTOR_LV2_KEY.split('#')[0]}>
 \ta pset:Preset ;
-\tlv2:appliesTo <{LV2_URI}> ;
+\tlv2:appliesTo <{uri}> ;
 \tstate:state [
-\t\t<{LV2_STATE_KEY}> "{juce_base64(block)}"
+\t\t<{uri}{LV2_STATE_PROPERTY}> "{juce_base64(block)}"
 \t] .
 '''
 
@@ -105,7 +105,7 @@ def make_state(preset_file, out, changes):
 def make_session(out, kind, plugin, state_file):
     block = open(state_file, 'rb').read()
     if kind == 'LV2':
-        config = f'<config key="{QTRACTOR_LV2_KEY}" type="{QTRACTOR_LV2_TYPE}">{q_compress(lv2_state_text(block).encode())}</config>'
+        config = f'<config key="{QTRACTOR_LV2_KEY}" type="{QTRACTOR_LV2_TYPE}">{q_compress(lv2_state_text(plugin, block).encode())}</config>'
     else:
         config = f'<config key="state">{q_compress(block)}</config>'
     # A monitored track runs its plug-ins while the transport stands still.
@@ -154,7 +154,7 @@ def saved_state(session, kind, out):
     if kind == 'LV2':
         if QTRACTOR_LV2_KEY not in configs:
             fail('the LV2 plug-in has no saved state')
-        found = re.search(r'<' + re.escape(LV2_STATE_KEY) + r'>\s+"([^"]+)"', q_uncompress(configs[QTRACTOR_LV2_KEY]).decode())
+        found = re.search(r'<[^>]*' + re.escape(LV2_STATE_PROPERTY) + r'>\s+"([^"]+)"', q_uncompress(configs[QTRACTOR_LV2_KEY]).decode())
         if not found:
             fail("the LV2 plug-in's saved state holds no block of the plug-in")
         block = from_juce_base64(found.group(1))

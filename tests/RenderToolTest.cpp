@@ -5,6 +5,7 @@
 #include "support/ProcessRunner.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlocks.h"
+#include "state/Parameters.h"
 #include "state/ResponseLibrary.h"
 #include "state/StoredImpulse.h"
 #include "state/StoredShape.h"
@@ -582,8 +583,40 @@ struct RefusedStateCase
     const char* name;
     // Writes the files the state needs into the folder and returns the state.
     std::function<juce::MemoryBlock (const juce::File& folder)> makeState;
-    const char* copyName; // the copy the restore refuses; nullptr for a state refused whole
+    // The part the restore refuses or replaces: a copy's name, a parameter's, a shape's key; empty
+    // for a state taken whole, nullptr for a state refused whole.
+    const char* partName;
 };
+
+// A state of the default settings changed as the edit says, as a state from elsewhere may come.
+juce::MemoryBlock editedState (const std::function<void (juce::ValueTree& tree)>& edit)
+{
+    MarovineVerbAudioProcessor processor;
+    auto tree = processor.parameterState.copyState();
+    edit (tree);
+    juce::MemoryBlock block;
+    StateBlock::write (tree, "Edited", false, block);
+    return block;
+}
+
+// The parameter's child of the tree, with its value replaced.
+std::function<juce::MemoryBlock (const juce::File&)> withStoredValue (const char* id, const char* value)
+{
+    return [id, value] (const juce::File&)
+    {
+        return editedState ([id, value] (juce::ValueTree& tree) { tree.getChildWithProperty (Names::Id, id).setProperty (Names::Value, value, nullptr); });
+    };
+}
+
+// The hall's shape child holding one setting as text.
+std::function<juce::MemoryBlock (const juce::File&)> withStoredShape (const char* key, const char* value)
+{
+    return [key, value] (const juce::File&)
+    {
+        return editedState ([key, value] (juce::ValueTree& tree)
+                            { tree.appendChild (juce::ValueTree (StoredShape::type, { { StoredImpulse::space, 3 }, { key, value } }), nullptr); });
+    };
+}
 
 // A state of the default settings whose hall holds a copy of a file of the user's.
 juce::MemoryBlock stateWithHallCopy (const StoredImpulse::Copy& copy)
@@ -650,6 +683,17 @@ TEST (RenderToolTest, ARefusedPartOfAStateStopsTheRenderWithThePluginsOwnWords)
           }, nullptr },
         { "broken XML", [] (const juce::File&) { return blockWithText ("<Parameters Name=\"Lost></Parameters>"); }, nullptr },
         { "no header", [] (const juce::File&) { return juce::MemoryBlock ("VC3!....", 8); }, nullptr },
+        { "shape value inside its range, which renders", withStoredShape ("start", "20"), "" },
+        { "shape value above its range", withStoredShape ("start", "900"), "start" },
+        { "shape value below its range", withStoredShape ("decay", "0.1"), "decay" },
+        { "shape value that is no number", withStoredShape ("level", "loud"), "level" },
+        { "parameter value above its range", withStoredValue ("Highpass", "5000"), "Highpass" },
+        { "parameter value that is no number", withStoredValue ("Width", "wide"), "Width" },
+        { "parameter value that is not finite", withStoredValue ("Drive", "nan"), "Drive" },
+        { "parameter this version does not have", [] (const juce::File&)
+          {
+              return editedState ([] (juce::ValueTree& tree) { tree.appendChild (juce::ValueTree (Names::Param, { { Names::Id, "Loudness" }, { Names::Value, 1 } }), nullptr); });
+          }, "Loudness" },
     };
 
     for (const auto& c : cases)
@@ -669,14 +713,18 @@ TEST (RenderToolTest, ARefusedPartOfAStateStopsTheRenderWithThePluginsOwnWords)
         plugIn.userSpaces->waitUntilRestored();
         const auto copyProblem = plugIn.userSpaces->getProblem();
         const auto wholeRefusal = plugIn.stateRefusal.get();
+        const auto contents = StateBlock::read (state.getData(), state.getSize());
+        const auto replaced = contents.xml != nullptr ? StateBlock::replacedParts (juce::ValueTree::fromXml (*contents.xml), plugIn.parameterState)
+                                                      : juce::StringArray();
 
         const auto before = snapshot (folder);
         const auto result = render ({ "--state", stateFile.getFullPathName(), input.getFullPathName(), output.getFullPathName() });
         const auto message = result.output.trimEnd();
-        if (c.copyName != nullptr && juce::String (c.copyName).isEmpty())
+        if (c.partName != nullptr && juce::String (c.partName).isEmpty())
         {
             EXPECT_EQ (result.exitCode, 0) << message;
             EXPECT_EQ (copyProblem, juce::String());
+            EXPECT_TRUE (replaced.isEmpty()) << replaced.joinIntoString ("\n");
             EXPECT_TRUE (output.existsAsFile());
             continue;
         }
@@ -685,12 +733,13 @@ TEST (RenderToolTest, ARefusedPartOfAStateStopsTheRenderWithThePluginsOwnWords)
         EXPECT_TRUE (message.startsWith ("marovine-render: error: state file " + stateFile.getFullPathName() + ": ")) << message;
         EXPECT_FALSE (message.containsAnyOf ("\r\n")) << message;
         EXPECT_EQ (snapshot (folder), before);
-        if (c.copyName != nullptr)
+        if (c.partName != nullptr)
         {
-            ASSERT_TRUE (copyProblem.contains (c.copyName)) << copyProblem;
-            EXPECT_TRUE (message.endsWith (": " + copyProblem)) << message;
-            // The name, then why.
-            EXPECT_GT (copyProblem.fromFirstOccurrenceOf (c.copyName, false, false).trim().length(), 8) << copyProblem;
+            // The plug-in's words, naming the part, then why.
+            const auto words = (replaced.joinIntoString (" ") + " " + copyProblem).trim();
+            ASSERT_TRUE (words.contains (c.partName)) << words;
+            EXPECT_TRUE (message.endsWith (": " + words)) << message;
+            EXPECT_GT (words.fromFirstOccurrenceOf (c.partName, false, false).trim().length(), 8) << words;
             EXPECT_EQ (wholeRefusal, juce::String());
         }
         else

@@ -5,6 +5,11 @@
 
 #include <mutex>
 
+namespace juce
+{
+class AudioProcessorValueTreeState;
+}
+
 /** The block a host stores in its project for each instance: "VC2!", the length of the text that
     follows (32-bit little-endian), the state tree as UTF-8 XML text, then a zero byte. The plug-in's
     state restore and the render tool's state files both read it here, and only here.
@@ -34,6 +39,13 @@ Contents read (const void* data, size_t numBytes);
 /** The sentence the plug-in shows and the render tool prints for a block refused whole, in one
     line: "The saved state was not restored: it is truncated". */
 juce::String refusalOf (const Contents& contents);
+
+/** What a restore of the stored tree into the state took otherwise than the tree asked, compared
+    after the restore, one sentence each (in one line) naming the part: a parameter this version
+    does not have (left out), a parameter's value that is no number or not one it takes,
+    a space's shape setting that is no number or outside its range (its default, the nearest value
+    or the nearest step taken instead). Empty for a tree restored exactly as stored. */
+juce::StringArray replacedParts (const juce::ValueTree& stored, const juce::AudioProcessorValueTreeState& state);
 
 /** Replaces the destination's contents with the block of a plug-in whose parameters are the tree's
     and whose preset strip shows presetName, with its modified marker when isDirty. A preset just

@@ -256,10 +256,11 @@ file, as the reverb is stereo. Stereo input gives stereo.
 
 Options:
   --preset NAME         start from a factory or user preset (see --list-presets)
-  --state FILE          then apply a saved plug-in state, as a host stores it; a state the
-                        plug-in would not take whole (damaged, cut short, or a space's copy
-                        it refuses: a damaged copy, a file missing or changed) is an error,
-                        given in the plug-in's own words
+  --state FILE          then apply a saved plug-in state, as a host stores it. A state the
+                        plug-in would not take as it is stops the render, in the plug-in's own
+                        words: one damaged or cut short, a value it replaces (no number, out
+                        of range, a parameter it does not have), a space's copy it refuses (a
+                        damaged copy, a file missing or changed)
   --set ID=VALUE        then set a parameter in its real units, repeatable, later wins:
                           --set Time=0.8 --set Highpass=200 --set OverSampling=2X --set DriveOn=off
                         choices by name or index, switches on, off, 1, 0, true or false (see

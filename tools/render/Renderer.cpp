@@ -40,15 +40,17 @@ void loadState (MarovineVerbAudioProcessor& processor, const juce::File& file)
 
     // Checked here rather than left to the processor, which takes a block cut short as far as its
     // bytes go: a render from part of a state would not be the session's sound.
-    if (const auto contents = StateBlock::read (block.getData(), block.getSize()); contents.xml == nullptr || contents.problem.isNotEmpty())
+    const auto contents = StateBlock::read (block.getData(), block.getSize());
+    if (contents.xml == nullptr || contents.problem.isNotEmpty())
         throw ToolError ("state file " + path + ": " + StateBlock::refusalOf (contents));
 
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
-    // A space whose copy the restore refused plays its built-in response, which is not the
-    // session's sound either: the restore's own words say which and why, one space after another.
+    // A value the restore replaced, or a space whose copy it refused (which plays its built-in
+    // response), is not the session's sound either: the plug-in's own words say which and why.
+    auto problems = StateBlock::replacedParts (juce::ValueTree::fromXml (*contents.xml), processor.parameterState);
     processor.userSpaces->waitUntilRestored();
-    auto problems = juce::StringArray::fromLines (processor.userSpaces->getProblem());
+    problems.addLines (processor.userSpaces->getProblem());
     problems.removeEmptyStrings();
     problems.removeDuplicates (false);
     if (! problems.isEmpty())

@@ -12,7 +12,7 @@ namespace marovine::render
 {
 /** Applies the preset, then the state file, then the settings in their order. Throws a ToolError
     for an unknown preset, an unreadable or invalid state file, a state any part of which the
-    restore refused (the plug-in's own words for it), or a bad setting. */
+    restore refused or replaced (in the plug-in's own words for it), or a bad setting. */
 void configureProcessor (MarovineVerbAudioProcessor& processor, const RenderOptions& options);
 
 /** Checks the input and output files before anything is written: throws a ToolError for a missing

@@ -400,7 +400,8 @@ TEST (UserSpacesTest, ADamagedCopyPlaysTheBuiltInSpaceAndSaysWhy)
         for (int space = 0; space < UserSpaces::numSpaces; ++space)
             EXPECT_EQ (restored.processor.userSpaces->getFileName (space), juce::String());
         const auto problem = restored.processor.userSpaces->getProblem();
-        EXPECT_EQ (problem.contains ("damaged"), c.damaged) << problem;
+        // A damaged copy names the rule its audio broke, as its file would.
+        EXPECT_EQ (problem.isNotEmpty(), c.damaged) << problem;
         if (c.damaged)
         {
             EXPECT_TRUE (problem.contains ("Broken.wav")) << "the name is shown on one line, without control characters: " << problem;

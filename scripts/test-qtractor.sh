@@ -83,6 +83,13 @@ wait_for() {
     done
 }
 
+has_ended() { ! kill -0 "$1" 2> /dev/null; }
+ready_or_ended() { has_ended "$1" || "${@:2}"; }
+# Waits up to SECONDS for the process PID to be ready, as COMMAND tells, and fails at once if it ends.
+wait_until_ready() {
+    wait_for "$1" ready_or_ended "${@:2}" && ! has_ended "$2" && "${@:3}" > /dev/null 2>&1
+}
+
 host_failed() {
     echo "test-qtractor.sh: $1; its log ($2):" >&2
     tail -n 20 "$2" >&2
@@ -92,11 +99,12 @@ host_failed() {
 # ---- The host ----------------------------------------------------------------------------------------
 Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5> "$logs/display" > "$logs/xvfb.log" 2>&1 &
 host_processes+=($!)
-wait_for 10 test -s "$logs/display" || host_failed "Xvfb did not start within 10 s" "$logs/xvfb.log"
+wait_until_ready 10 $! test -s "$logs/display" || host_failed "Xvfb did not start" "$logs/xvfb.log"
 export DISPLAY=:$(cat "$logs/display")
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 1024 > "$logs/jackd.log" 2>&1 &
 host_processes+=($!)
-jack_wait -w -t 10 > /dev/null 2>&1 || host_failed "the JACK server (dummy driver, 48 kHz) did not start within 10 s" "$logs/jackd.log"
+server_runs() { jack_wait -c 2> /dev/null | grep -q -x running; }
+wait_until_ready 10 $! server_runs || host_failed "the JACK server (dummy driver, 48 kHz) did not start" "$logs/jackd.log"
 gcc -O2 -fPIC -shared -o "$HOME/fakeseq.so" "$stand_ins/fakeseq.c" -lasound > "$logs/fakeseq.log" 2>&1 \
     || host_failed "the ALSA sequencer stand-in did not compile" "$logs/fakeseq.log"
 echo "== host: display $DISPLAY, JACK server $JACK_DEFAULT_SERVER, after $((SECONDS - started)) s"
@@ -104,10 +112,6 @@ echo "== host: display $DISPLAY, JACK server $JACK_DEFAULT_SERVER, after $((SECO
 # ---- A session with the plug-in ----------------------------------------------------------------------
 port_of() { jack_lsp | grep -m 1 -x ".*:$1"; }
 has_port() { jack_lsp | grep -q -x "$1"; }
-has_ended() { ! kill -0 "$1" 2> /dev/null; }
-opened_or_ended() { has_ended "$1" || port_of "Master/in_2"; }
-# qtractor is up with the session's track when the track's bus has its ports.
-opens() { wait_for 30 opened_or_ended "$1" && ! has_ended "$1" && port_of "Master/in_2" > /dev/null; }
 session_saved() { grep -q "Save session: \"$1\"" "$logs/messages.log"; }
 
 # session_round_trip LV2|CLAP PLUGIN VARIABLE=PATH: opens the session in qtractor, plays, saves, checks.
@@ -125,7 +129,8 @@ session_round_trip() {
     local qtractor=$!
     host_processes+=("$qtractor")
     local failures_before=$failures
-    check "qtractor opens the session with the $format" opens "$qtractor"
+    # qtractor is up with the session's track when the track's bus has its ports.
+    check "qtractor opens the session with the $format" wait_until_ready 30 "$qtractor" port_of "Master/in_2"
     if ((failures > failures_before)); then
         echo "qtractor's log ($out/qtractor.log):" >&2
         stop "$qtractor"
@@ -137,7 +142,7 @@ session_round_trip() {
     jack_simple_client > "$out/tone.log" 2>&1 &
     local tone=$!
     host_processes+=("$tone")
-    wait_for 10 has_port jack_simple_client:output2 || host_failed "jack_simple_client did not start" "$out/tone.log"
+    wait_until_ready 10 "$tone" has_port jack_simple_client:output2 || host_failed "jack_simple_client did not start" "$out/tone.log"
     jack_connect jack_simple_client:output1 "$track_in"
     jack_connect jack_simple_client:output2 "${track_in%1}2"
     # Five seconds: the last one is heard after every space has rung up to its steady level.

@@ -220,6 +220,39 @@ TEST (PluginStateTest, ARefusalIsKeptUntilTheNextChange)
     }
 }
 
+// The plug-in's own states, of every factory preset and of every parameter and a shape moved,
+// restore with nothing replaced: a render of them is never stopped.
+TEST (PluginStateTest, OwnStatesRestoreWithNothingReplaced)
+{
+    std::vector<std::pair<juce::String, std::function<void (ProcessorHarness&)>>> cases;
+    for (const auto& name : PresetManager::factoryPresetNames)
+        cases.push_back ({ name, [name] (ProcessorHarness& harness) { harness.processor.presetManager->loadPreset (name); } });
+    cases.push_back ({ "every parameter and a shape moved", [] (ProcessorHarness& harness)
+                       {
+                           moveAwayFromDefaults (harness);
+                           auto shape = shapeWith (&ImpulseShape::startMs, 20.0f);
+                           shape.levelDb = -3.5f;
+                           shape.reverse = true;
+                           harness.processor.userSpaces->setShape (hall, shape);
+                       } });
+
+    for (const auto& [name, configure] : cases)
+    {
+        SCOPED_TRACE (name);
+        ProcessorHarness source;
+        configure (source);
+        const auto block = saveState (source.processor);
+
+        ProcessorHarness restored;
+        restored.processor.setStateInformation (block.getData(), (int) block.getSize());
+        const auto contents = StateBlock::read (block.getData(), block.getSize());
+        ASSERT_NE (contents.xml, nullptr);
+        const auto replaced = StateBlock::replacedParts (juce::ValueTree::fromXml (*contents.xml), restored.processor.parameterState);
+        EXPECT_TRUE (replaced.isEmpty()) << replaced.joinIntoString ("\n");
+        EXPECT_EQ (restored.processor.stateRefusal.get(), juce::String());
+    }
+}
+
 TEST (PluginStateTest, RecognisedBlocksApplyWhatTheyHold)
 {
     struct Case

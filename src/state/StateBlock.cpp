@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <set>
 
 namespace StateBlock
@@ -57,8 +58,10 @@ juce::String replacedValue (const juce::ValueTree& stored, const juce::AudioProc
     if (! reading.value.has_value())
         return "The state's " + id + " of \"" + text + "\" is no number: " + taken + " was taken instead.";
 
+    // Within a hair of the range, as the way through the host's 0 to 1 and back can move a value.
     const auto& range = parameter->getNormalisableRange();
-    if ((float) *reading.value != state.getRawParameterValue (id)->load())
+    const auto tolerance = 1.0e-5 * (double) (range.end - range.start);
+    if (std::abs (*reading.value - (double) state.getRawParameterValue (id)->load()) > tolerance)
         return "The state's " + id + " of " + text + " is not a value it takes (" + juce::String (range.start) + " to "
              + juce::String (range.end) + "): " + taken + " was taken instead.";
     return {};

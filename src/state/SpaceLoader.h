@@ -31,7 +31,8 @@
     Thread: choose, load (whose file is read on a thread of its own), play, startMeasuring, isBusy, getPlaying and deliverReplies on any thread
     but the audio thread, and play not on the loader's own (it waits for the loader); isApplied and
     waitUntilApplied on any, a non-realtime audio thread too (they only read and wait on an atomic);
-    the jobs, and the published and replied callbacks, on the loader's own thread. */
+    the jobs and the published callback on the loader's own thread, the replied callback on it or
+    on the thread that read a refused file. */
 class SpaceLoader
 {
 public:
@@ -61,7 +62,8 @@ public:
     };
 
     /** published is called after each new snapshot, replied once a load's reply or a copy kept in
-        the library waits for deliverReplies; both on the loader's thread. keptInLibrary is called
+        the library waits for deliverReplies; published on the loader's thread, replied on it or on
+        the thread that read a refused file. keptInLibrary is called
         by deliverReplies. */
     SpaceLoader (SignalChain& chain, std::function<void()> published, std::function<void()> replied,
                  std::function<void (const KeptInLibrary&)> keptInLibrary);

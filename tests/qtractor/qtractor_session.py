@@ -147,7 +147,11 @@ def make_session(out, kind, plugin, state_file):
 
 
 def saved_state(session, kind, out):
-    plugins = [p for p in ElementTree.parse(session).getroot().iter('plugin') if p.get('type') == kind]
+    root = ElementTree.parse(session).getroot()
+    # qtractor signs what it saves; the session this tool writes is not signed so.
+    if not root.get('version', '').startswith('Qtractor '):
+        fail(session + ' is not a session qtractor saved')
+    plugins = [p for p in root.iter('plugin') if p.get('type') == kind]
     if len(plugins) != 1:
         fail('the session holds %d %s plug-ins, not one' % (len(plugins), kind))
     configs = {c.get('key'): c.text or '' for c in plugins[0].iter('config')}

@@ -290,7 +290,7 @@ StoredImpulse::Copy SpaceLoader::playAudio (int index, UserImpulseFile::Audio au
     for (int other = 0; other < numSpaces; ++other)
         if (other != index)
             embeddedElsewhere += (size_t) next.spaces[(size_t) other].source.audioText.length();
-    auto copy = StoredImpulse::toCopy (audio, embeddedElsewhere);
+    auto copy = StoredImpulse::toCopy (audio, embeddedElsewhere, ResponseLibrary::ofUser(), { &cancelled });
     auto& space = next.spaces[(size_t) index];
     space.source = copy;
     space.embeddedBefore.reset();

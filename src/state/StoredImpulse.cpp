@@ -263,7 +263,7 @@ UserImpulseFile::Result decode (const void* data, size_t size, const juce::Strin
     return decodeBounded (data, size, fileName, largestWavBytes, Rule::intactStoredCopy);
 }
 
-Copy toCopy (const UserImpulseFile::Audio& decoded, size_t embeddedElsewhere, const ResponseLibrary& library)
+Copy toCopy (const UserImpulseFile::Audio& decoded, size_t embeddedElsewhere, const ResponseLibrary& library, const UserImpulseFile::ReadLimits& limits)
 {
     const auto& source = decoded.source;
     Copy copy { decoded.fileName, {}, source.file.getFullPathName(), source.numBytes, decoded.samples.getNumSamples(),
@@ -279,7 +279,7 @@ Copy toCopy (const UserImpulseFile::Audio& decoded, size_t embeddedElsewhere, co
         }
 
     // The library keeps what the state only refers to; a copy it cannot keep still plays from its path.
-    if (const auto fileBytes = readBytes (source.file, source.numBytes))
+    if (const auto fileBytes = readBytes (source.file, source.numBytes, limits))
         if (ResponseLibrary::hashOf (fileBytes->getData(), fileBytes->getSize()) == source.hash)
             library.keep (fileBytes->getData(), fileBytes->getSize(), source.hash);
     return copy;

@@ -73,8 +73,10 @@ struct Copy
 
 /** The copy of the audio: embedded when its text fits in what is left of embeddingBudget beside
     the text the instance's other copies already embed; else a reference, whose file the library
-    then keeps. Audio not read from a file is always embedded, as nothing else could bring it back. */
-Copy toCopy (const UserImpulseFile::Audio& audio, size_t embeddedElsewhere = 0, const ResponseLibrary& library = ResponseLibrary::ofUser());
+    then keeps, reading the file again within the limits. Audio not read from a file is always
+    embedded, as nothing else could bring it back. */
+Copy toCopy (const UserImpulseFile::Audio& audio, size_t embeddedElsewhere = 0, const ResponseLibrary& library = ResponseLibrary::ofUser(),
+             const UserImpulseFile::ReadLimits& limits = {});
 
 /** The child holding the copy of that space's response. */
 juce::ValueTree toTree (int spaceIndex, const Copy& copy);

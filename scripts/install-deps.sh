@@ -35,6 +35,9 @@ case "${1:-native}" in
         ;;
 esac
 
+# The CLAP headers, which Debian carries only inside a source package (build-deps/clap/).
+"$(dirname "$0")/fetch-clap-headers.sh"
+
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

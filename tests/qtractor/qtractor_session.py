@@ -5,7 +5,6 @@
   session OUT.qtr LV2|CLAP PLUGIN STATE  a session whose one monitored track carries the plug-in (the
                                          LV2's URI or the CLAP's file) holding that state
   saved-state SESSION.qtr LV2|CLAP OUT   the state block of the session's plug-in, as qtractor saved it
-  values STATE                           the block's preset name and parameter values, a line each
   same-values RESTORED SAVED             fails unless SAVED holds RESTORED's preset name and values
   tone-input RECORDING.wav OUT.wav       the steady tone the recording's first two channels heard
   compare RECORDING.wav RESTORED.wav UNCHANGED.wav
@@ -23,7 +22,9 @@ import xml.etree.ElementTree as ElementTree
 
 # The LV2 wrapper's one state property, named after the plug-in's URI.
 LV2_STATE_PROPERTY = ':StateString'
-QTRACTOR_LV2_KEY, QTRACTOR_LV2_TYPE = 'urn:qtractor:state#key', 'urn:qtractor:state#type'
+# qtractor names an LV2's whole state, and the key and type it keeps it under, after its own URI.
+QTRACTOR_LV2_STATE = 'urn:qtractor:state'
+QTRACTOR_LV2_KEY, QTRACTOR_LV2_TYPE = QTRACTOR_LV2_STATE + '#key', QTRACTOR_LV2_STATE + '#type'
 MAGIC = b'VC2!'
 # jack_simple_client plays a table of 200 samples, once a period on its first output and three times
 # on its second: at 48 kHz, 240 Hz and 720 Hz, each a whole number of periods in every second.
@@ -80,7 +81,7 @@ def lv2_state_text(uri, block):
 @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
 @prefix state: <http://lv2plug.in/ns/ext/state#> .
 
-<{QTRACTOR_LV2_KEY.split('#')[0]}>
+<{QTRACTOR_LV2_STATE}>
 \ta pset:Preset ;
 \tlv2:appliesTo <{uri}> ;
 \tstate:state [
@@ -168,13 +169,6 @@ def saved_state(session, kind, out):
         block = q_uncompress(configs['state'])
     xml_of(block)
     open(out, 'wb').write(block)
-
-
-def print_values(state_file):
-    name, values = values_of(state_file)
-    print('preset=' + name)
-    for key, value in values.items():
-        print('%s=%s' % (key, value))
 
 
 def values_of(state_file):
@@ -273,7 +267,6 @@ def main(args):
         'state': (lambda a: make_state(a[0], a[1], a[2:]), 2),
         'session': (lambda a: make_session(*a), 4),
         'saved-state': (lambda a: saved_state(*a), 3),
-        'values': (lambda a: print_values(*a), 1),
         'same-values': (lambda a: same_values(*a), 2),
         'tone-input': (lambda a: tone_input(*a), 2),
         'compare': (lambda a: compare(*a), 3),

@@ -8,6 +8,8 @@
 # Debian's JUCE takes libjpeg and libpng from the system, and the reverb wants FFTW; Debian has no
 # MinGW builds of them, so they are built here once, as static libraries, from Debian's own source
 # packages (apt-get source) into build-windows/mingw/, and kept there for later builds.
+# The installer carries the user's manual, which the native build folder (MAROVINE_BUILD_DIR, default
+# build/) makes first unless -DMAROVINE_MANUAL_FROM=<folder> names one.
 # MAROVINE_WINDOWS_BUILD_DIR moves the project's build folder (the libraries stay where they are);
 # MAROVINE_WINDOWS_TARGETS names other targets to build (default: the three programs and the packages);
 # MAROVINE_WINDOWS_BENCHMARKS=1 builds Google Benchmark for MinGW too (bench/windows-stage.sh).

@@ -10,6 +10,7 @@
 #include "support/GuiEvents.h"
 #include "support/ImageChecks.h"
 #include "support/PresetFixtures.h"
+#include "support/StateBlocks.h"
 #include "support/TextAudit.h"
 #include "support/WindowFixture.h"
 
@@ -680,6 +681,19 @@ TEST_F (PresetStripTest, TooltipSaysAStateWasRefusedWholeUntilTheNextChange)
         EXPECT_TRUE (waitUntil ([&] { return ! tooltipLines().contains (refusal); })) << strip().comboBox.getTooltip();
         EXPECT_EQ (tooltipLines().size(), 2) << strip().comboBox.getTooltip();
     }
+}
+
+// An LV2 host may give the state on a thread of its own: the refusal still reaches the window, on
+// the message thread.
+TEST_F (PresetStripTest, AStateRefusedOnAnotherThreadIsSaidInTheWindow)
+{
+    const auto broken = blockWithText ("<Parameters Name=\"Lost></Parameters>");
+    std::thread host ([&] { processor.setStateInformation (broken.getData(), (int) broken.getSize()); });
+    host.join();
+
+    const auto refusal = StateBlock::refusalOf (StateBlock::read (broken.getData(), broken.getSize()));
+    EXPECT_TRUE (waitUntil ([&] { return juce::StringArray::fromLines (strip().comboBox.getTooltip()).contains (refusal); }))
+        << strip().comboBox.getTooltip();
 }
 
 // An item as wide as the framework asks for shows its name whole; a narrower one shortens it in

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <juce_events/juce_events.h>
+#else
  #include <poll.h>
 #endif
 
@@ -249,7 +251,6 @@ bool ClapInstance::loadState (const std::vector<char>& bytes, size_t bytesPerRea
 
 bool ClapInstance::runEventLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    const auto* fdSupport = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
     const auto* timerSupport = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
     while (! condition())
@@ -258,7 +259,11 @@ bool ClapInstance::runEventLoopUntil (const std::function<bool()>& condition, in
         if (now >= end)
             return false;
 
-       #if ! JUCE_WINDOWS
+       #if JUCE_WINDOWS
+        // The plug-in's windows are this thread's: the system's queue of it runs their events.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+       #else
+        const auto* fdSupport = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
         std::vector<pollfd> watched;
         for (const auto fd : registeredFds)
             watched.push_back ({ fd, POLLIN, 0 });

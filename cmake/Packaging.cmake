@@ -1,5 +1,5 @@
 # The Debian package (scripts/package.sh, or `cpack` in the build folder): the Release build's VST3
-# and LV2 bundles where Linux hosts look, the Standalone as marovine-verb with a desktop entry and an
+# and LV2 bundles and its CLAP where Linux hosts look, the Standalone as marovine-verb with a desktop entry and an
 # icon, the render and analysis tools with manual pages made from their --help, and the user's
 # manual (cmake/Manual.cmake) registered with doc-base. CPack's DEB
 # generator writes it; dpkg-shlibdeps computes the run-time dependencies from the binaries.
@@ -22,6 +22,15 @@ execute_process(COMMAND "${AWK_PROGRAM}" "{ print \" \" ($0 == \"\" ? \".\" : $0
     OUTPUT_STRIP_TRAILING_WHITESPACE
     COMMAND_ERROR_IS_FATAL ANY)
 configure_file("${packaging_source}/copyright.in" "${packaging_build}/copyright" @ONLY)
+# The CLAP headers the CLAP plug-in is built from, under their own licence (cmake/Clap.cmake).
+execute_process(COMMAND "${AWK_PROGRAM}" "{ print \" \" ($0 == \"\" ? \".\" : $0) }"
+    INPUT_FILE "${MAROVINE_CLAP_LICENSE}"
+    OUTPUT_VARIABLE clap_licence_text
+    OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+file(STRINGS "${MAROVINE_CLAP_LICENSE}" clap_copyright REGEX "^Copyright " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright (\\(c\\) )?" "" clap_copyright "${clap_copyright}")
+file(APPEND "${packaging_build}/copyright" "\nFiles: clap/*\nCopyright: ${clap_copyright}\nLicense: Expat\n${clap_licence_text}\n")
 
 # The package's version is the project's with the package revision; the changelog must name it.
 set(MAROVINE_PACKAGE_REVISION 1)
@@ -77,6 +86,9 @@ add_dependencies(marovine_package_files marovine_manual)
 # LV2 bundle its generated descriptions beside it.
 install(TARGETS MarovineVerb_VST3 LIBRARY DESTINATION "lib/vst3/${product_name}.vst3/Contents/x86_64-linux")
 install(TARGETS MarovineVerb_LV2 LIBRARY DESTINATION "lib/lv2/${product_name}.lv2")
+install(TARGETS MarovineVerb_CLAP LIBRARY DESTINATION lib/clap)
+# scripts/package.sh builds the package's files, the CLAP among them.
+add_dependencies(marovine_package_files MarovineVerb_CLAP)
 install(DIRECTORY "$<TARGET_FILE_DIR:MarovineVerb_LV2>/" DESTINATION "lib/lv2/${product_name}.lv2"
     FILES_MATCHING PATTERN "*.ttl")
 # The factory presets of the VST3 go where hosts look for a vendor's presets; the LV2's are in its bundle.
@@ -112,14 +124,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MAROVINE_COMPANY_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "convolution reverb with a drive stage (VST3, LV2, standalone)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "convolution reverb with a drive stage (VST3, LV2, CLAP, standalone)
 ${product_name} is a convolution reverb behind a drive stage with oversampling,
 with high-pass and low-pass filters, pre-delay, stereo width and a wet/dry
 blend, factory and user presets, and a pedal-style window.
 .
 This package holds the VST3 plug-in (in /usr/lib/vst3) with its factory
 presets (in /usr/share/vst3/presets), the LV2 plug-in with its presets (in
-/usr/lib/lv2), the standalone program marovine-verb, and the command-line
+/usr/lib/lv2), the CLAP plug-in (in /usr/lib/clap), the standalone program
+marovine-verb, and the command-line
 tools marovine-render, which renders audio files through the reverb without a
 host, and marovine-analyse, which measures a reverb's decay, and the user's
 manual (in /usr/share/doc/marovine-verb/manual).")

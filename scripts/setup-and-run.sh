@@ -17,6 +17,7 @@ install_bundle() {
 }
 install_bundle "$artefacts/VST3/Marovine Verb.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Marovine Verb.lv2" "$HOME/.lv2"
+install_bundle "$artefacts/CLAP/Marovine Verb.clap" "$HOME/.clap"
 # The factory presets for VST3 hosts' own preset menus; presets the user saved there stay.
 mkdir -p "$HOME/.vst3/presets"
 cp -R "$artefacts/VST3 Presets/." "$HOME/.vst3/presets/"

@@ -106,11 +106,11 @@ std::optional<Refusal> checkLayout (double sampleRate, juce::int64 channels, con
 // Also the bits the format's samples have; 64-bit float samples are read by readDoubles.
 std::optional<Refusal> checkFormat (const Format& format, const juce::String& name)
 {
-    if (! (format.sampleRate >= 1.0 && format.sampleRate <= highestSampleRate) || format.channels < 1 || format.channels > mostPlausibleChannels)
-        return checkLayout (format.sampleRate, format.channels, name);
+    if (const auto refusal = checkLayout (format.sampleRate, format.channels, name))
+        return refusal;
     if (format.floatingPoint ? format.bits != 32 && format.bits != 64 : (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32))
         return refuse (Rule::supportedBitDepth, name, format.bits);
-    return checkLayout (format.sampleRate, format.channels, name);
+    return std::nullopt;
 }
 
 // An 80-bit extended float, as AIFF stores its rate; 0 for anything out of range.

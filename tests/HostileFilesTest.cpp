@@ -185,7 +185,14 @@ TEST_F (HostileFilesTest, EachHostileFileGetsATrueAnswerQuickly)
               return doublesWav (samples, 48000);
           }),
           Rule::finiteSamples, "not numbers" },
-        { "64-bit-float-beyond-float.wav", bytesFile ([&] { return doublesWav (doublesOf (stereo, 1.0e300), 48000); }), Rule::finiteSamples, "not numbers" },
+        { "64-bit-float-beyond-float.wav", bytesFile ([&] { return doublesWav (doublesOf (stereo, 1.0e300), 48000); }), Rule::samplesOfSoundSize, "too large to be sound" },
+        { "64-bit-float-infinite.wav", bytesFile ([&]
+          {
+              auto samples = doublesOf (stereo, 1.0);
+              samples[0][3] = -std::numeric_limits<double>::infinity();
+              return doublesWav (samples, 48000);
+          }),
+          Rule::finiteSamples, "not numbers" },
         { "8-bit.wav", bytesFile ([&] { return wav (stereo, 48000.0, 8); }), std::nullopt, "" },
         { "streamed-size-zero.wav", bytesFile ([&] { return streamed (wav (stereo, 48000.0, 24), 0); }), std::nullopt, "" },
         { "streamed-size-all-ones.wav", bytesFile ([&] { return streamed (wav (stereo, 48000.0, 24), 0xffffffffu); }), std::nullopt, "" },

@@ -4,6 +4,7 @@
 #include "ResponseLibrary.h"
 #include "dsp/ImpulseResponse.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -276,7 +277,8 @@ struct Decoded
 };
 
 // The framework reads no 64-bit float WAV: its samples are little-endian doubles, rounded here to
-// the nearest float.
+// the nearest float; a finite one beyond the floats is held at their largest, which is then too
+// large to be sound, as it is.
 juce::AudioBuffer<float> readDoubles (const void* data, const Header& header, int numChannels, int numFrames)
 {
     juce::AudioBuffer<float> samples (numChannels, numFrames);
@@ -287,7 +289,8 @@ juce::AudioBuffer<float> readDoubles (const void* data, const Header& header, in
             const auto bits = juce::ByteOrder::littleEndianInt64 (bytes + 8 * ((size_t) frame * (size_t) numChannels + (size_t) channel));
             double sample;
             std::memcpy (&sample, &bits, sizeof (sample));
-            samples.setSample (channel, frame, (float) sample);
+            constexpr auto largest = (double) std::numeric_limits<float>::max();
+            samples.setSample (channel, frame, (float) (std::isfinite (sample) ? std::clamp (sample, -largest, largest) : sample));
         }
     return samples;
 }

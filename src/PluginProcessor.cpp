@@ -7,12 +7,6 @@
 #include "state/Parameters.h"
 #include "state/StateBlock.h"
 
-namespace
-{
-// Often enough that a replaced convolver's memory goes soon after its crossfade.
-constexpr int retiredConvolverCheckMilliseconds = 500;
-} // namespace
-
 MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputChoice)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -28,13 +22,10 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
     userSpaces = std::make_unique<UserSpaces> (parameterState, chain);
     history = std::make_unique<SettingsHistory> (parameterState, *presetManager);
     comparison = std::make_unique<SettingsComparison> (parameterState, *presetManager, *history);
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (retiredConvolverCheckMilliseconds);
 }
 
 MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor()
 {
-    stopTimer();
     comparison.reset();
     history.reset();
     userSpaces.reset();

@@ -20,13 +20,12 @@
     signal chain (SignalChain), which it feeds in blocks of the announced size with the parameters
     read once per block.
 
-    Thread: constructed and destroyed on the message thread, where its timer also runs;
-    prepareToPlay on the thread the host prepares on (most hosts use the message thread), never
-    while processBlock runs; processBlock on the host's audio thread, where it allocates nothing
-    and takes no lock: every buffer is sized in prepareToPlay. Rendering offline (isNonRealtime),
-    prepareToPlay and processBlock wait for a restored state's spaces. */
-class MarovineVerbAudioProcessor final : public juce::AudioProcessor,
-                                         private juce::Timer
+    Thread: constructed and destroyed on the message thread; prepareToPlay on the thread the host
+    prepares on (most hosts use the message thread), never while processBlock runs; processBlock
+    on the host's audio thread, where it allocates nothing and takes no lock: every buffer is sized
+    in prepareToPlay. Rendering offline (isNonRealtime), prepareToPlay and processBlock wait for a
+    restored state's spaces. */
+class MarovineVerbAudioProcessor final : public juce::AudioProcessor
 {
 public:
     using SilentInput = SignalChain::SilentInput;
@@ -66,8 +65,8 @@ public:
         before the first prepareToPlay. */
     int getImpulseResponseLength (int space) const;
 
-    /** Frees the reverb's convolvers that the audio thread has crossfaded from; the processor's
-        timer does this twice a second on the message thread. */
+    /** Frees the reverb's convolvers that the audio thread has crossfaded from, as the reverb's
+        hand-over does by itself on the message thread (ConvolverHandOver). */
     void releaseRetiredConvolvers() { chain.releaseRetiredConvolvers(); }
 
     /** Whether the last block was answered by writing silence, without running the chain. */
@@ -91,8 +90,6 @@ public:
     VUMeterState vuMeterState;
 
 private:
-    void timerCallback() override { releaseRetiredConvolvers(); }
-
     const ChainParameters chainParameters { parameterState };
     SignalChain chain;
 

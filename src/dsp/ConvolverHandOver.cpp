@@ -1,7 +1,14 @@
 #include "ConvolverHandOver.h"
 
+namespace
+{
+// Often enough that a replaced convolver's memory goes soon after its crossfade.
+constexpr int retiredCheckMilliseconds = 500;
+} // namespace
+
 ConvolverHandOver::~ConvolverHandOver()
 {
+    stopTimer();
     delete incoming.exchange (nullptr);
     releaseRetired();
 }
@@ -9,9 +16,9 @@ ConvolverHandOver::~ConvolverHandOver()
 SpaceConvolvers& ConvolverHandOver::prepareSounding (double sampleRate)
 {
     // Nothing runs now: whatever was on its way to the audio thread or back is dropped.
-    delete incoming.exchange (nullptr);
+    freeSet (incoming.exchange (nullptr));
     releaseRetired();
-    fading.reset();
+    freeSet (fading.release());
     fade.prepare (sampleRate);
     if (sounding == nullptr)
         sounding = std::make_unique<SpaceConvolvers>();
@@ -21,11 +28,31 @@ SpaceConvolvers& ConvolverHandOver::prepareSounding (double sampleRate)
 void ConvolverHandOver::offer (std::unique_ptr<SpaceConvolvers> built)
 {
     releaseRetired();
+    ++setsAway;
     // A set the audio thread has not taken yet was built from older responses.
-    delete incoming.exchange (built.release());
+    freeSet (incoming.exchange (built.release()));
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (retiredCheckMilliseconds);
 }
 
-void ConvolverHandOver::releaseRetired() { delete retired.exchange (nullptr); }
+void ConvolverHandOver::releaseRetired() { freeSet (retired.exchange (nullptr)); }
+
+void ConvolverHandOver::freeSet (SpaceConvolvers* set) noexcept
+{
+    if (set == nullptr)
+        return;
+    delete set;
+    --setsAway;
+}
+
+void ConvolverHandOver::timerCallback()
+{
+    releaseRetired();
+    // Stopped before looking, so that an offer made meanwhile starts it again.
+    stopTimer();
+    if (setsAway > 0)
+        startTimer (retiredCheckMilliseconds);
+}
 
 void ConvolverHandOver::takeIncoming() noexcept
 {

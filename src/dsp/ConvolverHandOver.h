@@ -4,6 +4,7 @@
 #include "SpaceConvolvers.h"
 
 #include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <memory>
@@ -15,14 +16,19 @@
     last has been collected, so that the audio thread never holds two sets to give back. Each set
     is owned by whoever holds its pointer.
 
+    A timer on the message thread frees the old sets, as the audio thread may free and post
+    nothing: it ticks only from an offer until every set offered has been taken and the one it
+    replaced freed, so that nothing wakes while nothing changes. Without a message loop (tools),
+    the next offer frees the set before.
+
     Thread: prepareSounding where the host prepares (never while the audio thread runs); offer and
-    releaseRetired on any thread but the audio thread, one at a time; the rest on the audio thread,
-    where nothing is allocated, freed or locked. */
-class ConvolverHandOver
+    releaseRetired on any thread but the audio thread, one at a time; the timer on the message
+    thread; the rest on the audio thread, where nothing is allocated, freed or locked. */
+class ConvolverHandOver : private juce::Timer
 {
 public:
     ConvolverHandOver() = default;
-    ~ConvolverHandOver();
+    ~ConvolverHandOver() override;
 
     /** Drops whatever was on its way to the audio thread or back, readies the crossfade for the
         rate, and gives the set that sounds (made if there is none) to be prepared again in place,
@@ -56,8 +62,14 @@ public:
     bool hasIncoming() const noexcept { return incoming.load() != nullptr; }
 
 private:
+    void timerCallback() override;
+    // Deletes the set, counting it back when it was one of those offered.
+    void freeSet (SpaceConvolvers* set) noexcept;
+
     std::unique_ptr<SpaceConvolvers> sounding, fading; // the audio thread's, while it runs
     std::atomic<SpaceConvolvers*> incoming { nullptr }; // built, for the audio thread to take
     std::atomic<SpaceConvolvers*> retired { nullptr };  // faded from, for another thread to free
     Ramp::Crossfade<int> fade;                          // its value counts the sets taken
+    // Sets offered that are not freed yet, or the ones they replace: the timer ticks while any is.
+    std::atomic<int> setsAway { 0 };
 };

@@ -329,6 +329,56 @@ TEST (SettingsHistoryTest, AutomationIsNoStepAndNoUndoTakesItBack)
     }
 }
 
+TEST (SettingsHistoryTest, ItsTimerTicksOnlyFromAChangeUntilItHasSettled)
+{
+    const auto& ids = Parameters::ids;
+    struct Case
+    {
+        const char* change;
+        std::function<void (MarovineVerbAudioProcessor&)> make;
+    };
+    const Case cases[] = {
+        { "a gesture", [&] (auto& processor) { gesture (processor, ids.Drive, { 0.4f }); } },
+        { "automation on the message thread", [&] (auto& processor) { automate (processor, ids.Width, 0.6f); } },
+        { "automation on the host's audio thread", [&] (auto& processor) { std::thread ([&] { automate (processor, ids.Width, 0.6f); }).join(); } },
+        { "a preset change", [] (auto& processor) { processor.presetManager->loadPreset (PresetManager::factoryPresetNames[1]); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        MarovineVerbAudioProcessor processor;
+        auto& history = *processor.history;
+        ASSERT_TRUE (runMessagesUntil ([&] { return ! history.isSettling(); }));
+
+        c.make (processor);
+        EXPECT_TRUE (runMessagesUntil ([&] { return history.isSettling(); }));
+        EXPECT_TRUE (runMessagesUntil ([&] { return ! history.isSettling(); }));
+    }
+}
+
+TEST (SettingsHistoryTest, AutomationFromTheAudioThreadIsKeptBeforeALaterPresetChange)
+{
+    const auto& ids = Parameters::ids;
+    MarovineVerbAudioProcessor processor;
+    auto& history = *processor.history;
+    gesture (processor, ids.Drive, { 0.45f });
+    history.closeStep();
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! history.isSettling(); }));
+
+    // Nothing on the message thread hears of it but the parameter state's writing into its tree.
+    std::thread ([&] { automate (processor, ids.Width, 0.6f); }).join();
+    ASSERT_TRUE (runMessagesUntil ([&] { return history.isSettling(); }));
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! history.isSettling(); }));
+
+    processor.presetManager->loadPreset (PresetManager::factoryPresetNames[1]);
+    history.closeStep();
+    ASSERT_NE (realValue (processor, ids.Width), 0.6f) << "the preset must move what the automation set";
+    history.undo();
+    EXPECT_FLOAT_EQ (realValue (processor, ids.Drive), 0.45f);
+    EXPECT_FLOAT_EQ (realValue (processor, ids.Width), 0.6f);
+}
+
 TEST (SettingsHistoryTest, SavingAPresetIsNoStepAndTheCurrentSettingsKeepItsName)
 {
     MarovineVerbAudioProcessor processor;

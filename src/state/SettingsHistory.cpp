@@ -6,6 +6,9 @@ namespace
 {
 // Often enough that automation's values are in the kept snapshots before the user's next step.
 constexpr int settleMilliseconds = 100;
+// How long the timer keeps settling after the history last saw something happen: a preset's
+// marker may come a moment after the change that set it.
+constexpr double awakeAfterActivityMs = SettingsHistory::quietMilliseconds;
 
 bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
 
@@ -35,9 +38,6 @@ SettingsHistory::SettingsHistory (juce::AudioProcessorValueTreeState& state, Pre
     for (auto* parameter : parameters)
         parameter->addListener (this);
     valueTreeState.state.addListener (this);
-    // Tools that run a processor without a message loop have no window to undo from.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (settleMilliseconds);
 }
 
 SettingsHistory::~SettingsHistory()
@@ -123,6 +123,7 @@ SettingsHistory::Moment SettingsHistory::takeMoment()
 
 void SettingsHistory::apply (const Moment& moment)
 {
+    keepSettling();
     const juce::ScopedValueSetter<bool> applyingNow (applying, true);
     moment.settings.apply (presetManager);
     if (companion != nullptr)
@@ -140,10 +141,12 @@ void SettingsHistory::beginStep()
     stepChanged = false;
     latestOfStep = moments[position];
     lastActivityMs = nowMs();
+    keepSettling();
 }
 
 void SettingsHistory::noteActivity (bool changed)
 {
+    keepSettling();
     latestOfStep = takeMoment();
     lastActivityMs = nowMs();
     stepChanged = stepChanged || changed;
@@ -262,6 +265,10 @@ void SettingsHistory::parameterValueChanged (int parameterIndex, float)
     }
 
     changedOutside[(size_t) parameterIndex] = true;
+    // From another thread (the audio thread may post nothing), the parameter state's writing of
+    // the value into its tree wakes the timer (valueTreePropertyChanged).
+    if (fromMessageThread)
+        keepSettling();
 }
 
 void SettingsHistory::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
@@ -304,6 +311,8 @@ void SettingsHistory::valueTreePropertyChanged (juce::ValueTree& changed, const 
         spacesChanged();
     else if (changed == valueTreeState.state && property == Names::Preset)
         presetRenamed = true;
+    // A parameter's value, written into the tree by the parameter state, perhaps automation's.
+    keepSettling();
 }
 
 void SettingsHistory::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
@@ -356,6 +365,15 @@ void SettingsHistory::handleAsyncUpdate()
         record (takeMoment());
     takeGestureActivity();
     notifyIfCountsChanged();
+    keepSettling();
+}
+
+void SettingsHistory::keepSettling()
+{
+    lastWakeMs = nowMs();
+    // Tools that run a processor without a message loop have no window to undo from.
+    if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (settleMilliseconds);
 }
 
 void SettingsHistory::timerCallback()
@@ -364,4 +382,7 @@ void SettingsHistory::timerCallback()
         closeStep();
     else
         settle();
+
+    if (! stepUnderWay && ! gestureActivityPending && ! presetChangePending && nowMs() - lastWakeMs >= awakeAfterActivityMs)
+        stopTimer();
 }

@@ -25,7 +25,11 @@
     Changes without a gesture (the host's automation) are no step of ours: once they have settled
     (each tick of the timer, and before any step, undo or redo) their values are written into
     every kept snapshot, so that no undo or redo takes a parameter back from where the automation
-    left it. Automation that arrives within a tick before a preset change is left to the preset.
+    left it. The timer ticks only while something happens, and a little after: a step under way, a
+    preset change, and the parameter state's writing of a changed value into its tree, which comes
+    within its own period (up to two seconds after a quiet while) of a change from another thread.
+    Automation that arrives within that time and a tick before a preset change is left to the
+    preset.
     Saving a preset changes only the name and the marker, which the current snapshot takes over.
     A state the host restores (a project, a preset of the host's menu) starts the history anew
     from the restored settings: the steps before were of settings the host has replaced.
@@ -76,6 +80,10 @@ public:
     /** Ends the step under way now, rather than after its quiet time. */
     void closeStep();
 
+    /** Whether its timer ticks: from a change until everything has settled, never while nothing
+        changes. */
+    bool isSettling() const { return isTimerRunning(); }
+
     /** Whether a step is under way: a gesture held, or its quiet time not over. */
     bool isStepUnderWay() const { return stepUnderWay || gestureActivityPending; }
 
@@ -114,6 +122,8 @@ private:
     void rebaseChangesOutsideSteps();
     void startAnew();
     void notifyIfCountsChanged();
+    // Ticks the timer from now on, until everything has settled.
+    void keepSettling();
     bool isSettingsChild (const juce::ValueTree& child) const;
     void spacesChanged();
 
@@ -141,6 +151,8 @@ private:
     bool stepUnderWay = false;
     Moment latestOfStep;
     double lastActivityMs = 0.0;
+    // When the history last saw something happen, which keeps its timer ticking a while.
+    double lastWakeMs = 0.0;
     bool stepChanged = false;
     int gesturesHeld = 0;
     // A gesture began or ended, or a value moved inside one, since the history last looked.

@@ -7,14 +7,18 @@
 
 set(MAROVINE_PATCHED_MODULES "${CMAKE_BINARY_DIR}/patched-juce-modules")
 
-# Copies the module, replaces each ORIGINAL text of FILE (relative to the module) with its
-# REPLACEMENT (given as pairs of files under cmake/framework-patches/), and writes the reason at
-# the top of the patched file.
+# Copies the module (once per configuration, so that several of its files can be patched),
+# replaces each ORIGINAL text of FILE (relative to the module) with its REPLACEMENT (given as pairs
+# of files under cmake/framework-patches/), and writes the reason at the top of the patched file.
 function(marovine_patch_framework_module module file reason)
     get_target_property(modules_dir juce::${module} INTERFACE_JUCE_MODULE_PATH)
     set(copy "${MAROVINE_PATCHED_MODULES}/${module}/${module}")
-    file(REMOVE_RECURSE "${copy}")
-    file(COPY "${modules_dir}/${module}" DESTINATION "${MAROVINE_PATCHED_MODULES}/${module}")
+    get_property(copied GLOBAL PROPERTY MAROVINE_COPIED_${module})
+    if(NOT copied)
+        file(REMOVE_RECURSE "${copy}")
+        file(COPY "${modules_dir}/${module}" DESTINATION "${MAROVINE_PATCHED_MODULES}/${module}")
+        set_property(GLOBAL PROPERTY MAROVINE_COPIED_${module} TRUE)
+    endif()
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${modules_dir}/${module}/${file}")
 
     file(READ "${modules_dir}/${module}/${file}" text)
@@ -51,14 +55,33 @@ endfunction()
 
 set(patches "${CMAKE_CURRENT_LIST_DIR}/framework-patches")
 
+# Off only to measure what the framework's idle threads cost unmended (bench/idle.sh).
+option(MAROVINE_IDLE_MENDS "Mend the framework's threads that wake while nothing plays" ON)
+
 # The plug-in's message thread on Linux (the VST3 and LV2 wrappers', while the host lends none)
-# posted the framework's quit message at its end, which made every later post of the module
-# (timers, asynchronous updates) be dropped once a first instance had gone: a host that closes
-# every instance and opens a new one got a window that never updates. Its end now only stops the
-# thread, whose loop looks for that every millisecond.
+# looked for work every millisecond: about 930 wake-ups a second, 1.5 % of a core per process while
+# nothing happens. It now sleeps in poll() until one of the framework's descriptors has something
+# (every posted message writes to one) or its own event wakes it: a change of the descriptors, or
+# its end. It polls without the run loop's lock, which a window's opening takes (the framework's own
+# wait holds it for up to two seconds). Its end no longer posts the framework's quit message, which
+# made every later post of the module (timers, asynchronous updates) be dropped once a first
+# instance had gone: a host that closes every instance and opens a new one got a window that never
+# updates. The VST3 wrapper takes the event loop's internals, which have no include guard, from the
+# message thread's header.
+set(message_thread_reason "the plug-in's message thread ends without refusing every later message")
+set(message_thread_mends "${patches}/message-thread-end.original" "${patches}/message-thread-end.patched")
+if(MAROVINE_IDLE_MENDS)
+    set(message_thread_reason "the plug-in's message thread sleeps until it has work, and ends without refusing every later message")
+    list(APPEND message_thread_mends
+        "${patches}/message-thread-includes.original" "${patches}/message-thread-includes.patched"
+        "${patches}/message-thread-stop.original" "${patches}/message-thread-stop.patched"
+        "${patches}/message-thread-loop.original" "${patches}/message-thread-loop.patched")
+    marovine_patch_framework_module(juce_audio_plugin_client VST3/juce_VST3_Wrapper.cpp
+        "the event loop's internals come with the message thread's header"
+        "${patches}/vst3-event-loop-include.original" "${patches}/vst3-event-loop-include.patched")
+endif()
 marovine_patch_framework_module(juce_audio_plugin_client utility/juce_LinuxMessageThread.h
-    "the plug-in's message thread ends without refusing every later message"
-    "${patches}/message-thread-end.original" "${patches}/message-thread-end.patched")
+    "${message_thread_reason}" ${message_thread_mends})
 set(wrapper_libraries)
 set(wrapper_targets)
 foreach(format IN ITEMS VST3 LV2 VST)
@@ -68,3 +91,20 @@ foreach(format IN ITEMS VST3 LV2 VST)
     endif()
 endforeach()
 marovine_use_patched_module(juce_audio_plugin_client LIBRARIES ${wrapper_libraries} TARGETS ${wrapper_targets})
+
+if(MAROVINE_IDLE_MENDS)
+    # The framework's timer thread woke ten times a second whatever its timers' periods; it now
+    # sleeps until its first timer is due (once a second with none, as before).
+    marovine_patch_framework_module(juce_events timers/juce_Timer.cpp
+        "the timer thread sleeps until its first timer is due"
+        "${patches}/timer-thread-wait.original" "${patches}/timer-thread-wait.patched")
+    marovine_use_patched_module(juce_events LIBRARIES juce_events)
+
+    # The parameter state's timer, which writes the parameters' values into its tree, slowed to
+    # two calls a second while nothing changes (each three wake-ups of the framework's threads);
+    # it now slows, doubling its period, to one call every two seconds.
+    marovine_patch_framework_module(juce_audio_processors utilities/juce_AudioProcessorValueTreeState.cpp
+        "the parameter state's timer slows to one call every two seconds while nothing changes"
+        "${patches}/parameter-tree-idle.original" "${patches}/parameter-tree-idle.patched")
+    marovine_use_patched_module(juce_audio_processors LIBRARIES juce_audio_processors)
+endif()

@@ -559,6 +559,22 @@ TEST_F (HostileFilesTest, AStoredCopyIsRefusedInTheWordsOfTheRuleItsFileBreaks)
         EXPECT_EQ (copyRefusal->message, fileRefusal->message);
     }
 
+    // A copy damaged beyond reading, or holding other than it declares, is named first too, as a
+    // tool's line of error reads best.
+    auto holdsLess = StoredImpulse::Copy { "Less.wav", juce::Base64::toBase64 (zlibOf (wav (mono, 48000.0, 16)).getData(), zlibOf (wav (mono, 48000.0, 16)).getSize()) };
+    holdsLess.lengthInSamples = 96000;
+    holdsLess.sampleRate = 48000.0;
+    holdsLess.numChannels = 1;
+    for (const auto& [copy, broken] : { std::pair { StoredImpulse::Copy { "Garbled.wav", "%%%%" }, Rule::intactStoredCopy },
+                                        std::pair { holdsLess, Rule::copyHoldsWhatItDeclares } })
+    {
+        const auto refused = StoredImpulse::fromCopy (copy, library);
+        ASSERT_TRUE (std::holds_alternative<UserImpulseFile::Refusal> (refused));
+        const auto& refusal = std::get<UserImpulseFile::Refusal> (refused);
+        EXPECT_EQ (refusal.broken, broken) << refusal.message;
+        EXPECT_TRUE (refusal.message.startsWith (juce::String::fromUTF8 ("\u201c") + copy.fileName + juce::String::fromUTF8 ("\u201d"))) << refusal.message;
+    }
+
     // A copy that declares what no file could hold is refused by the same rules.
     auto declared = StoredImpulse::Copy { "Declared.wav", juce::Base64::toBase64 (zlibOf (wav (mono, 48000.0, 16)).getData(), zlibOf (wav (mono, 48000.0, 16)).getSize()) };
     declared.lengthInSamples = 48000;

@@ -74,9 +74,9 @@ juce::String messageFor (Rule rule, const juce::String& name, double value)
         case Rule::hasSound:
             return quoted + " holds no sound: every sample is silent.";
         case Rule::intactStoredCopy:
-            return "The copy of " + quoted + " saved with this project or preset is damaged: the space plays its built-in response.";
+            return quoted + ", as saved with this project or preset, is damaged: the space plays its built-in response.";
         case Rule::copyHoldsWhatItDeclares:
-            return "The copy of " + quoted + " saved with this project or preset does not hold the audio it declares: the space plays its built-in response.";
+            return quoted + ", as saved with this project or preset, does not hold the audio it declares: the space plays its built-in response.";
         case Rule::referencedFileFound:
             return quoted + " is missing: it is neither where this project or preset found it nor in the plug-in's library, or it has changed since. The space plays its built-in response until you locate the file.";
         case Rule::stateFitsInMemory:

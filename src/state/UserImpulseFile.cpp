@@ -344,8 +344,6 @@ Result decodeBytes (const void* data, size_t size, const juce::String& name)
         if (const auto refusal = checkFormat (format, name))
             return *refusal;
         const auto frames = header->samplesBytes / (8 * format.channels);
-        if (frames <= 0)
-            return refuse (Rule::hasAudio, name);
         if (const auto refusal = checkDeclared (format.sampleRate, format.channels, frames, name))
             return *refusal;
         return accept ({ readDoubles (data, *header, format.channels, (int) frames), format.sampleRate, format }, name);

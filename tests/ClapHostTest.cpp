@@ -504,6 +504,34 @@ TEST_F (ClapHostTest, ReportedTailCoversTheRingingAtEachRate)
     }
 }
 
+TEST_F (ClapHostTest, LatencyIsTheVst3sAndAnOfflineRenderSoundsAsPlayback)
+{
+    auto vst3 = loadVst3();
+    ASSERT_NE (vst3.instance, nullptr);
+    vst3.instance->prepareToPlay (rate, 256);
+
+    const auto input = testSignal (256 * 40);
+    juce::AudioBuffer<float> outputs[2];
+    for (const auto mode : { CLAP_RENDER_REALTIME, CLAP_RENDER_OFFLINE })
+    {
+        auto instance = makeInstance();
+        const auto* render = instance->extension<clap_plugin_render_t> (CLAP_EXT_RENDER);
+        const auto* latency = instance->extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY);
+        ASSERT_NE (render, nullptr);
+        ASSERT_NE (latency, nullptr);
+        EXPECT_FALSE (render->has_hard_realtime_requirement (instance->plugin));
+        EXPECT_FALSE (render->set (instance->plugin, 7)) << "an unknown mode";
+        ASSERT_TRUE (render->set (instance->plugin, mode));
+        ASSERT_TRUE (instance->activate (rate, 256));
+        EXPECT_EQ ((int) latency->get (instance->plugin), vst3.instance->getLatencySamples());
+        outputs[mode] = processInBlocks (*instance, input, 256);
+        instance->deactivate();
+    }
+    EXPECT_GT (outputs[CLAP_RENDER_OFFLINE].getMagnitude (0, input.getNumSamples()), 1.0e-2f);
+    EXPECT_LT (maxDifference (outputs[CLAP_RENDER_REALTIME], outputs[CLAP_RENDER_OFFLINE], 0, input.getNumSamples()), 1.0e-6f);
+    vst3.instance->releaseResources();
+}
+
 #if MAROVINE_CLAP_REALTIME_GUARD
 TEST_F (ClapHostTest, ProcessAllocatesNothingAndTakesNoLock)
 {

@@ -57,6 +57,10 @@ public:
         block was not heard. */
     void finishFade (bool heard) noexcept;
 
+    /** Whether its timer ticks: from an offer until every set offered has been taken and the one
+        it replaced freed. */
+    bool isCollecting() const { return isTimerRunning(); }
+
     /** Whether no set waits for the audio thread and none is fading. */
     bool isIdle() const noexcept { return incoming.load() == nullptr && fading == nullptr; }
     bool hasIncoming() const noexcept { return incoming.load() != nullptr; }

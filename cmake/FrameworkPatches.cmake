@@ -21,7 +21,14 @@ function(marovine_patch_framework_module module file reason)
     endif()
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${modules_dir}/${module}/${file}")
 
-    file(READ "${modules_dir}/${module}/${file}" text)
+    # A file mended by several calls takes each call's mends on top of the ones before.
+    get_property(mended GLOBAL PROPERTY MAROVINE_MENDED_${module}/${file})
+    if(mended)
+        file(READ "${copy}/${file}" text)
+    else()
+        file(READ "${modules_dir}/${module}/${file}" text)
+        set_property(GLOBAL PROPERTY MAROVINE_MENDED_${module}/${file} TRUE)
+    endif()
     set(pairs ${ARGN})
     while(pairs)
         list(POP_FRONT pairs original_file replacement_file)
@@ -108,3 +115,14 @@ if(MAROVINE_IDLE_MENDS)
         "${patches}/parameter-tree-idle.original" "${patches}/parameter-tree-idle.patched")
     marovine_use_patched_module(juce_audio_processors LIBRARIES juce_audio_processors)
 endif()
+
+# The VST3 wrapper drops the notification a parameter makes while the host writes it, so a value
+# the host wrote between a stepped parameter's steps stayed the host's while the plug-in held the
+# nearest step: the host showed and saved one value and a restore brought back another (pluginval's
+# random orders failed so). Its edit controller now answers such a write with the value the
+# plug-in took, as it does any change the plug-in makes, at once and on the thread the host wrote
+# from: a message posted to tell it later can reach the host after it has read its value back.
+# While the host plays, the controller leaves the processor alone, and so does this.
+marovine_patch_framework_module(juce_audio_plugin_client VST3/juce_VST3_Wrapper.cpp
+    "a value the host writes between a parameter's steps is answered with the step the plug-in took"
+    "${patches}/vst3-controller-takes-step.original" "${patches}/vst3-controller-takes-step.patched")

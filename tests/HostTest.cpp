@@ -212,6 +212,49 @@ TEST (HostTest, Vst3StateRoundTripsIntoANewInstance)
         EXPECT_NEAR (targetParameters[index]->getValue(), sourceParameters[index]->getValue(), 1.0e-6f) << expected::parameters[index].id;
 }
 
+// A host that writes a stepped parameter between two of its steps (pluginval's fuzzing does) is
+// told the step the plug-in took before it reads its own value back, as it is of any change the
+// plug-in makes; else it shows and saves what it wrote, and a restore seems not to bring it back.
+TEST (HostTest, Vst3HostSeesASteppedValueWrittenBetweenStepsSnappedAndRestored)
+{
+    auto source = loadVst3();
+    auto target = loadVst3();
+    ASSERT_NE (source.instance, nullptr);
+    ASSERT_NE (target.instance, nullptr);
+
+    // Shares of the way from one step to the next, below and above the middle.
+    constexpr float betweenSteps[] = { 0.3f, 0.8f };
+    for (int index = 0; index < expected::parameterCount; ++index)
+    {
+        if (expected::parameters[index].kind == expected::ParameterKind::floating)
+            continue;
+        auto& parameter = *source.instance->getParameters()[index];
+        auto& restoredParameter = *target.instance->getParameters()[index];
+        const auto lastStep = (float) (parameter.getNumSteps() - 1);
+        for (const auto share : betweenSteps)
+        {
+            const auto written = (std::floor (lastStep / 2.0f) + share) / lastStep;
+            const auto snapped = std::round (written * lastStep) / lastStep;
+            SCOPED_TRACE (std::string (expected::parameters[index].id) + " written " + std::to_string (written));
+
+            // As pluginval writes: the host's own value, which its edit controller then takes.
+            parameter.setValue (written);
+            EXPECT_EQ (parameter.getValue(), snapped);
+            EXPECT_EQ (parameter.getText (parameter.getValue(), 100), parameter.getText (snapped, 100));
+
+            juce::MemoryBlock state;
+            source.instance->getStateInformation (state);
+            // The other end of the range meanwhile, which the restore must undo.
+            parameter.setValue (snapped < 0.5f ? 1.0f : 0.0f);
+            source.instance->setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (parameter.getValue(), snapped) << "after the restore";
+
+            target.instance->setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (restoredParameter.getValue(), snapped) << "in a new instance";
+        }
+    }
+}
+
 #if MAROVINE_LINUX_HOSTS // the LV2 bundle and the Linux hosts' tools
 TEST (HostTest, Lv2BundleLoadsWithTheSameParametersAndPassesAudio)
 {

@@ -162,6 +162,7 @@ TEST (PluginStateTest, UnrecognisedBlocksChangeNothing)
         spaces.loadNow (hall, usersAudio());
         spaces.setShape (hall, shapeWith (&ImpulseShape::startMs, 20.0f));
         spaces.applyState();
+        ASSERT_TRUE (runLoopUntil ([&] { return ! spaces.isBusy(); }));
         const auto playingBefore = spaces.getPlayingSpaces();
         const auto before = saveState (harness.processor);
 

@@ -68,6 +68,8 @@ bundle=${bundles[0]}
 standalone=${standalones[0]}
 render="$windows_build/bin/marovine-render.exe"
 plugin_library=("$bundle"/Contents/x86_64-win/*.vst3)
+clap_files=("$artefacts"/CLAP/*.clap)
+clap_file=${clap_files[0]}
 
 source "$root/scripts/checks.sh"
 windows_path() { winepath --windows "$1"; }
@@ -306,6 +308,7 @@ installers=("$windows_build"/package/*Setup.exe)
 zips=("$windows_build"/package/*.zip)
 drive_c="$WINEPREFIX/drive_c"
 installed_bundle="$drive_c/Program Files/Common Files/VST3/$product.vst3"
+installed_clap="$drive_c/Program Files/Common Files/CLAP/$product.clap"
 program_folder="$drive_c/Program Files/$company/$product"
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$company/$product.lnk"
 manual_shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$company/$product Manual.lnk"
@@ -321,6 +324,7 @@ zip_holds_the_bundle() {
     (cd "$unpacked" && cmake -E tar xf "${zips[0]}") && diff -r "$bundle" "$unpacked/$(basename "$bundle")"
 }
 check "the zip holds the bundle" zip_holds_the_bundle
+check "the zip holds the CLAP" cmp -s "$clap_file" "$logs/zip/$(basename "$clap_file")"
 
 registered() { wine reg query "$uninstall_key" /v UninstallString > /dev/null 2>&1; }
 unregistered() { ! registered; }
@@ -332,6 +336,7 @@ presets_installed() {
 }
 run installer wine "$(windows_path "${installers[0]}")" /S || true
 check "the installer puts the bundle into Common Files\\VST3" diff -r "$bundle" "$installed_bundle"
+check "the installer puts the CLAP into Common Files\\CLAP" cmp -s "$clap_file" "$installed_clap"
 check "the installer puts the Standalone into Program Files" cmp -s "$standalone" "$program_folder/$product.exe"
 check "the installer makes a Start menu entry" test -f "$shortcut"
 check "the installer registers its uninstaller" registered
@@ -343,6 +348,7 @@ check "the installer makes a Start menu entry for the manual" test -f "$manual_s
 run uninstaller wine "$(windows_path "$program_folder/Uninstall.exe")" /S || true
 timeout 120 wineserver --wait || true
 check "the uninstaller removes the bundle" test ! -e "$installed_bundle"
+check "the uninstaller removes the CLAP" test ! -e "$installed_clap"
 check "the uninstaller removes the program folder" test ! -e "$program_folder"
 check "the uninstaller removes the Start menu entry" test ! -e "$shortcut"
 check "the uninstaller removes the manual's Start menu entry" test ! -e "$manual_shortcut"

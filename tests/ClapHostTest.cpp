@@ -567,7 +567,7 @@ TEST_F (ClapHostTest, ProcessAllocatesNothingAndTakesNoLock)
 namespace
 {
 // The host's side of the X server, for what the plug-in put into the host's window: Xlib itself,
-// loaded as the framework loads it.
+// loaded as the framework loads it. Thread: the test's.
 class XServer
 {
 public:

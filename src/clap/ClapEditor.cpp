@@ -1,16 +1,9 @@
 #include "ClapEditor.h"
 
+#include "ClapHostExtension.h"
+
 #include <cmath>
 #include <cstring>
-
-namespace
-{
-template <typename Extension>
-const Extension* hostExtension (const clap_host_t& host, const char* id)
-{
-    return static_cast<const Extension*> (host.get_extension (&host, id));
-}
-} // namespace
 
 const char* ClapEditor::windowApi() noexcept
 {

@@ -2,6 +2,8 @@
 // may bring them too: this file includes them alone, and no header of the wrapper does.
 #include "ClapEventLoop.h"
 
+#include "ClapHostExtension.h"
+
 #include <juce_events/juce_events.h>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -11,12 +13,6 @@ namespace
 {
 // Often enough for the window's animations when no fd wakes it (50 a second).
 constexpr uint32_t timerMilliseconds = 20;
-
-template <typename Extension>
-const Extension* hostExtension (const clap_host_t& host, const char* id)
-{
-    return static_cast<const Extension*> (host.get_extension (&host, id));
-}
 } // namespace
 
 struct ClapEventLoop::FdListener final : juce::LinuxEventLoopInternal::Listener

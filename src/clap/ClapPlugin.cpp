@@ -1,35 +1,35 @@
 #include "ClapPlugin.h"
 
 #include "ClapEditor.h"
+#include "ClapHostExtension.h"
 #include "PluginProcessor.h"
 #include "state/Parameters.h"
 #include "state/StateBlock.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace
 {
-// The main ports' configurations a host may choose, by id: the processor's own layouts.
+// The main ports' configurations a host may choose, the processor's own layouts; a
+// configuration's id is its index.
 struct PortsConfig
 {
-    clap_id id;
     const char* name;
     juce::AudioChannelSet input, output;
 };
 
-const PortsConfig& portsConfig (size_t index)
+const std::array<PortsConfig, 3>& portsConfigs()
 {
-    static const PortsConfig configs[] = {
-        { 0, "Stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() },
-        { 1, "Mono to stereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() },
-        { 2, "Mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono() },
-    };
-    return configs[std::min (index, std::size (configs) - 1)];
+    static const std::array<PortsConfig, 3> configs { {
+        { "Stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() },
+        { "Mono to stereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() },
+        { "Mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono() },
+    } };
+    return configs;
 }
-
-constexpr uint32_t portsConfigCount = 3;
 
 const char* portType (const juce::AudioChannelSet& set)
 {
@@ -87,12 +87,11 @@ ClapPlugin::~ClapPlugin()
 
 bool ClapPlugin::init()
 {
-    hostParams = hostExtension<clap_host_params_t> (CLAP_EXT_PARAMS);
-    hostState = hostExtension<clap_host_state_t> (CLAP_EXT_STATE);
-    hostLatency = hostExtension<clap_host_latency_t> (CLAP_EXT_LATENCY);
-    hostTail = hostExtension<clap_host_tail_t> (CLAP_EXT_TAIL);
-    hostThreadCheck = hostExtension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
-    hostAudioPorts = hostExtension<clap_host_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    hostParams = hostExtension<clap_host_params_t> (host, CLAP_EXT_PARAMS);
+    hostState = hostExtension<clap_host_state_t> (host, CLAP_EXT_STATE);
+    hostLatency = hostExtension<clap_host_latency_t> (host, CLAP_EXT_LATENCY);
+    hostTail = hostExtension<clap_host_tail_t> (host, CLAP_EXT_TAIL);
+    hostThreadCheck = hostExtension<clap_host_thread_check_t> (host, CLAP_EXT_THREAD_CHECK);
 
     // The host is asked to flush only when it does not process: a processing host takes the
     // changes at its next block.
@@ -236,12 +235,12 @@ bool ClapPlugin::getAudioPort (uint32_t index, bool isInput, clap_audio_port_inf
 
 bool ClapPlugin::getPortsConfig (uint32_t index, clap_audio_ports_config_t& config) const
 {
-    if (index >= portsConfigCount)
+    if (index >= portsConfigs().size())
         return false;
 
-    const auto& wanted = portsConfig (index);
+    const auto& wanted = portsConfigs()[index];
     config = {};
-    config.id = wanted.id;
+    config.id = index;
     std::strncpy (config.name, wanted.name, CLAP_NAME_SIZE - 1);
     config.input_port_count = 1;
     config.output_port_count = 1;
@@ -256,12 +255,12 @@ bool ClapPlugin::getPortsConfig (uint32_t index, clap_audio_ports_config_t& conf
 
 bool ClapPlugin::selectPortsConfig (clap_id id)
 {
-    if (active || id >= portsConfigCount)
+    if (active || id >= portsConfigs().size())
         return false;
 
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (portsConfig (id).input);
-    layout.outputBuses.add (portsConfig (id).output);
+    layout.inputBuses.add (portsConfigs()[id].input);
+    layout.outputBuses.add (portsConfigs()[id].output);
     return processor->setBusesLayout (layout);
 }
 
@@ -394,7 +393,7 @@ const void* ClapPlugin::getExtension (const char* id) const
         },
     };
     static const clap_plugin_audio_ports_config_t audioPortsConfig {
-        [] (const clap_plugin_t*) { return portsConfigCount; },
+        [] (const clap_plugin_t*) { return (uint32_t) portsConfigs().size(); },
         [] (const clap_plugin_t* p, uint32_t index, clap_audio_ports_config_t* config)
         {
             return config != nullptr && from (p).getPortsConfig (index, *config);

@@ -69,12 +69,6 @@ private:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
     void timerCallback() override;
 
-    template <typename Extension>
-    const Extension* hostExtension (const char* id) const
-    {
-        return static_cast<const Extension*> (host.get_extension (&host, id));
-    }
-
     const clap_host_t& host;
     clap_plugin_t clapPlugin;
 
@@ -90,7 +84,6 @@ private:
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_tail_t* hostTail = nullptr;
     const clap_host_thread_check_t* hostThreadCheck = nullptr;
-    const clap_host_audio_ports_t* hostAudioPorts = nullptr;
 
     // The thread the host made this instance on, its main thread when it offers no thread check.
     const std::thread::id creatingThread = std::this_thread::get_id();

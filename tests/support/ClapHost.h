@@ -33,7 +33,9 @@ private:
     juce::DynamicLibrary library;
 };
 
-/** Events for one block of a plug-in's: parameter values at their times, kept in time order. */
+/** Events for one block of a plug-in's: parameter values at their times, kept in time order.
+
+    Thread: filled on the test's thread, read by the plug-in on the thread it is given to. */
 class ClapInputEvents
 {
 public:
@@ -48,7 +50,10 @@ private:
     clap_input_events_t events;
 };
 
-/** What a plug-in pushed to the host: gestures and values, in order. */
+/** What a plug-in pushed to the host: gestures and values, in order; room for many is kept, so
+    that a push allocates nothing.
+
+    Thread: pushed to on the thread the plug-in is called on, read on the test's after. */
 class ClapOutputEvents
 {
 public:

@@ -1,6 +1,6 @@
 #include "ImpulseResampler.h"
 
-#include "Avx2Copies.h"
+#include "convolver/Avx2Copies.h"
 
 #include <cmath>
 #include <numeric>

@@ -1,6 +1,6 @@
 #include "SplitSpectra.h"
 
-#include "../Avx2Copies.h"
+#include "Avx2Copies.h"
 
 namespace
 {

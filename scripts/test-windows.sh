@@ -89,7 +89,7 @@ imports_only_system_dlls() {
     echo "   $(basename "$binary"): ${dlls[*]}"
     ((${#dlls[@]} > 0 && ${#others[@]} == 0)) || { echo "   not among Windows' own DLLs: ${others[*]}"; return 1; }
 }
-for binary in "${plugin_library[0]}" "$standalone" "$render"; do
+for binary in "${plugin_library[0]}" "$clap_file" "$standalone" "$render"; do
     check "$(basename "$binary") imports only Windows system DLLs" imports_only_system_dlls "$binary"
 done
 echo "   bundle: $(du -sh "$bundle" | cut -f1)"
@@ -105,7 +105,7 @@ no_aligned_wide_moves() {
     echo "   $(basename "$binary"): $wide instructions on 256-bit registers, $aligned aligned moves of them"
     ((aligned == 0 && wide > 0))
 }
-for binary in "${plugin_library[0]}" "$render"; do
+for binary in "${plugin_library[0]}" "$clap_file" "$render"; do
     check "$(basename "$binary") holds AVX code and no aligned 256-bit move" no_aligned_wide_moves "$binary"
 done
 

@@ -1,10 +1,10 @@
 // A host loads the built bundle and plays nothing, with no window open: the threads the plug-in
 // brings (the framework's message and timer threads, the spaces' loader) sleep, waking at most a
 // few times a second in all, and the instance's end is prompt. The message thread, asleep until it
-// has work, still wakes at once for a window opened after such a while, which paints. The VST3 is
-// hosted here, through the framework's hosting; the LV2 by lilv in a program of its own
-// (tests/lv2/IdleHost.cpp), as the framework's LV2 hosting brings a thread of its own that looks
-// for work every millisecond.
+// has work, still wakes at once for a window opened after such a while, which paints. The VST3's
+// threads are counted here, under the framework's hosting; the LV2's under lilv, in a program of
+// its own (tests/lv2/IdleHost.cpp), as the framework's LV2 hosting brings a thread of its own that
+// looks for work every millisecond. Both windows open through the framework's hosting.
 #include <juce_core/system/juce_TargetPlatform.h>
 
 // The threads' counts are Linux's (/proc).

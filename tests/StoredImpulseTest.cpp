@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -491,8 +492,21 @@ TEST_P (PreviousReleaseStateTest, ALargeCopyGoesIntoTheLibraryOnceRestoredAndThe
     ProcessorHarness opened;
     auto& spaces = *opened.processor.userSpaces;
     opened.processor.setStateInformation (previousRelease.getData(), (int) previousRelease.getSize());
+    spaces.waitUntilRestored();
+    const auto decodesOnceRestored = UserImpulseFile::getNumDecodes();
+    const auto hallOnceRestored = spaces.getPlaying (hall).audio;
+    // Another space's change reaches the loader while the tree still holds the copy the library
+    // now keeps: the hall plays on, decoding nothing.
+    for (int round = 0; round < 10'000'000 && spaces.isBusy(); ++round)
+        std::this_thread::yield();
+    ASSERT_FALSE (spaces.isBusy());
+    ImpulseShape roomShaped;
+    roomShaped.startMs = 20.0f;
+    spaces.setShape (0, roomShaped);
     const auto storedCopy = [&] { return StoredImpulse::copyOf (opened.processor.parameterState.state.getChildWithName (StoredImpulse::type)); };
     ASSERT_TRUE (dispatchUntil ([&] { return ! spaces.isBusy() && (storedCopy().contentHash.isNotEmpty() || ! GetParam().libraryWritable); }));
+    EXPECT_EQ (UserImpulseFile::getNumDecodes(), decodesOnceRestored) << "the tree's reference is what already plays";
+    EXPECT_EQ (spaces.getPlaying (hall).audio.get(), hallOnceRestored.get()) << "the hall's samples are those it played";
     EXPECT_EQ (spaces.getFileName (hall), "Cathedral.wav");
     EXPECT_EQ (spaces.getProblem(), juce::String());
     EXPECT_LE (maxDifference (played (opened), expected, 0, expected.getNumSamples()), 0.0f);

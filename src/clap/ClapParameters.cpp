@@ -68,7 +68,7 @@ ClapParameters::ClapParameters (juce::AudioProcessor& processorToFollow, juce::A
         auto* treeValue = tree.getRawParameterValue (ranged->getParameterID());
         if (treeValue == nullptr)
             continue;
-        entries.push_back (std::make_unique<Entry> (*ranged, *treeValue, vst3Number (*ranged), flags));
+        entries.push_back (std::unique_ptr<Entry> (new Entry { *ranged, *treeValue, vst3Number (*ranged), flags }));
     }
     processor.addListener (this);
 }

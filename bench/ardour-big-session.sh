@@ -16,7 +16,7 @@ tool="$build/tests/ardour-session-space"
 for needed in "$bundle" "$tool"; do
     [[ -e $needed ]] || { echo "ardour-big-session.sh: no $needed" >&2; exit 1; }
 done
-for command in ardour7-lua sox; do
+for command in ardour7-lua sox python3; do
     command -v $command >/dev/null || { echo "ardour-big-session.sh: $command is missing" >&2; exit 1; }
 done
 

@@ -71,8 +71,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set_property(TARGET MarovineVerb_CLAP APPEND PROPERTY LINK_DEPENDS "${clap_exports}")
 endif()
 
-# The test host loads the built file (tests/ClapHostTest.cpp): called once the tests exist. Under the
-# sanitizers the plain build's run tries the file; there the test says so and skips.
+# The test programs that load the built file (tests/ClapHostTest.cpp, tests/window/ClapWindowTest.cpp):
+# called once the tests exist. Under the sanitizers the plain build's run tries the file; there the
+# tests say so and skip.
 function(marovine_clap_test target)
     target_include_directories(marovine_test_support PUBLIC "${MAROVINE_CLAP_HEADERS}/include")
     if(MAROVINE_SANITIZE OR MAROVINE_SANITIZE_THREADS)

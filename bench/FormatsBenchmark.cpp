@@ -15,7 +15,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-constexpr const char* clapPluginId = "com.ombrix-rizaru.marovine-verb";
 
 // Settings away from the defaults, as real values, with the reverb and the drive sounding.
 struct Setting
@@ -37,7 +36,7 @@ const juce::AudioBuffer<float>& noise()
 void clapFormat (benchmark::State& state)
 {
     const ClapLibrary library { juce::File (MAROVINE_CLAP_FILE) };
-    ClapInstance instance (library, clapPluginId);
+    ClapInstance instance (library, marovineClapId);
     if (! instance.isCreated() || ! instance.activate (sampleRate, blockSize))
     {
         state.SkipWithError ("the CLAP did not load");

@@ -12,9 +12,6 @@
 #include <cstring>
 #include <memory>
 
-/** The descriptor's id as hosts keep it in their sessions, which never changes once released. */
-inline constexpr const char* marovineClapId = "com.ombrix-rizaru.marovine-verb";
-
 inline const juce::File& clapFile()
 {
     static const juce::File file (MAROVINE_CLAP_FILE);

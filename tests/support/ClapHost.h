@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+/** The plug-in's id as hosts keep it in their sessions, which never changes once released. */
+inline constexpr const char* marovineClapId = "com.ombrix-rizaru.marovine-verb";
+
 /** The loaded file: its entry, initialised while this lives, and its plug-in factory.
 
     Thread: one thread, the host's main thread. */

@@ -143,6 +143,28 @@ TEST_F (ClapHostTest, FactoryDescribesOnePluginThatNeverChangesItsName)
     EXPECT_EQ (library->factory->create_plugin (library->factory, &makeInstance()->host, "com.example.other"), nullptr);
 }
 
+TEST_F (ClapHostTest, HostWithoutExtensionsGetsAWorkingPluginButNoWindow)
+{
+    // A host's first look at a plug-in, as qtractor's: no host extension at all.
+    ClapInstance probe (*library, marovineClapId, ClapInstance::Offers::noExtension);
+    ASSERT_TRUE (probe.isCreated());
+    EXPECT_EQ ((int) paramsOf (probe).count (probe.plugin), expected::parameterCount);
+    const auto* gui = probe.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+   #if JUCE_WINDOWS
+    EXPECT_TRUE (gui->is_api_supported (probe.plugin, CLAP_WINDOW_API_WIN32, false)) << "the system runs a window's events";
+   #else
+    EXPECT_FALSE (gui->is_api_supported (probe.plugin, CLAP_WINDOW_API_X11, false)) << "without the host's fds and timers nothing would run the window's events";
+    EXPECT_FALSE (gui->create (probe.plugin, CLAP_WINDOW_API_X11, false));
+   #endif
+
+    ASSERT_TRUE (probe.activate (rate, maxFrames));
+    auto noise = makeNoise (2, (int) maxFrames, 0.5f, 5);
+    ClapOutputEvents out;
+    EXPECT_EQ (probe.process (noise, 2, 2, ClapInputEvents(), out), CLAP_PROCESS_CONTINUE);
+    probe.deactivate();
+}
+
 TEST_F (ClapHostTest, PortsFollowTheConfigurationTheHostChooses)
 {
     auto instance = makeInstance();

@@ -85,7 +85,8 @@ ClapInstance& ClapInstance::from (const clap_host_t* h)
     return *static_cast<ClapInstance*> (h->host_data);
 }
 
-ClapInstance::ClapInstance (const ClapLibrary& library, const char* pluginId)
+ClapInstance::ClapInstance (const ClapLibrary& library, const char* pluginId, Offers offered)
+    : offers (offered)
 {
     host.clap_version = CLAP_VERSION;
     host.host_data = this;
@@ -116,6 +117,8 @@ ClapInstance::~ClapInstance()
 
 const void* ClapInstance::hostExtension (const char* id) const
 {
+    if (offers == Offers::noExtension)
+        return nullptr;
     static const clap_host_thread_check_t threadCheck {
         [] (const clap_host_t* h) { return std::this_thread::get_id() == from (h).mainThread; },
         [] (const clap_host_t* h) { return std::this_thread::get_id() != from (h).mainThread; },

@@ -83,7 +83,10 @@ private:
 class ClapInstance
 {
 public:
-    ClapInstance (const ClapLibrary&, const char* pluginId);
+    /** A host that offers no extension at all stands for a host's first probe of a plug-in. */
+    enum class Offers { everything, noExtension };
+
+    ClapInstance (const ClapLibrary&, const char* pluginId, Offers = Offers::everything);
     ~ClapInstance();
 
     bool isCreated() const noexcept { return plugin != nullptr; }
@@ -127,6 +130,7 @@ private:
     static ClapInstance& from (const clap_host_t*);
     const void* hostExtension (const char* id) const;
 
+    const Offers offers;
     clap_id nextTimerId = 1;
     int64_t steadyTime = 0;
     std::map<clap_id, juce::uint32> timerDue;

@@ -283,6 +283,7 @@ TEST_F (StoredImpulseTest, EmbedsIntegerSamplesInTheFewestBitsThatHoldThemAndRea
         for (int i = 0; i < twentyFourBitFloats.getNumSamples(); ++i)
             twentyFourBitFloats.setSample (channel, i, (float) (std::round (twentyFourBitFloats.getSample (channel, i) * 8388608.0) / 8388608.0));
     const std::vector<Case> cases {
+        { "8-bit", decayingNoise (2, 48000.0, 0.2), 8, 16 },
         { "16-bit", decayingNoise (2, 48000.0, 0.2), 16, 16 },
         { "24-bit", decayingNoise (2, 48000.0, 0.2), 24, 24 },
         { "float holding 24-bit integers", twentyFourBitFloats, 32, 24 },

@@ -22,8 +22,8 @@
     This class turns the tree into choices and choices into the tree; the loader (SpaceLoader)
     makes them sound, on its own thread, and publishes what plays as one snapshot (PlayingSpaces),
     which getPlayingSpaces and the readers below read and the change notifier tells of. A file the
-    user loads is read, decoded and encoded for the tree once, on the loader's thread; the tree
-    then receives the copy. A restored state returns at once: the loader decodes its copies, and
+    user loads is read and decoded once, on a thread of its own, and encoded for the tree on the
+    loader's thread; the tree then receives the copy. A restored state returns at once: the loader decodes its copies, and
     the spaces play what they played until then, crossfading when the new responses are ready.
     A restored copy embedded beyond the budget without a file behind it (as the previous release
     embedded every copy) goes into the user's library once the loader has decoded it, and the tree
@@ -48,8 +48,9 @@ public:
     UserSpaces (juce::AudioProcessorValueTreeState& state, SignalChain& chain);
     ~UserSpaces() override;
 
-    /** Reads the file on the loader thread and, when it is an impulse response the plug-in takes,
-        makes it the space's response; the reverb crossfades to it once it is partitioned. A
+    /** Reads the file on a thread of its own (SpaceLoader::load) and, when it is an impulse
+        response the plug-in takes, makes it the space's response; the reverb crossfades to it
+        once it is partitioned. A
         refused file changes nothing, and a later choice for the space (another load, the built-in
         response, a restored state) wins over it. Returns at once; done is called on the message
         thread with the result, which says which rule a refused file broke and why, unless this

@@ -19,7 +19,7 @@ read -r -a fresh_seeds <<< "${PLUGINVAL_RANDOM_SEEDS:-$((RANDOM % 1000 + 1)) $((
 # The random orders the LV2 passes. In the others pluginval restores a state without running audio
 # and finds the values it wrote before: the framework's LV2 host takes a plug-in's parameter values
 # only from the events the plug-in sends while it runs, and the framework's LV2 wrapper has no
-# parameter ports that a state restore could set (docs/engine.md, "Validation").
+# parameter ports that a state restore could set (docs/building.md, "Random orders").
 lv2_passing_seeds=(2 9 17 23 25 26 31 43 49)
 lv2_seed=${lv2_passing_seeds[$((RANDOM % ${#lv2_passing_seeds[@]}))]}
 

@@ -204,7 +204,9 @@ private:
 // A parameter of whole steps (a switch, a choice, a count) that holds exactly one of its steps,
 // whatever a host writes. The framework's keep a value such as 0.65 while their state stores the
 // step; restoring that state then finds nothing to change, and the parameter stays at 0.65 instead
-// of coming back as saved.
+// of coming back as saved. A VST3 host that wrote between two steps hears of the step taken from
+// the framework's wrapper, mended for it (cmake/FrameworkPatches.cmake): the wrapper drops a
+// notification made while it writes.
 template <typename Base>
 class SteppedParameter final : public Base
 {

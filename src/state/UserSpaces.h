@@ -23,8 +23,9 @@
     makes them sound, on its own thread, and publishes what plays as one snapshot (PlayingSpaces),
     which getPlayingSpaces and the readers below read and the change notifier tells of. A file the
     user loads is read and decoded once, on a thread of its own, and encoded for the tree on the
-    loader's thread; the tree then receives the copy. A restored state returns at once: the loader decodes its copies, and
-    the spaces play what they played until then, crossfading when the new responses are ready.
+    loader's thread; the tree then receives the copy. A restored state returns at once: the loader
+    decodes its copies, and the spaces play what they played until then, crossfading when the new
+    responses are ready.
     A restored copy embedded beyond the budget without a file behind it (as the previous release
     embedded every copy) goes into the user's library once the loader has decoded it, and the tree
     then refers to it instead, on the message thread, as to a large file the user loads; where the
@@ -50,11 +51,10 @@ public:
 
     /** Reads the file on a thread of its own (SpaceLoader::load) and, when it is an impulse
         response the plug-in takes, makes it the space's response; the reverb crossfades to it
-        once it is partitioned. A
-        refused file changes nothing, and a later choice for the space (another load, the built-in
-        response, a restored state) wins over it. Returns at once; done is called on the message
-        thread with the result, which says which rule a refused file broke and why, unless this
-        object has gone by then. */
+        once it is partitioned. A refused file changes nothing, and a later choice for the space
+        (another load, the built-in response, a restored state) wins over it. Returns at once;
+        done is called on the message thread with the result, which says which rule a refused
+        file broke and why, unless this object has gone by then. */
     void load (int space, const juce::File& file, std::function<void (const juce::Result&)> done);
 
     /** The same, returning once the reverb can take the response. */

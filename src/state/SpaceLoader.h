@@ -28,8 +28,9 @@
     asked to, it measures the decay time of each space that has none yet, one space at a time, so
     that a measurement never holds up a change for long.
 
-    Thread: choose, load (whose file is read on a thread of its own), play, startMeasuring, isBusy, getPlaying and deliverReplies on any thread
-    but the audio thread, and play not on the loader's own (it waits for the loader); isApplied and
+    Thread: choose, load (whose file is read on a thread of its own), play, startMeasuring,
+    isBusy, getPlaying and deliverReplies on any thread but the audio thread, and play not on the
+    loader's own (it waits for the loader); isApplied and
     waitUntilApplied on any, a non-realtime audio thread too (they only read and wait on an atomic);
     the jobs and the published callback on the loader's own thread, the replied callback on it or
     on the thread that read a refused file. */

@@ -111,7 +111,7 @@ juce::MemoryBlock zlibOf (const juce::MemoryBlock& bytes)
     return out.getMemoryBlock();
 }
 
-class HostileFilesTest : public testing::Test
+class OddFilesTest : public testing::Test
 {
 public:
     juce::File write (const juce::String& name, const juce::MemoryBlock& bytes) const
@@ -132,29 +132,29 @@ protected:
 struct HostileCase
 {
     const char* name;
-    std::function<juce::File (const HostileFilesTest&, const juce::File&)> make;
+    std::function<juce::File (const OddFilesTest&, const juce::File&)> make;
     std::optional<Rule> broken; // nothing: the file plays
     const char* saying;
 };
 
-TEST_F (HostileFilesTest, EachHostileFileGetsATrueAnswerQuickly)
+TEST_F (OddFilesTest, EachHostileFileGetsATrueAnswerQuickly)
 {
     const auto stereo = decayingNoise (2, 48000.0, 0.2);
     const auto bytesFile = [] (std::function<juce::MemoryBlock()> bytes)
-    { return [bytes] (const HostileFilesTest& test, const juce::File& file) { return test.write (file.getFileName(), bytes()); }; };
+    { return [bytes] (const OddFilesTest& test, const juce::File& file) { return test.write (file.getFileName(), bytes()); }; };
     const auto huge = [&] (float peak) { return bytesFile ([peak] { return clickOf (peak); }); };
 
     const std::vector<HostileCase> cases {
 #if ! JUCE_WINDOWS
-        { "pipe.wav", [] (const HostileFilesTest&, const juce::File& file)
+        { "pipe.wav", [] (const OddFilesTest&, const juce::File& file)
           {
               if (mkfifo (file.getFullPathName().toRawUTF8(), 0600) != 0)
                   throw std::runtime_error ("no pipe");
               return file;
           },
           Rule::isOrdinaryFile, "not an ordinary file" },
-        { "zero", [] (const HostileFilesTest&, const juce::File&) { return juce::File ("/dev/zero"); }, Rule::isOrdinaryFile, "not an ordinary file" },
-        { "long path", [] (const HostileFilesTest&, const juce::File& file)
+        { "zero", [] (const OddFilesTest&, const juce::File&) { return juce::File ("/dev/zero"); }, Rule::isOrdinaryFile, "not an ordinary file" },
+        { "long path", [] (const OddFilesTest&, const juce::File& file)
           { return file.getChildFile (juce::String::repeatedString ("long-folder-name/", 246) + "Hall.wav"); },
           Rule::pathFitsTheSystem, "characters long" },
 #endif
@@ -237,7 +237,7 @@ TEST_F (HostileFilesTest, EachHostileFileGetsATrueAnswerQuickly)
 
 // The kinds other tools write come back as written: 64-bit samples rounded to floats, 8-bit ones
 // on their steps, a streamed WAV as the same WAV with its sizes.
-TEST_F (HostileFilesTest, WavKindsOtherToolsWriteReadSampleForSample)
+TEST_F (OddFilesTest, WavKindsOtherToolsWriteReadSampleForSample)
 {
     const auto audio = decayingNoise (2, 44100.0, 0.3);
     const auto doubles = doublesOf (audio, 1.0 + 1.0e-9);
@@ -282,7 +282,7 @@ TEST_F (HostileFilesTest, WavKindsOtherToolsWriteReadSampleForSample)
 }
 
 // A shown name keeps no character that would reverse or reorder the text after it.
-TEST_F (HostileFilesTest, AShownNameDropsBidirectionalControls)
+TEST_F (OddFilesTest, AShownNameDropsBidirectionalControls)
 {
     for (const auto* control : { "\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066", "\u2067", "\u2068", "\u2069" })
     {
@@ -356,7 +356,7 @@ UserImpulseFile::Opener slowly()
 }
 
 // A read that would take minutes ends at its deadline, or as soon as it is cancelled.
-TEST_F (HostileFilesTest, AReadEndsAtItsDeadlineOrWhenCancelled)
+TEST_F (OddFilesTest, AReadEndsAtItsDeadlineOrWhenCancelled)
 {
     const auto file = write ("Slow.wav", wav (decayingNoise (2, 48000.0, 1.0), 48000.0, 24));
     std::atomic<bool> cancelled { false };
@@ -387,7 +387,7 @@ TEST_F (HostileFilesTest, AReadEndsAtItsDeadlineOrWhenCancelled)
 
 // A load of a slow file, or of a pipe, leaves another space's load to finish on its own, and the
 // loader's end does not wait for it.
-TEST_F (HostileFilesTest, ASlowOrPipedFileHoldsUpNeitherAnotherSpacesLoadNorTheEnd)
+TEST_F (OddFilesTest, ASlowOrPipedFileHoldsUpNeitherAnotherSpacesLoadNorTheEnd)
 {
     const auto slowFile = write ("Slow.wav", wav (decayingNoise (2, 48000.0, 1.0), 48000.0, 24));
     const auto quickFile = write ("Quick.wav", wav (decayingNoise (2, 48000.0, 0.2), 48000.0, 24));
@@ -459,7 +459,7 @@ private:
 
 // Cut short, grown or rewritten between two chunks of its read: the file is refused, not read with
 // the wrong samples.
-TEST_F (HostileFilesTest, AFileThatChangesWhileItIsReadIsRefused)
+TEST_F (OddFilesTest, AFileThatChangesWhileItIsReadIsRefused)
 {
     const auto bytes = wav (decayingNoise (4, 48000.0, 5.0), 48000.0, 32);
     ASSERT_GT (bytes.getSize(), (size_t) 3 << 20);
@@ -506,7 +506,7 @@ TEST_F (HostileFilesTest, AFileThatChangesWhileItIsReadIsRefused)
 }
 
 // A stored copy that breaks a file's rule says which, in the very words the file's refusal uses.
-TEST_F (HostileFilesTest, AStoredCopyIsRefusedInTheWordsOfTheRuleItsFileBreaks)
+TEST_F (OddFilesTest, AStoredCopyIsRefusedInTheWordsOfTheRuleItsFileBreaks)
 {
     const auto mono = decayingNoise (1, 48000.0, 1.0);
     struct Case

@@ -126,3 +126,18 @@ endif()
 marovine_patch_framework_module(juce_audio_plugin_client VST3/juce_VST3_Wrapper.cpp
     "a value the host writes between a parameter's steps is answered with the step the plug-in took"
     "${patches}/vst3-controller-takes-step.original" "${patches}/vst3-controller-takes-step.patched")
+
+# The spaces' files as LV2 path properties (patch:writable, atom:Path), so that a host's own window
+# offers a file chooser for each and its session keeps the path: the description lists them, a
+# patch:Set of one hands its path to the plug-in (src/state/FileProperties.h) without allocating
+# or locking, and a patch:Get, or a change of what a space plays, is answered with the path it
+# plays; a refused path is told in the host's log.
+if(TARGET MarovineVerb_LV2)
+    set(lv2_file_paths_mends)
+    foreach(mend IN ITEMS include messages instance receive answer member instantiate definitions writable port-size)
+        list(APPEND lv2_file_paths_mends "${patches}/lv2-file-paths-${mend}.original" "${patches}/lv2-file-paths-${mend}.patched")
+    endforeach()
+    marovine_patch_framework_module(juce_audio_plugin_client LV2/juce_LV2_Client.cpp
+        "the spaces' files are path properties an LV2 host sets and reads" ${lv2_file_paths_mends})
+    target_include_directories(MarovineVerb_LV2 PRIVATE "${PROJECT_SOURCE_DIR}/src")
+endif()

@@ -20,6 +20,8 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
     for (int space = 0; space < ReverbStage::numSpaces; ++space)
         loadImpulseResonse (space, EmbeddedLists::impulseResponseFiles[(size_t) space]);
     userSpaces = std::make_unique<UserSpaces> (parameterState, chain);
+    if (wrapperType == wrapperType_LV2)
+        fileProperties = std::make_unique<FileProperties> (*userSpaces);
     history = std::make_unique<SettingsHistory> (parameterState, *presetManager);
     comparison = std::make_unique<SettingsComparison> (parameterState, *presetManager, *history);
 }
@@ -28,6 +30,7 @@ MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor()
 {
     comparison.reset();
     history.reset();
+    fileProperties.reset();
     userSpaces.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "dsp/SignalChain.h"
 #include "gui/PanelDesign.h"
 #include "state/ChainParameters.h"
+#include "state/FileProperties.h"
 #include "state/PresetManager.h"
 #include "state/SettingsComparison.h"
 #include "state/SettingsHistory.h"
@@ -25,7 +26,8 @@
     on the host's audio thread, where it allocates nothing and takes no lock: every buffer is sized
     in prepareToPlay. Rendering offline (isNonRealtime), prepareToPlay and processBlock wait for a
     restored state's spaces. */
-class MarovineVerbAudioProcessor final : public juce::AudioProcessor
+class MarovineVerbAudioProcessor final : public juce::AudioProcessor,
+                                         public FileProperties::Owner
 {
 public:
     using SilentInput = SignalChain::SilentInput;
@@ -57,6 +59,9 @@ public:
         "Bypass" of the wrapper's; none under LV2 (see the definition). */
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
+    /** The spaces' files as the LV2 host's path properties; nullptr under the other formats. */
+    FileProperties* getFileProperties() noexcept override { return fileProperties.get(); }
+
     /** Writes the embedded impulse response of that file name into the user folder (for the user
         to find) and gives it to reverb space 0..3, which decodes it in prepareToPlay. */
     void loadImpulseResonse (int space, juce::String name);
@@ -78,6 +83,8 @@ public:
     std::unique_ptr<PresetManager> presetManager;
     // The user's own impulse responses; made once the chain exists, freed before it.
     std::unique_ptr<UserSpaces> userSpaces;
+    // The spaces' files as an LV2 host sets them; made after the user's spaces and freed before them.
+    std::unique_ptr<FileProperties> fileProperties;
     // Undo, redo and the A/B comparison of the user's settings; made after the user's spaces, whose
     // changes they keep, and freed before them.
     std::unique_ptr<SettingsHistory> history;

@@ -31,6 +31,7 @@ add_custom_command(OUTPUT "${installer}"
     COMMAND "${MAKENSIS_PROGRAM}" -V2 -NOCD
         "-DVST3_BUNDLE=${bundle}"
         "-DCLAP_FILE=$<TARGET_FILE:MarovineVerb_CLAP>"
+        "-DCLAP_LICENSE=${MAROVINE_CLAP_LICENSE}"
         "-DSTANDALONE=$<TARGET_FILE:MarovineVerb_Standalone>"
         "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
         "-DOUTFILE=${installer}"
@@ -48,7 +49,8 @@ add_custom_command(OUTPUT "${bundle_zip}"
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${zip_contents}/${product}.vst3" "${bundle_zip}"
     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${bundle}" "${zip_contents}/${product}.vst3"
     COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:MarovineVerb_CLAP>" "${zip_contents}/${product}.clap"
-    COMMAND "${CMAKE_COMMAND}" -E tar cf "${bundle_zip}" --format=zip "${product}.vst3" "${product}.clap"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${MAROVINE_CLAP_LICENSE}" "${zip_contents}/LICENSE-CLAP.txt"
+    COMMAND "${CMAKE_COMMAND}" -E tar cf "${bundle_zip}" --format=zip "${product}.vst3" "${product}.clap" LICENSE-CLAP.txt
     WORKING_DIRECTORY "${zip_contents}"
     DEPENDS MarovineVerb_VST3 MarovineVerb_CLAP
     VERBATIM)

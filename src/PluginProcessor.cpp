@@ -23,12 +23,14 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
     if (wrapperType == wrapperType_LV2)
         fileProperties = std::make_unique<FileProperties> (*userSpaces);
     history = std::make_unique<SettingsHistory> (parameterState, *presetManager);
+    userSpaces->setStoredFormChangeMaker ([this] (const std::function<void()>& change) { history->makeStoredFormChange (change); });
     comparison = std::make_unique<SettingsComparison> (parameterState, *presetManager, *history);
 }
 
 MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor()
 {
     comparison.reset();
+    userSpaces->setStoredFormChangeMaker (nullptr);
     history.reset();
     fileProperties.reset();
     userSpaces.reset();

@@ -329,6 +329,35 @@ TEST (SettingsHistoryTest, AutomationIsNoStepAndNoUndoTakesItBack)
     }
 }
 
+// A change of how a setting is stored, not of what it is (a copy moving into the library), is no
+// step; and the steps before it take its new form, so that no undo brings the old one back.
+TEST (SettingsHistoryTest, AChangeOfHowASettingIsStoredIsNoStepAndEveryStepTakesItsNewForm)
+{
+    MarovineVerbAudioProcessor processor;
+    auto& history = *processor.history;
+    ASSERT_TRUE (processor.userSpaces->loadNow (1, writeResponse ("plate.wav", 11)).wasOk());
+    history.closeStep();
+    gesture (processor, Parameters::ids.Drive, { 0.45f });
+    history.closeStep();
+    ASSERT_EQ (history.getNumUndoSteps(), 2);
+
+    const auto stored = [&] { return processor.parameterState.state.getChildWithName (StoredImpulse::type); };
+    const juce::Identifier newForm ("newForm");
+    history.makeStoredFormChange ([&] { stored().setProperty (newForm, true, nullptr); });
+    history.closeStep();
+    EXPECT_EQ (history.getNumUndoSteps(), 2);
+    EXPECT_FALSE (history.canRedo());
+
+    history.undo();
+    EXPECT_FLOAT_EQ (realValue (processor, Parameters::ids.Drive), (float) parameterOf (processor, Parameters::ids.Drive).convertFrom0to1 (parameterOf (processor, Parameters::ids.Drive).getDefaultValue()));
+    EXPECT_TRUE (stored().hasProperty (newForm)) << "the step before the change keeps its new form";
+    history.redo();
+    EXPECT_TRUE (stored().hasProperty (newForm));
+    history.undo();
+    history.undo();
+    EXPECT_FALSE (stored().isValid()) << "before the load, the plate played its built-in response";
+}
+
 TEST (SettingsHistoryTest, ItsTimerTicksOnlyFromAChangeUntilItHasSettled)
 {
     const auto& ids = Parameters::ids;

@@ -539,6 +539,11 @@ TEST_P (PreviousReleaseStateTest, ALargeCopyGoesIntoTheLibraryOnceRestoredAndThe
     EXPECT_EQ (reopened.processor.userSpaces->getFileName (hall), "Cathedral.wav");
     EXPECT_EQ (reopened.processor.userSpaces->getProblem(), juce::String());
     EXPECT_LE (maxDifference (played (reopened), expected, 0, expected.getNumSamples()), 0.0f);
+
+    // The move into the library is no step of the user's: there is nothing to undo.
+    auto& history = *opened.processor.history;
+    history.closeStep();
+    EXPECT_FALSE (history.canUndo());
 }
 
 INSTANTIATE_TEST_SUITE_P (Libraries, PreviousReleaseStateTest,

@@ -108,6 +108,35 @@ void SettingsHistory::makeStep (const std::function<void()>& change)
     notifyIfCountsChanged();
 }
 
+void SettingsHistory::makeStoredFormChange (const std::function<void()>& change)
+{
+    // A copy shares its properties' values, however large, with the tree.
+    const auto before = valueTreeState.state.createCopy();
+    {
+        const juce::ScopedValueSetter<bool> applyingNow (applying, true);
+        change();
+    }
+    const auto& after = valueTreeState.state;
+    jassert (before.getNumChildren() == after.getNumChildren());
+    for (int index = 0; index < std::min (before.getNumChildren(), after.getNumChildren()); ++index)
+    {
+        const auto was = before.getChild (index), now = after.getChild (index);
+        if (was.isEquivalentTo (now))
+            continue;
+
+        const auto takeOver = [&was, &now] (const juce::ValueTree& tree)
+        {
+            for (auto child : tree)
+                if (child.isEquivalentTo (was))
+                    child.copyPropertiesFrom (now, nullptr);
+        };
+        for (auto& moment : moments)
+            takeOver (moment.settings.tree);
+        if (stepUnderWay)
+            takeOver (latestOfStep.settings.tree);
+    }
+}
+
 void SettingsHistory::setCompanion (Companion* newCompanion)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -92,6 +92,12 @@ public:
         does is taken for a change of the user's. */
     void makeStep (const std::function<void()>& change);
 
+    /** Makes a change that keeps every setting and changes only how one is stored (a space's copy
+        moving into the library, UserSpaces::setStoredFormChangeMaker): no step, and every kept
+        snapshot holding a child as it was before takes the child as it is after, so that no undo
+        brings the former form back. The change alters the tree's children in place. */
+    void makeStoredFormChange (const std::function<void()>& change);
+
     /** Keeps that companion's state with every step; nullptr for none. The history starts anew. */
     void setCompanion (Companion* newCompanion);
 

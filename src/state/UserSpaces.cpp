@@ -73,8 +73,15 @@ void UserSpaces::store (int space, const StoredImpulse::Copy& copy)
 void UserSpaces::referToLibrary (const SpaceLoader::KeptInLibrary& kept)
 {
     // A later choice for the space wins.
-    if (const auto child = findCopy (kept.space); child.isValid() && StoredImpulse::copyOf (child) == kept.embedded)
-        store (kept.space, kept.reference);
+    const auto child = findCopy (kept.space);
+    if (! child.isValid() || StoredImpulse::copyOf (child) != kept.embedded)
+        return;
+
+    const auto refer = [this, &kept] { store (kept.space, kept.reference); };
+    if (storedFormChangeMaker)
+        storedFormChangeMaker (refer);
+    else
+        refer();
 }
 
 juce::Result UserSpaces::resultOf (const SpaceLoader::Loaded& loaded)

@@ -126,6 +126,12 @@ public:
     /** Whether a load, a change of the tree or a measurement is still on its way. */
     bool isBusy() const { return loader.isBusy(); }
 
+    /** Given each change of the tree that keeps every setting and only changes how one is stored
+        (a copy moving into the library), to make it: so that an undo history can take it for no
+        step of the user's. Without one, the change is made as it comes. Message thread. */
+    using StoredFormChange = std::function<void (const std::function<void()>& change)>;
+    void setStoredFormChangeMaker (StoredFormChange maker) { storedFormChangeMaker = std::move (maker); }
+
 private:
     void store (int space, const StoredImpulse::Copy& copy);
     void referToLibrary (const SpaceLoader::KeptInLibrary& kept);
@@ -153,6 +159,7 @@ private:
     // The loader's ticket for the last restored state, which a non-realtime block waits for.
     std::atomic<SpaceLoader::Ticket> restoredTicket { 0 };
 
+    StoredFormChange storedFormChangeMaker;
     juce::ChangeBroadcaster changeNotifier;
     // Last: its thread stops before anything it calls goes.
     SpaceLoader loader;

@@ -30,18 +30,28 @@ juce::String FileProperties::labelOf (int space)
 
 FileProperties::FileProperties (UserSpaces& spaces) : userSpaces (spaces)
 {
+    reach->properties = this;
     for (int space = 0; space < numSpaces; ++space)
         publish (space);
     userSpaces.getChangeNotifier().addChangeListener (this);
 #if JUCE_LINUX || JUCE_BSD
     wakeEvent = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeEvent >= 0)
-        juce::LinuxEventLoop::registerFdCallback (wakeEvent, [this] (int) { takeOffers(); });
+        juce::LinuxEventLoop::registerFdCallback (wakeEvent, [reach = reach] (int)
+                                                  {
+                                                      const std::scoped_lock lock (reach->mutex);
+                                                      if (reach->properties != nullptr)
+                                                          reach->properties->takeOffers();
+                                                  });
 #endif
 }
 
 FileProperties::~FileProperties()
 {
+    {
+        const std::scoped_lock lock (reach->mutex);
+        reach->properties = nullptr;
+    }
 #if JUCE_LINUX || JUCE_BSD
     if (wakeEvent >= 0)
     {
@@ -97,10 +107,11 @@ void FileProperties::take (int space, const PathExchange::Path& path)
     if (! juce::File::isAbsolutePath (text))
         return refuse (space, UserImpulseFile::refuse (Rule::opens, name).message);
 
-    userSpaces.load (space, juce::File (text), [self = juce::WeakReference<FileProperties> (this), space] (const juce::Result& result)
+    userSpaces.load (space, juce::File (text), [reach = reach, space] (const juce::Result& result)
                      {
-                         if (self != nullptr && result.failed())
-                             self->refuse (space, result.getErrorMessage());
+                         const std::scoped_lock lock (reach->mutex);
+                         if (reach->properties != nullptr && result.failed())
+                             reach->properties->refuse (space, result.getErrorMessage());
                      });
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 class UserSpaces;
@@ -108,7 +110,14 @@ private:
     std::array<juce::String, numSpaces> published;
     // The event the audio thread wakes the message thread's run loop with.
     int wakeEvent = -1;
+    // What the message thread's callbacks reach: this object until its end, which may come on
+    // another thread and then waits for a callback already running.
+    struct Reach
+    {
+        std::mutex mutex;
+        FileProperties* properties = nullptr;
+    };
+    const std::shared_ptr<Reach> reach = std::make_shared<Reach>();
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (FileProperties)
     JUCE_DECLARE_NON_COPYABLE (FileProperties)
 };

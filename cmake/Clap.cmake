@@ -71,7 +71,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set_property(TARGET MarovineVerb_CLAP APPEND PROPERTY LINK_DEPENDS "${clap_exports}")
 endif()
 
-# The test programs that load the built file (tests/ClapHostTest.cpp, tests/window/ClapWindowTest.cpp):
+# The test programs that load the built file (tests/ClapHostTest.cpp, tests/window/ClapWindowTest.cpp,
+# the idle count of tests/HostIdleTest.cpp):
 # called once the tests exist. Under the sanitizers the plain build's run tries the file; there the
 # tests say so and skip.
 function(marovine_clap_test target)

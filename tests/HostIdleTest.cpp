@@ -4,12 +4,15 @@
 // has work, still wakes at once for a window opened after such a while, which paints. The VST3's
 // threads are counted here, under the framework's hosting; the LV2's under lilv, in a program of
 // its own (tests/lv2/IdleHost.cpp), as the framework's LV2 hosting brings a thread of its own that
-// looks for work every millisecond. Both windows open through the framework's hosting.
+// looks for work every millisecond. The CLAP's, activated and not processing as a host keeps an
+// instance while nothing plays, under the tests' own CLAP host. The VST3's and the LV2's windows
+// open through the framework's hosting.
 #include <juce_core/system/juce_TargetPlatform.h>
 
 // The threads' counts are Linux's (/proc).
 #if JUCE_LINUX
 
+#include "support/ClapHost.h"
 #include "support/HostedPlugins.h"
 #include "support/HomeFolder.h"
 #include "support/ProcessRunner.h"
@@ -35,16 +38,20 @@ constexpr double promptSeconds = 5.0;
 enum class Format
 {
     vst3,
-    lv2
+    lv2,
+    clap
 };
 
+// The windows open through the framework's hosting, which has no CLAP.
 #if MAROVINE_LINUX_HOSTS
-const Format formats[] { Format::vst3, Format::lv2 };
+const Format windowFormats[] { Format::vst3, Format::lv2 };
+const Format idleFormats[] { Format::vst3, Format::lv2, Format::clap };
 #else
-const Format formats[] { Format::vst3 };
+const Format windowFormats[] { Format::vst3 };
+const Format idleFormats[] { Format::vst3, Format::clap };
 #endif
 
-const char* nameOf (Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }
+const char* nameOf (Format format) { return format == Format::vst3 ? "VST3" : format == Format::lv2 ? "LV2" : "CLAP"; }
 
 HostedPlugin load (Format format)
 {
@@ -87,14 +94,11 @@ void startHostTimerThread()
     ASSERT_TRUE (once.called);
 }
 
-Idle idleInThisHost()
+// Counts the threads started since beforeLoading over an idle while, then times end, which deletes
+// the instance.
+template <typename End>
+Idle countIdle (const ThreadActivity& beforeLoading, End&& end)
 {
-    startHostTimerThread();
-    const auto beforeLoading = ThreadActivity::now();
-    auto hosted = loadVst3();
-    if (hosted.instance == nullptr)
-        return {};
-    hosted.instance->prepareToPlay (48000.0, 256);
     hostRunsFor (settlingMilliseconds);
 
     Idle idle;
@@ -107,11 +111,44 @@ Idle idleInThisHost()
     idle.cpuSeconds = done.cpuSeconds;
     idle.threads = done.threadNames;
 
-    hosted.instance->releaseResources();
     const auto deletingMs = juce::Time::getMillisecondCounterHiRes();
-    hosted.instance.reset();
+    end();
     idle.deletionSeconds = secondsSince (deletingMs);
     return idle;
+}
+
+Idle idleInThisHost()
+{
+    startHostTimerThread();
+    const auto beforeLoading = ThreadActivity::now();
+    auto hosted = loadVst3();
+    if (hosted.instance == nullptr)
+        return {};
+    hosted.instance->prepareToPlay (48000.0, 256);
+    return countIdle (beforeLoading, [&]
+                      {
+                          hosted.instance->releaseResources();
+                          hosted.instance.reset();
+                      });
+}
+
+Idle idleOfClap()
+{
+    startHostTimerThread();
+    const auto beforeLoading = ThreadActivity::now();
+    ClapLibrary library { juce::File (MAROVINE_CLAP_FILE) };
+    if (! library.isLoaded())
+        return {};
+    auto instance = std::make_unique<ClapInstance> (library, marovineClapId);
+    if (! instance->isCreated() || ! instance->activate (48000.0, 256))
+        return {};
+    // A host that plays nothing stops processing, and keeps the instance active.
+    instance->plugin->stop_processing (instance->plugin);
+    return countIdle (beforeLoading, [&]
+                      {
+                          instance->plugin->deactivate (instance->plugin);
+                          instance.reset();
+                      });
 }
 
 #if MAROVINE_LINUX_HOSTS
@@ -188,13 +225,13 @@ TEST (HostTest, AnIdleInstanceWakesAtMostFiveTimesASecondAndEndsPromptly)
         return;
     }
 
-    for (const auto format : formats)
+    for (const auto format : idleFormats)
     {
         SCOPED_TRACE (nameOf (format));
        #if MAROVINE_LINUX_HOSTS
-        const auto idle = format == Format::lv2 ? idleInLilv() : idleInThisHost();
+        const auto idle = format == Format::lv2 ? idleInLilv() : format == Format::clap ? idleOfClap() : idleInThisHost();
        #else
-        const auto idle = idleInThisHost();
+        const auto idle = format == Format::clap ? idleOfClap() : idleInThisHost();
        #endif
         ASSERT_GT (idle.countedSeconds, 0.0) << "the plug-in did not load";
 
@@ -210,7 +247,7 @@ TEST (HostTest, AnIdleInstanceWakesAtMostFiveTimesASecondAndEndsPromptly)
 
 TEST (HostTest, AWindowOpenedAfterAnIdleWhileOpensAndPaintsPromptly)
 {
-    for (const auto format : formats)
+    for (const auto format : windowFormats)
     {
         SCOPED_TRACE (nameOf (format));
         windowOpensAndPaintsAfterIdle (format);

@@ -41,7 +41,8 @@ const char* portType (const juce::AudioChannelSet& set)
 }
 
 // How often the state tree hears of the host's values, and the tail (which Time changes) is
-// looked at.
+// looked at, while the host processes: a host that does not process sends no values, and an idle
+// instance wakes for nothing.
 constexpr int hostValuesHz = 30;
 } // namespace
 
@@ -59,7 +60,7 @@ ClapPlugin::ClapPlugin (const clap_host_t& hostToServe, const clap_plugin_descri
     clapPlugin.destroy = [] (const clap_plugin_t* p) { delete &from (p); };
     clapPlugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames) { return from (p).activate (rate, maxFrames); };
     clapPlugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate(); };
-    clapPlugin.start_processing = [] (const clap_plugin_t* p) { from (p).processing = true; return true; };
+    clapPlugin.start_processing = [] (const clap_plugin_t* p) { return from (p).startProcessing(); };
     clapPlugin.stop_processing = [] (const clap_plugin_t* p) { from (p).processing = false; };
     clapPlugin.reset = [] (const clap_plugin_t* p) { from (p).processor->reset(); };
     clapPlugin.process = [] (const clap_plugin_t* p, const clap_process_t* process)
@@ -101,7 +102,6 @@ bool ClapPlugin::init()
             hostParams->request_flush (&host);
     };
     processor->addListener (this);
-    startTimerHz (hostValuesHz);
     return true;
 }
 
@@ -119,6 +119,9 @@ bool ClapPlugin::activate (double sampleRate, uint32_t maxFrames)
     maxFramesPerSlice = (uint32_t) frames;
     lastTailSamples = getTailSamples();
     active = true;
+    // Some hosts' callbacks to the main thread do nothing: the processing to come is looked at
+    // from here.
+    lookAtHostValues();
     return true;
 }
 
@@ -208,6 +211,23 @@ void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_
                 parameters->apply (*event);
     if (out != nullptr)
         parameters->sendChangesToHost (*out);
+    // A host that does not process flushes on its main thread, where the values are told at once.
+    if (! processing && isHostMainThread())
+        parameters->announceHostValues();
+}
+
+bool ClapPlugin::startProcessing() noexcept
+{
+    processing = true;
+    // Thread-safe by the host's contract; the timer is started on the main thread.
+    host.request_callback (&host);
+    return true;
+}
+
+void ClapPlugin::lookAtHostValues()
+{
+    if (! isTimerRunning())
+        startTimerHz (hostValuesHz);
 }
 
 uint32_t ClapPlugin::audioPortCount (bool isInput) const
@@ -362,6 +382,8 @@ void ClapPlugin::tellHostWhatChanged()
 void ClapPlugin::onMainThread()
 {
     tellHostWhatChanged();
+    if (processing)
+        lookAtHostValues();
 }
 
 void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
@@ -377,10 +399,14 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
 void ClapPlugin::timerCallback()
 {
     parameters->announceHostValues();
-    const std::scoped_lock looking (activation);
-    if (active)
-        if (const auto tail = getTailSamples(); lastTailSamples.exchange (tail) != tail)
-            tellHostSoon (tailChanged);
+    {
+        const std::scoped_lock looking (activation);
+        if (active)
+            if (const auto tail = getTailSamples(); lastTailSamples.exchange (tail) != tail)
+                tellHostSoon (tailChanged);
+    }
+    if (! processing)
+        stopTimer();
 }
 
 const void* ClapPlugin::getExtension (const char* id) const
@@ -496,8 +522,12 @@ const void* ClapPlugin::getExtension (const char* id) const
     static const clap_plugin_timer_support_t timers {
         [] (const clap_plugin_t* p, clap_id timer)
         {
-            if (from (p).editor != nullptr)
-                from (p).editor->onTimer (timer);
+            if (from (p).editor == nullptr)
+                return;
+            // The window follows the host's values even where the host's processing was never
+            // announced to the main thread.
+            from (p).parameters->announceHostValues();
+            from (p).editor->onTimer (timer);
         },
     };
 

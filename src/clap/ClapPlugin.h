@@ -50,6 +50,10 @@ private:
     void flush (const clap_input_events_t*, const clap_output_events_t*) noexcept;
     const void* getExtension (const char* id) const;
     void onMainThread();
+    // Audio thread.
+    bool startProcessing() noexcept;
+    // Main thread: the host's values reach the state tree while the host processes.
+    void lookAtHostValues();
 
     uint32_t audioPortCount (bool isInput) const;
     bool getAudioPort (uint32_t index, bool isInput, clap_audio_port_info_t&) const;

@@ -39,10 +39,11 @@ cmake -S "$root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDeb
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${options[@]}"
 # The plug-in bundles are checked by the plain build; here the code under the sanitizers. The
-# host-level programs (HostTest, HostIdleTest), which load the bundles, are not built.
+# host-level programs (named Host... or Lv2..., whose tests are named HostTest), which load the
+# bundles, are not built.
 cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 
-run=(ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900 -E "^Host(Test|IdleTest)")
+run=(ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900 -E "^(Host|Lv2)")
 if [[ -z "${DISPLAY:-}" ]]; then
     run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}")
 fi

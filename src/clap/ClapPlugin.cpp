@@ -213,7 +213,10 @@ void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_
         parameters->sendChangesToHost (*out);
     // A host that does not process flushes on its main thread, where the values are told at once.
     if (! processing && isHostMainThread())
+    {
+        const juce::MessageManagerLock messageThreadHeld;
         parameters->announceHostValues();
+    }
 }
 
 bool ClapPlugin::startProcessing() noexcept
@@ -286,6 +289,7 @@ bool ClapPlugin::selectPortsConfig (clap_id id)
 
 bool ClapPlugin::saveState (const clap_ostream_t& stream)
 {
+    const juce::MessageManagerLock messageThreadHeld;
     // The state tree hears of the host's values before it is written.
     parameters->announceHostValues();
     juce::MemoryBlock state;
@@ -320,6 +324,7 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
         state.write (chunk, (size_t) read);
     }
 
+    const juce::MessageManagerLock messageThreadHeld;
     // The processor takes nothing from a damaged block; the host is told so.
     auto& ours = static_cast<MarovineVerbAudioProcessor&> (*processor);
     const auto contents = StateBlock::read (state.getData(), state.getDataSize());

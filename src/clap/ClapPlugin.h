@@ -24,7 +24,10 @@ class ClapEditor;
 
     Without a window, the framework's messages run on the plug-in's own message thread, as under
     the other formats on Linux; while the window exists, the host's main thread runs them, driven
-    by the host's fds and timer (ClapEditor).
+    by the host's fds and timer (ClapEditor). That thread's timers and replies change the state
+    tree, so the host's main-thread calls that read or replace it (state, a flush's values) hold
+    the message thread still while they do (the framework's MessageManagerLock; a no-op while the
+    host's thread is the message thread).
 
     Thread: made, destroyed and called on the host's main thread, but for process, flush while
     processing, the extensions' audio-thread functions, and the callbacks that CLAP calls

@@ -29,6 +29,8 @@ MarovineVerbAudioProcessor::MarovineVerbAudioProcessor (SilentInput silentInputC
 
 MarovineVerbAudioProcessor::~MarovineVerbAudioProcessor()
 {
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating(); messages != nullptr && ! messages->isThisTheMessageThread())
+        messageThreadHeldWhileDestroyed.emplace();
     comparison.reset();
     userSpaces->setStoredFormChangeMaker (nullptr);
     history.reset();

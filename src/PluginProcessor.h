@@ -15,14 +15,17 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
+#include <optional>
 
 /** Marovine Verb's audio processor: one per insert. It owns everything that outlives the window:
     the parameter state, the preset store, the meter feed, the user's own spaces (UserSpaces) and the
     signal chain (SignalChain), which it feeds in blocks of the announced size with the parameters
     read once per block.
 
-    Thread: constructed and destroyed on the message thread; prepareToPlay on the thread the host
-    prepares on (most hosts use the message thread), never while processBlock runs; processBlock
+    Thread: constructed on the message thread; destroyed on it, or on a host's thread of its own
+    (LV2 and CLAP hosts do), which then holds the message thread still until every member has
+    gone, so that none of their timers or replies runs beside their end; prepareToPlay on the
+    thread the host prepares on (most hosts use the message thread), never while processBlock runs; processBlock
     on the host's audio thread, where it allocates nothing and takes no lock: every buffer is sized
     in prepareToPlay. Rendering offline (isNonRealtime), prepareToPlay and processBlock wait for a
     restored state's spaces. */
@@ -77,6 +80,12 @@ public:
     /** Whether the last block was answered by writing silence, without running the chain. */
     bool isSkippingSilence() const noexcept { return chain.isSkippingSilence(); }
 
+private:
+    // Held from the destructor's start until every member after it has gone (members go in reverse
+    // order); empty on the message thread itself, where the framework's lock is a no-op.
+    std::optional<juce::MessageManagerLock> messageThreadHeldWhileDestroyed;
+
+public:
     juce::AudioProcessorValueTreeState parameterState;
     // Why the last state the host gave was refused whole, for the window to say until the next change.
     StateBlock::LastRefusal stateRefusal { parameterState.state };

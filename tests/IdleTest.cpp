@@ -2,20 +2,12 @@
 // the audio thread faded from with a timer that ticks only while a set is away. (The undo
 // history's timer is in SettingsHistoryTest; the whole plug-in's threads in HostIdleTest.)
 #include "dsp/ConvolverHandOver.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-template <typename Condition>
-bool runMessagesUntil (Condition done)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return done();
-}
-
 // The audio thread's part of a hand-over, unheard, so that its crossfade ends at once.
 void audioThreadTakesAndFades (ConvolverHandOver& handOver)
 {

@@ -7,6 +7,7 @@
 #if MAROVINE_LINUX_HOSTS // the LV2 bundle and Debian's lilv
 
 #include "PluginProcessor.h"
+#include "lv2/UridMap.h"
 #include "state/FileProperties.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioFiles.h"
@@ -46,24 +47,6 @@ constexpr double longestWaitSeconds = 30.0;
 const std::string pluginUri = MAROVINE_LV2_URI;
 
 std::string propertyUri (int space) { return pluginUri + ":" + FileProperties::keyOf (space).toStdString(); }
-
-// The plug-in maps from its own threads as well as from the host's.
-struct UridMap
-{
-    std::mutex mutex;
-    std::vector<std::string> uris;
-    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->map (uri); } };
-
-    LV2_URID map (const char* uri)
-    {
-        const std::scoped_lock lock (mutex);
-        for (size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri)
-                return (LV2_URID) i + 1;
-        uris.emplace_back (uri);
-        return (LV2_URID) uris.size();
-    }
-};
 
 // What the plug-in writes into the host's log, from its message thread.
 struct Log

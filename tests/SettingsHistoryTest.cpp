@@ -8,6 +8,7 @@
 #include "state/UserImpulseFile.h"
 #include "support/AudioFiles.h"
 #include "support/HomeFolder.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -68,15 +69,6 @@ BothSlots fillBothSlots (MarovineVerbAudioProcessor& processor)
     processor.comparison->select (SettingsComparison::Slot::b);
     gesture (processor, Parameters::ids.Width, { 0.8f });
     return { std::move (a), stateOf (processor) };
-}
-
-template <typename Condition>
-bool runMessagesUntil (Condition done)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return done();
 }
 
 juce::File writeResponse (const juce::String& name, juce::int64 seed)

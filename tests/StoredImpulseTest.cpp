@@ -54,6 +54,15 @@ std::set<juce::String> everyPathUnder (const juce::File& folder)
 
 juce::String base64Of (const juce::MemoryBlock& bytes) { return juce::Base64::toBase64 (bytes.getData(), bytes.getSize()); }
 
+// The same file with one of its samples' bytes flipped: its hash no longer matches.
+void changeOneByte (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    bytes[bytes.getSize() - 3] ^= 1;
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
 juce::MemoryBlock deflated (const juce::MemoryBlock& bytes)
 {
     juce::MemoryBlock compressed;
@@ -152,21 +161,14 @@ TEST_F (StoredImpulseTest, ARestoredSpaceFindsItsFileAtItsPathOrInTheLibraryAndN
         std::function<void (const juce::File& original, const juce::File& kept)> change;
         bool plays;
     };
-    const auto changeOneByte = [] (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        bytes[bytes.getSize() - 3] ^= 1;
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-    };
     const std::vector<Case> cases {
         { "untouched", Kept::referenced, [] (const juce::File&, const juce::File&) {}, true },
         { "moved", Kept::referenced, [] (const juce::File& original, const juce::File&) { original.moveFileTo (original.getSiblingFile ("elsewhere.wav")); }, true },
-        { "one byte changed, the library's copy intact", Kept::referenced, [&] (const juce::File& original, const juce::File&) { changeOneByte (original); }, true },
-        { "one byte changed, no library copy", Kept::referenced, [&] (const juce::File& original, const juce::File& kept) { changeOneByte (original); kept.deleteFile(); }, false },
+        { "one byte changed, the library's copy intact", Kept::referenced, [] (const juce::File& original, const juce::File&) { changeOneByte (original); }, true },
+        { "one byte changed, no library copy", Kept::referenced, [] (const juce::File& original, const juce::File& kept) { changeOneByte (original); kept.deleteFile(); }, false },
         { "deleted: in the library only", Kept::referenced, [] (const juce::File& original, const juce::File&) { original.deleteFile(); }, true },
         { "gone from both", Kept::referenced, [] (const juce::File& original, const juce::File& kept) { original.deleteFile(); kept.deleteFile(); }, false },
-        { "library copy changed, file gone", Kept::referenced, [&] (const juce::File& original, const juce::File& kept) { original.deleteFile(); changeOneByte (kept); }, false },
+        { "library copy changed, file gone", Kept::referenced, [] (const juce::File& original, const juce::File& kept) { original.deleteFile(); changeOneByte (kept); }, false },
         { "embedded, file gone", Kept::embedded, [] (const juce::File& original, const juce::File&) { original.deleteFile(); }, true },
     };
     for (const auto& c : cases)
@@ -576,17 +578,10 @@ TEST_F (MissingFileWindowTest, ASpaceWhoseFileIsFoundNowhereSaysSoWhereTheUserLo
         std::function<void (const juce::File& original, const juce::File& kept)> change;
         bool plays;
     };
-    const auto changeOneByte = [] (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        bytes[bytes.getSize() - 3] ^= 1;
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-    };
     const std::vector<Case> cases {
         { "moved", [] (const juce::File& original, const juce::File&) { original.moveFileTo (original.getSiblingFile ("Moved.wav")); }, true },
         { "deleted: in the library only", [] (const juce::File& original, const juce::File&) { original.deleteFile(); }, true },
-        { "one byte changed, no library copy", [&] (const juce::File& original, const juce::File& kept) { changeOneByte (original); kept.deleteFile(); }, false },
+        { "one byte changed, no library copy", [] (const juce::File& original, const juce::File& kept) { changeOneByte (original); kept.deleteFile(); }, false },
         { "gone from both", [] (const juce::File& original, const juce::File& kept) { original.deleteFile(); kept.deleteFile(); }, false },
     };
     for (size_t i = 0; i < cases.size(); ++i)

@@ -6,6 +6,7 @@
 //   "<switches> <cpu seconds> <seconds counted> <seconds the deletion took> <threads, each with its switches>"
 // It has no threads of its own and knows nothing of the plug-in.
 #include "../support/ThreadActivity.h"
+#include "UridMap.h"
 
 #include <lilv/lilv.h>
 #include <lv2/buf-size/buf-size.h>
@@ -22,16 +23,7 @@
 
 namespace
 {
-std::vector<std::string> mappedUris;
-
-LV2_URID mapUri (LV2_URID_Map_Handle, const char* uri)
-{
-    for (size_t i = 0; i < mappedUris.size(); ++i)
-        if (mappedUris[i] == uri)
-            return (LV2_URID) i + 1;
-    mappedUris.emplace_back (uri);
-    return (LV2_URID) mappedUris.size();
-}
+UridMap urids;
 
 using Clock = std::chrono::steady_clock;
 
@@ -60,13 +52,12 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    LV2_URID_Map map { nullptr, mapUri };
     const int32_t maxBlockLength = 256;
     const LV2_Options_Option options[] {
-        { LV2_OPTIONS_INSTANCE, 0, mapUri (nullptr, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), mapUri (nullptr, "http://lv2plug.in/ns/ext/atom#Int"), &maxBlockLength },
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urids.map ("http://lv2plug.in/ns/ext/atom#Int"), &maxBlockLength },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
-    const LV2_Feature mapFeature { LV2_URID__map, &map };
+    const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
     const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
     const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     const LV2_Feature* features[] { &mapFeature, &optionsFeature, &boundedFeature, nullptr };

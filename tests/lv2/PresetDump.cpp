@@ -5,6 +5,8 @@
 // state text is what the plug-in's state restore would be handed for STATE-PROPERTY-URI, and must be
 // an atom:String. This program knows nothing of the plug-in; the tests compare what it prints with
 // the presets the plug-in embeds.
+#include "UridMap.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
@@ -28,18 +30,7 @@ struct LilvDeleter
 // Declared after the world, so they go before it.
 using Node = std::unique_ptr<LilvNode, LilvDeleter>;
 
-std::vector<std::string> mappedUris;
-
-LV2_URID mapUri (LV2_URID_Map_Handle, const char* uri)
-{
-    for (size_t i = 0; i < mappedUris.size(); ++i)
-        if (mappedUris[i] == uri)
-            return (LV2_URID) i + 1;
-    mappedUris.emplace_back (uri);
-    return (LV2_URID) mappedUris.size();
-}
-
-LV2_URID_Map uridMap { nullptr, mapUri };
+UridMap urids;
 
 // Stands in for a plug-in: lilv restores the preset's state into it, and it keeps the one property.
 struct StateReceiver
@@ -53,7 +44,7 @@ struct StateReceiver
         size_t size = 0;
         uint32_t type = 0, flags = 0;
         const auto* value = static_cast<const char*> (retrieve (handle, property, &size, &type, &flags));
-        if (value == nullptr || type != mapUri (nullptr, LV2_ATOM__String))
+        if (value == nullptr || type != urids.map (LV2_ATOM__String))
             return LV2_STATE_ERR_NO_PROPERTY;
         received.assign (value, strnlen (value, size));
         return LV2_STATE_SUCCESS;
@@ -92,7 +83,7 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    StateReceiver::property = mapUri (nullptr, argv[2]);
+    StateReceiver::property = urids.map (argv[2]);
     LV2_Descriptor descriptor {};
     descriptor.extension_data = StateReceiver::extensionData;
     LilvInstance receiver { &descriptor, nullptr, nullptr };
@@ -105,7 +96,7 @@ int main (int argc, char* argv[])
     {
         const auto* preset = lilv_nodes_get (presets, i);
         lilv_world_load_resource (world, preset);
-        const std::unique_ptr<LilvState, LilvDeleter> state { lilv_state_new_from_world (world, &uridMap, preset) };
+        const std::unique_ptr<LilvState, LilvDeleter> state { lilv_state_new_from_world (world, &urids.feature, preset) };
         if (state == nullptr)
         {
             std::fprintf (stderr, "lv2-preset-dump: no state in %s\n", lilv_node_as_uri (preset));

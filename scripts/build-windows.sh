@@ -24,23 +24,14 @@ jobs=$(nproc)
 "$root/scripts/install-deps.sh" windows
 
 # ---- Debian's sources -------------------------------------------------------------------------------
-# apt-get source reads a private copy of the machine's apt sources, turned into deb-src entries, and
-# keeps its lists in build-windows/mingw/apt: the system's apt setup is left as it is.
+# apt-get source reads a private copy of the machine's apt sources (scripts/debian-sources.sh) and
+# keeps its lists in build-windows/mingw/apt.
+source "$root/scripts/debian-sources.sh"
 apt_options=()
 prepare_source_lists() {
-    local apt=$mingw/apt file
     ((${#apt_options[@]} > 0)) && return
-    rm -rf "$apt"
-    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
-    touch "$apt/sources.list"
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [[ -f "$file" ]] && sed -n 's/^deb[[:space:]]/deb-src /p' "$file" >> "$apt/sources.list"
-    done
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [[ -f "$file" ]] && sed 's/^Types:.*/Types: deb-src/' "$file" > "$apt/sources.list.d/$(basename "$file")"
-    done
-    apt_options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=$(id -un)")
+    rm -rf "$mingw/apt"
+    private_source_lists "$mingw/apt"
     apt-get "${apt_options[@]}" -qq update
 }
 

@@ -33,19 +33,12 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-apt=$work/apt
-mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$work/download"
-touch "$apt/sources.list"
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [[ -f "$file" ]] && sed -n 's/^deb[[:space:]]/deb-src /p' "$file" >> "$apt/sources.list"
-done
-for file in /etc/apt/sources.list.d/*.sources; do
-    [[ -f "$file" ]] && sed 's/^Types:.*/Types: deb-src/' "$file" > "$apt/sources.list.d/$(basename "$file")"
-done
+mkdir -p "$work/download"
+source "$root/scripts/debian-sources.sh"
+private_source_lists "$work/apt"
+# No package caches: the lists are read once.
+apt_options+=(-o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=")
 chmod -R a+rwX "$work"
-apt_options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-             -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
-             -o "APT::Sandbox::User=$(id -un)")
 
 echo "Fetching the CLAP $clap_version headers from Debian's source of $package $version"
 apt-get "${apt_options[@]}" -qq update

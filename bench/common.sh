@@ -1,18 +1,27 @@
 # Sourced by the benchmark scripts: the Linux benchmarks' build, the pinning of timed runs, and a
 # Wine for the Windows builds. The sourcing script sets root to the repository.
 
-# build_linux_bench FOLDER [-DSOME_CMAKE_OPTION=...]: marovine-bench in Release in FOLDER/bin, its
-# logs beside it.
-build_linux_bench() {
-    local build=$1 caller
+# build_release FOLDER "TARGET..." [-DSOME_CMAKE_OPTION=...]: the targets in Release in FOLDER,
+# with the benchmarks and without the tests and tools unless the options say otherwise (a later
+# option wins), the logs beside them.
+build_release() {
+    local build=$1 caller targets
+    read -r -a targets <<<"$2"
     caller=$(basename "$0")
-    shift
+    shift 2
     mkdir -p "$build"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAROVINE_BUILD_BENCHMARKS=ON \
         -DMAROVINE_BUILD_TESTS=OFF -DMAROVINE_BUILD_TOOLS=OFF "$@" >"$build/bench-configure.log" 2>&1 \
         || { cat "$build/bench-configure.log" >&2; echo "$caller: configuring $build failed" >&2; exit 1; }
-    nice -n 5 cmake --build "$build" -j"$(nproc)" --target marovine-bench >"$build/bench-build.log" 2>&1 \
+    nice -n 5 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$build/bench-build.log" 2>&1 \
         || { tail -n 40 "$build/bench-build.log" >&2; echo "$caller: building $build failed" >&2; exit 1; }
+}
+
+# build_linux_bench FOLDER [-DSOME_CMAKE_OPTION=...]: marovine-bench in Release in FOLDER/bin.
+build_linux_bench() {
+    local build=$1
+    shift
+    build_release "$build" marovine-bench "$@"
 }
 
 # Sets the array pin to the command that runs a program on core 0, or to nothing where taskset

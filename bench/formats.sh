@@ -16,12 +16,7 @@ build="${BUILD_DIR:-build-bench-formats}"
 [[ "$build" = /* ]] || build="$root/$build"
 repetitions="${REPETITIONS:-5}"
 
-mkdir -p "$build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAROVINE_BUILD_BENCHMARKS=ON \
-    -DMAROVINE_BUILD_TESTS=ON -DMAROVINE_BUILD_TOOLS=OFF "$@" >"$build/bench-configure.log" 2>&1 \
-    || { cat "$build/bench-configure.log" >&2; echo "formats.sh: configuring $build failed" >&2; exit 1; }
-nice -n 5 cmake --build "$build" -j"$(nproc)" --target marovine-format-bench >"$build/bench-build.log" 2>&1 \
-    || { tail -n 40 "$build/bench-build.log" >&2; echo "formats.sh: building $build failed" >&2; exit 1; }
+build_release "$build" marovine-format-bench -DMAROVINE_BUILD_TESTS=ON "$@"
 pin_to_one_core
 
 results="$build/formats.json"

@@ -13,6 +13,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/bench/common.sh"
 source "$root/scripts/temporary-home.sh"
 build="${BUILD_DIR:-build-bench-idle}"
 [[ "$build" = /* ]] || build="$root/$build"
@@ -24,12 +25,8 @@ settle_milliseconds=6000
 build_idle() {
     local folder=$1 mended=$2
     shift 2
-    mkdir -p "$folder"
-    cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAROVINE_BUILD_TOOLS=OFF \
-        -DMAROVINE_MANUAL=OFF -DMAROVINE_IDLE_MENDS="$mended" "$@" >"$folder/idle-configure.log" 2>&1 \
-        || { cat "$folder/idle-configure.log" >&2; echo "idle.sh: configuring $folder failed" >&2; exit 1; }
-    nice -n 5 cmake --build "$folder" -j"$(nproc)" --target MarovineVerb_LV2 lv2-idle-host >"$folder/idle-build.log" 2>&1 \
-        || { tail -n 40 "$folder/idle-build.log" >&2; echo "idle.sh: building $folder failed" >&2; exit 1; }
+    build_release "$folder" "MarovineVerb_LV2 lv2-idle-host" -DMAROVINE_BUILD_BENCHMARKS=OFF -DMAROVINE_BUILD_TESTS=ON \
+        -DMAROVINE_MANUAL=OFF -DMAROVINE_IDLE_MENDS="$mended" "$@"
 }
 
 # measure FOLDER: "<wake-ups a second> <percent of a core>" of one idle instance.

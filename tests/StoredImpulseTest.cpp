@@ -284,11 +284,15 @@ TEST_F (StoredImpulseTest, EmbedsIntegerSamplesInTheFewestBitsThatHoldThemAndRea
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < twentyFourBitFloats.getNumSamples(); ++i)
             twentyFourBitFloats.setSample (channel, i, (float) (std::round (twentyFourBitFloats.getSample (channel, i) * 8388608.0) / 8388608.0));
+    // A negative zero, which no integer holds, among them.
+    auto withNegativeZero = twentyFourBitFloats;
+    withNegativeZero.setSample (1, 100, -0.0f);
     const std::vector<Case> cases {
         { "8-bit", decayingNoise (2, 48000.0, 0.2), 8, 16 },
         { "16-bit", decayingNoise (2, 48000.0, 0.2), 16, 16 },
         { "24-bit", decayingNoise (2, 48000.0, 0.2), 24, 24 },
         { "float holding 24-bit integers", twentyFourBitFloats, 32, 24 },
+        { "float holding 24-bit integers and a negative zero", withNegativeZero, 32, 32 },
         { "float", decayingNoise (2, 48000.0, 0.2), 32, 32 },
     };
     for (const auto& c : cases)

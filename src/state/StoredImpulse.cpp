@@ -25,7 +25,8 @@ constexpr size_t largestWavBytes = (size_t) (UserImpulseFile::longestSeconds * U
 constexpr size_t wavHeaderBytes = 4096;
 
 // The fewest bits of 16, 24 and 32 that hold every sample exactly: an integer of that many bits
-// over 2^(bits-1), as the reader decodes it. Anything else stays 32-bit float.
+// over 2^(bits-1), as the reader decodes it. Anything else stays 32-bit float, a negative zero too,
+// which no integer holds.
 int storedBits (const UserImpulseFile::Audio& audio)
 {
     const auto& samples = audio.samples;
@@ -41,7 +42,8 @@ int storedBits (const UserImpulseFile::Audio& audio)
             for (int i = 0; i < samples.getNumSamples() && exact; ++i)
             {
                 const auto scaled = (double) source[i] * scale;
-                exact = scaled == std::floor (scaled) && scaled >= -scale && scaled < scale;
+                exact = scaled == std::floor (scaled) && scaled >= -scale && scaled < scale
+                        && ! (source[i] == 0.0f && std::signbit (source[i]));
             }
         }
         if (exact)
